@@ -1,0 +1,1 @@
+# Bundled fonts and icons, fetched and checksummed by cmake/Fonts.cmake.
