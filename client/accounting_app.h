@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
+
+#include "app_navigator.h"
+#include "repository/auth_repository.h"
+
+// The root of the client: owns the authentication repository, the registry of
+// app-wide state holders and the navigator. Screens reach it with instance().
+class AccountingApp : public QObject {
+    Q_OBJECT
+public:
+    explicit AccountingApp(std::shared_ptr<AuthRepository> authRepository, QObject* parent = nullptr);
+    ~AccountingApp() override;
+
+    static AccountingApp* instance();
+
+    AuthRepository& authRepository() { return *authRepository_; }
+
+    // Declares how the app-wide holder of type T is made; it is made on its
+    // first lookup and then shared by every screen.
+    template <typename T>
+    void registerLazy(std::function<std::shared_ptr<T>(AccountingApp&)> factory) {
+        registry_[std::type_index(typeid(T))] = Entry{
+            [factory = std::move(factory)](AccountingApp& app) -> std::shared_ptr<void> { return factory(app); },
+            nullptr};
+    }
+
+    // The shared holder of type T, or null when none is registered.
+    template <typename T>
+    std::shared_ptr<T> get() {
+        const auto entry = registry_.find(std::type_index(typeid(T)));
+        if (entry == registry_.end()) return nullptr;
+        if (!entry->second.instance) entry->second.instance = entry->second.factory(*this);
+        return std::static_pointer_cast<T>(entry->second.instance);
+    }
+
+    template <typename T>
+    bool isCreated() const {
+        const auto entry = registry_.find(std::type_index(typeid(T)));
+        return entry != registry_.end() && entry->second.instance;
+    }
+
+    // Builds the navigator over the route table and opens the initial route.
+    AppNavigator* run();
+    AppNavigator* navigator() const { return navigator_; }
+
+    static inline const QString initialRoute = QStringLiteral("splash page");
+
+private:
+    struct Entry {
+        std::function<std::shared_ptr<void>(AccountingApp&)> factory;
+        std::shared_ptr<void> instance;
+    };
+
+    std::shared_ptr<AuthRepository> authRepository_;
+    std::unordered_map<std::type_index, Entry> registry_;
+    QPointer<AppNavigator> navigator_;
+};

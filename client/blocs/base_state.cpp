@@ -1,0 +1,1 @@
+#include "blocs/base_state.h"

@@ -1,28 +1,36 @@
 #include "datamodel/user_data.h"
 
-#include "datamodel/json_read.h"
+#include "datamodel/json_write.h"
 
-UserData UserData::fromJson(const QJsonObject& json) {
+UserData UserData::read(const JsonValue& json) {
     UserData user;
-    user.userID = json_read::requiredInt(json, u"userID");
-    if (json_read::isPresent(json, u"fullName"))
-        user.fullName = json_read::textOrEmpty(json, u"fullName");
-    else
-        user.fullName = json_read::textOrEmpty(json, u"name");
-    user.email = json_read::textOrEmpty(json, u"email");
-    user.avatarUrl = json_read::optionalText(json, u"avatarUrl");
-    user.usersSex = json_read::optionalBool(json, u"usersSex");
-    user.position = json_read::textOrEmpty(json, u"position");
+    user.userID = kjson::requiredInt(json, "userID");
+    user.fullName = kjson::isAbsentOrNull(json, "fullName") ? kjson::textOr(json, "name")
+                                                              : kjson::requiredText(json, "fullName");
+    user.email = kjson::textOr(json, "email");
+    user.avatarUrl = kjson::optionalText(json, "avatarUrl");
+    user.usersSex = kjson::optionalBool(json, "usersSex");
+    user.position = kjson::textOr(json, "position");
     return user;
 }
 
-QJsonObject UserData::toJson() const {
-    QJsonObject json;
-    json.insert(u"userID", userID);
-    json.insert(u"fullName", fullName);
-    json.insert(u"email", email);
-    json.insert(u"avatarUrl", avatarUrl ? QJsonValue(*avatarUrl) : QJsonValue());
-    json.insert(u"usersSex", usersSex ? QJsonValue(*usersSex) : QJsonValue());
-    json.insert(u"position", position);
-    return json;
+UserData UserData::fromJsonText(QByteArrayView text) { return kjson::decodeText<UserData>(text); }
+
+UserData UserData::fromJson(const QJsonObject& json) { return kjson::decodeObject<UserData>(json); }
+
+void UserData::writeJson(JsonWriter& writer) const {
+    writer.beginObject();
+    writer.key("userID").value(userID);
+    writer.key("fullName").value(fullName);
+    writer.key("email").value(email);
+    writer.key("avatarUrl").value(avatarUrl);
+    writer.key("usersSex").value(usersSex);
+    writer.key("position").value(position);
+    writer.endObject();
+}
+
+QByteArray UserData::toJsonText() const {
+    JsonWriter writer;
+    writeJson(writer);
+    return writer.take();
 }

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QJsonObject>
 #include <QString>
 #include <optional>
+
+#include "datamodel/json_read.h"
+
+class JsonWriter;
 
 // The signed-in user's profile, as "/api/auth/me" answers it and as it is kept
 // between runs.
@@ -15,10 +20,13 @@ struct UserData {
     QString position;
 
     // Throws JsonFormatError naming the key when userID is missing or not an
-    // integer, or a field has the wrong type. Older stored profiles carry
+    // integer, or a field has the wrong type. Profiles kept by older runs carry
     // `name` instead of `fullName`.
+    static UserData read(const JsonValue& json);
+    static UserData fromJsonText(QByteArrayView text);
     static UserData fromJson(const QJsonObject& json);
-    QJsonObject toJson() const;
+    void writeJson(JsonWriter& writer) const;
+    QByteArray toJsonText() const;
 
     friend bool operator==(const UserData&, const UserData&) = default;
 };

@@ -1,0 +1,101 @@
+#include "components/widgets/app_snack.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+
+namespace {
+const char* const hostName = "kez_snack_host";
+}
+
+QColor AppSnack::colorOf(MessageType messageType) {
+    switch (messageType) {
+        case MessageType::error:
+            return QColor(0xD3, 0x2F, 0x2F);
+        case MessageType::success:
+            return QColor(0x2E, 0x7D, 0x32);
+        case MessageType::warning:
+            return QColor(0xEF, 0x6C, 0x00);
+        case MessageType::info:
+            break;
+    }
+    return QColor(0x19, 0x76, 0xD2);
+}
+
+void AppSnack::showMessage(QWidget* context, const QString& message, MessageType messageType) {
+    if (!context) return;
+    SnackHost::of(context)->enqueue(message, colorOf(messageType));
+}
+
+void AppSnack::error(QWidget* context, const QString& message) {
+    showMessage(context, message, MessageType::error);
+}
+void AppSnack::success(QWidget* context, const QString& message) {
+    showMessage(context, message, MessageType::success);
+}
+void AppSnack::info(QWidget* context, const QString& message) { showMessage(context, message, MessageType::info); }
+void AppSnack::warning(QWidget* context, const QString& message) {
+    showMessage(context, message, MessageType::warning);
+}
+
+SnackHost* SnackHost::of(QWidget* context) {
+    QWidget* window = context->window();
+    if (auto* host = window->findChild<SnackHost*>(QLatin1String(hostName), Qt::FindDirectChildrenOnly))
+        return host;
+    return new SnackHost(window);
+}
+
+SnackHost::SnackHost(QWidget* window) : QWidget(window) {
+    setObjectName(QLatin1String(hostName));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setLayoutDirection(Qt::RightToLeft);
+    label_ = new QLabel(this);
+    label_->setWordWrap(true);
+    label_->setAlignment(Qt::AlignCenter);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label_);
+    hide();
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &SnackHost::showNext);
+    window->installEventFilter(this);
+}
+
+void SnackHost::enqueue(const QString& message, const QColor& background) {
+    queue_.enqueue({message, background});
+    if (!showing_) showNext();
+}
+
+QString SnackHost::currentText() const { return showing_ ? label_->text() : QString(); }
+
+void SnackHost::showNext() {
+    if (queue_.isEmpty()) {
+        showing_ = false;
+        currentColor_ = QColor();
+        hide();
+        return;
+    }
+    const Notice notice = queue_.dequeue();
+    showing_ = true;
+    currentColor_ = notice.background;
+    label_->setText(notice.message);
+    label_->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 8px;"
+                                         " padding: 10px 18px; }")
+                              .arg(notice.background.name()));
+    place();
+    show();
+    raise();
+    timer_.start(AppSnack::displayMilliseconds);
+}
+
+void SnackHost::place() {
+    const QWidget* window = parentWidget();
+    const int width = qMin(560, window->width() - 32);
+    label_->setFixedWidth(qMax(width, 120));
+    adjustSize();
+    move((window->width() - this->width()) / 2, window->height() - height() - 24);
+}
+
+bool SnackHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize && showing_) place();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,76 @@
+#include "components/widgets/persian_confirm_dialog.h"
+
+#include <QCoroSignal>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+PersianConfirmDialog::PersianConfirmDialog(QWidget* parent, const QString& message, const QString& confirmLabel,
+                                           const QString& title)
+    : QDialog(parent) {
+    setLayoutDirection(Qt::RightToLeft);
+    setModal(true);
+    setWindowTitle(title);
+
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(u"title"_s);
+    QFont titleFont = titleLabel->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() + 2);
+    titleLabel->setFont(titleFont);
+
+    auto* messageLabel = new QLabel(message, this);
+    messageLabel->setObjectName(u"message"_s);
+    messageLabel->setWordWrap(true);
+    QFont messageFont = messageLabel->font();
+    messageFont.setPointSize(14);
+    messageLabel->setFont(messageFont);
+
+    auto* cancel = new QPushButton(cancelLabel, this);
+    cancel->setObjectName(u"cancel"_s);
+    cancel->setFlat(true);
+    cancel->setAutoDefault(false);
+    cancel->setStyleSheet(u"QPushButton { color: #D32F2F; border: none; padding: 6px 14px; }"_s);
+    auto* confirm = new QPushButton(confirmLabel, this);
+    confirm->setObjectName(u"confirm"_s);
+    confirm->setDefault(true);
+    confirm->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: white;"
+                                          " border-radius: 6px; padding: 6px 18px; }"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cancel);
+    buttons->addWidget(confirm);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(14);
+    layout->addWidget(titleLabel);
+    layout->addWidget(messageLabel);
+    layout->addLayout(buttons);
+
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, this, &QDialog::accept);
+    connect(this, &QDialog::finished, this, [this](int result) { answer(result == QDialog::Accepted); });
+}
+
+PersianConfirmDialog::~PersianConfirmDialog() { answer(false); }
+
+void PersianConfirmDialog::answer(bool confirmed) {
+    if (answered_) return;
+    answered_ = true;
+    emit answered(confirmed);
+}
+
+QCoro::Task<bool> showPersianConfirmDialog(QWidget* context, QString message, QString confirmLabel, QString title) {
+    QPointer<PersianConfirmDialog> dialog =
+        new PersianConfirmDialog(context ? context->window() : nullptr, message, confirmLabel, title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    const bool confirmed = co_await qCoro(dialog.data(), &PersianConfirmDialog::answered);
+    co_return confirmed;
+}
