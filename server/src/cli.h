@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kez::server {
+
+struct CliOptions {
+  std::filesystem::path dataDir;
+  std::string host = "127.0.0.1";
+  int port = 7293;
+  bool demo = false;
+  bool help = false;
+  bool version = false;
+};
+
+// Throws std::invalid_argument with a message for the user.
+CliOptions parseCommandLine(const std::vector<std::string>& args);
+// $XDG_DATA_HOME/kez_server, else ~/.local/share/kez_server (%APPDATA%\kez_server on Windows).
+std::filesystem::path defaultDataDir();
+std::string usageText();
+
+}  // namespace kez::server

@@ -1,0 +1,56 @@
+#include "jalali.h"
+
+#include <array>
+#include <stdexcept>
+
+namespace kez::server {
+
+namespace {
+
+int floorDiv(int a, int b) { return (a - ((a % b + b) % b)) / b; }
+int floorMod(int a, int b) { return (a % b + b) % b; }
+
+constexpr std::array<int, 20> kBreaks = {-61,  9,    38,   199,  426,  686,  756,  818,  1111, 1181,
+                                         1210, 1635, 2060, 2097, 2192, 2262, 2324, 2394, 2456, 3178};
+
+bool gregorianLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+}  // namespace
+
+CivilDate nowruz(int jy) {
+  if (jy < kBreaks.front() || jy >= kBreaks.back()) throw std::out_of_range("Jalali year out of range");
+  const int gy = jy + 621;
+  int leapJ = -14;
+  int jp = kBreaks[0];
+  int jump = 0;
+  for (std::size_t i = 1; i < kBreaks.size(); ++i) {
+    const int jm = kBreaks[i];
+    jump = jm - jp;
+    if (jy < jm) break;
+    leapJ += floorDiv(jump, 33) * 8 + floorDiv(floorMod(jump, 33), 4);
+    jp = jm;
+  }
+  const int n = jy - jp;
+  leapJ += floorDiv(n, 33) * 8 + floorDiv(floorMod(n, 33) + 3, 4);
+  if (floorMod(jump, 33) == 4 && jump - n == 4) leapJ += 1;
+  const int leapG = floorDiv(gy, 4) - floorDiv((floorDiv(gy, 100) + 1) * 3, 4) - 150;
+  return {gy, 3, 20 + leapJ - leapG};
+}
+
+int jalaliYearOf(const CivilDate& g) {
+  const int jy = g.year - 621;
+  const auto start = nowruz(jy);
+  const bool beforeNowruz = g.month < 3 || (g.month == 3 && g.day < start.day);
+  return beforeNowruz ? jy - 1 : jy;
+}
+
+CivilDate dayBefore(const CivilDate& d) {
+  static constexpr std::array<int, 12> days = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (d.day > 1) return {d.year, d.month, d.day - 1};
+  if (d.month == 1) return {d.year - 1, 12, 31};
+  const int month = d.month - 1;
+  const int length = month == 2 && gregorianLeap(d.year) ? 29 : days[static_cast<std::size_t>(month - 1)];
+  return {d.year, month, length};
+}
+
+}  // namespace kez::server

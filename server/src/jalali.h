@@ -1,0 +1,20 @@
+#pragma once
+
+namespace kez::server {
+
+struct CivilDate {
+  int year;
+  int month;
+  int day;
+  bool operator==(const CivilDate&) const = default;
+};
+
+// The Gregorian date of 1 Farvardin (Nowruz) of a Jalali year, by Borkowski's
+// 33-year-cycle rule with its break years (valid for Jalali years -61..3177).
+CivilDate nowruz(int jalaliYear);
+// The Jalali year that a Gregorian date falls in.
+int jalaliYearOf(const CivilDate& gregorian);
+// The Gregorian date one day before the given one.
+CivilDate dayBefore(const CivilDate& date);
+
+}  // namespace kez::server

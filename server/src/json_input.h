@@ -1,0 +1,18 @@
+#pragma once
+
+// Typed reading of request bodies. Every failure is a 400 refusal naming the
+// key, so that all endpoints answer bad input alike.
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace kez::server {
+
+nlohmann::json parseObject(const std::string& text);
+std::string requireString(const nlohmann::json& object, const char* key, std::size_t maxLength = 1000);
+long long requireInt(const nlohmann::json& object, const char* key);
+bool requireBool(const nlohmann::json& object, const char* key);
+// Removes blanks at both ends (ASCII white space).
+std::string trimmed(const std::string& text);
+
+}  // namespace kez::server

@@ -1,0 +1,29 @@
+#pragma once
+
+// The server's own texts for the user; the client shows them unchanged.
+namespace kez::server::msg {
+
+inline constexpr const char* kMalformedJson = "بدنه درخواست یک شیء JSON معتبر نیست.";
+inline constexpr const char* kBadFieldPrefix = "مقدار «";
+inline constexpr const char* kBadFieldSuffix = "» وارد نشده یا نوع آن نادرست است.";
+inline constexpr const char* kTooLarge = "حجم درخواست بیش از حد مجاز است.";
+inline constexpr const char* kNotFound = "چنین مسیری در سرور وجود ندارد.";
+inline constexpr const char* kBadRequest = "درخواست نامعتبر است.";
+inline constexpr const char* kInternal = "خطای داخلی سرور؛ لطفا دوباره تلاش کنید.";
+inline constexpr const char* kSignInFirst = "برای این درخواست ابتدا وارد شوید.";
+inline constexpr const char* kSessionExpired = "نشست شما به پایان رسیده است؛ دوباره وارد شوید.";
+inline constexpr const char* kRefreshRefused = "توکن تمدید نامعتبر است یا منقضی شده است.";
+inline constexpr const char* kBadCredentials = "نام کاربری یا رمز عبور نادرست است.";
+inline constexpr const char* kEmptyCredentials = "نام کاربری و رمز عبور نباید خالی باشند.";
+inline constexpr const char* kUsernameTaken = "این نام کاربری قبلا ثبت شده است.";
+inline constexpr const char* kTooLong = "یکی از مقادیر بیش از حد طولانی است.";
+inline constexpr const char* kTenantRefused =
+    "ثبت صاحب دفتر فقط یک بار و برای کاربری که تازه ثبت نام کرده ممکن است.";
+inline constexpr const char* kTenantTitleMissing = "نام یا عنوان صاحب دفتر را وارد کنید.";
+inline constexpr const char* kLegalNotOwner = "شخص حقوقی نمی‌تواند خودش معرف باشد.";
+inline constexpr const char* kPositionRefused = "این سمت سازمانی به شما تعلق ندارد.";
+inline constexpr const char* kTenantForbidden = "به این دفتر دسترسی ندارید.";
+inline constexpr const char* kChangePassRefused = "نام کاربری یا رمز عبور فعلی نادرست است.";
+inline constexpr const char* kNewPasswordEmpty = "رمز عبور جدید نباید خالی باشد.";
+
+}  // namespace kez::server::msg
