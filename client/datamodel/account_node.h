@@ -1,0 +1,42 @@
+#pragma once
+
+// One node of the lazy account tree. Shared by everything that shows it;
+// children and isLoadingChildren change in place.
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class AccountNode {
+public:
+    int nodeCode = 0;
+    int tenantID = 0;
+    int fiscalYearID = 0;
+    bool nodeType = false;
+    QString accountCode;
+    QString accountName;
+    QString fullAccountCode;
+    QString fullAccountName;
+    std::optional<QString> accountDescription;
+    int nodeLevel = 0;
+    bool hasChild = false;
+    std::optional<double> sumDebit;
+    std::optional<double> sumCredit;
+
+    KEZ_JSON_READERS(AccountNode)
+
+    // Not in JSON: the fetched children (none until the first fetch) and
+    // whether a fetch is under way.
+    std::optional<QList<std::shared_ptr<AccountNode>>> children;
+    bool isLoadingChildren = false;
+
+    double remainedDebit() const;
+    double remainedCredit() const;
+    QString nodeLevelName() const;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+// An (account, tenant) pair, as the balance sheet layout sends it.
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
+#include "datamodel/accounting_code.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class AccountingCodeId : public Mapable {
+public:
+    int accountID = 0;
+    int tenantID = 0;
+
+    void writeJson(JsonWriter& out) const override;
+    friend bool operator==(const AccountingCodeId&, const AccountingCodeId&) = default;
+
+    AccountingCodeId() = default;
+    AccountingCodeId(int account, int tenant) : accountID(account), tenantID(tenant) {}
+    static AccountingCodeId of(const AccountingCode& account);
+};

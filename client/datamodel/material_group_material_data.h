@@ -1,0 +1,25 @@
+#pragma once
+
+// The membership of a material in a goods group.
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class MaterialGroupMaterialData {
+public:
+    std::optional<bool> defaultMaterialGroup;
+    int materialGroupCode = 0;
+    QString materialCode;
+
+    KEZ_JSON_READERS(MaterialGroupMaterialData)
+    void writeJson(JsonWriter& out) const;
+    QByteArray toJsonText() const { return jsonTextOf(*this); }
+    QJsonObject toJson() const { return jsonObjectOf(toJsonText()); }
+};

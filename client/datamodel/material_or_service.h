@@ -1,0 +1,42 @@
+#pragma once
+
+// A good or a service as the server keeps it. The measure unit definition,
+// the groups and the properties are read only.
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class MeasureUnitDefineData;
+class MaterialGroupMaterialData;
+class MaterialPropertyData;
+
+class MaterialOrService : public Mapable {
+public:
+    QString code;
+    QString name;
+    QString description;
+    int measureUnitDefineCode = 1;
+    int companyUnitDefineDetID = 1;
+    QString productName;
+    QString producerName;
+    QString proName;
+    QString scmCode;
+    QString irCode;
+    QString gtItemNumber;
+    QString supplierName;
+    int imageIden = -1;
+    int imageGroupID = -1;
+    std::shared_ptr<MeasureUnitDefineData> measureUnitDefine;
+    QList<std::shared_ptr<MaterialGroupMaterialData>> materialGroupList;
+    QList<std::shared_ptr<MaterialPropertyData>> materialProperties;
+
+    KEZ_JSON_READERS(MaterialOrService)
+    void writeJson(JsonWriter& out) const override;
+};
