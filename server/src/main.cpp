@@ -25,6 +25,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // A client that hangs up mid-reply must cost that connection only, not the
+  // process: TLS writes to a closed socket raise SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+
   // SIGINT and SIGTERM are taken by one thread that stops the server; block
   // them before any other thread exists.
   sigset_t stopSignals;

@@ -1,0 +1,246 @@
+#include "support.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <utility>
+
+#include "crypto.h"
+
+namespace kez::test {
+
+namespace fs = std::filesystem;
+
+// Writes to a server that was killed must fail, not end the test program.
+const bool kIgnoreSigpipe = [] {
+  std::signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
+TempDir::TempDir() {
+  std::string pattern = (fs::temp_directory_path() / "kez_server_test_XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}
+
+server::Settings testSettings(std::shared_ptr<std::atomic<std::int64_t>> offset) {
+  server::Settings settings;
+  settings.argon2OpsLimit = 1;
+  settings.argon2MemLimit = 8192;
+  settings.threads = 4;
+  settings.now = [offset] { return server::systemNow() + offset->load(); };
+  return settings;
+}
+
+HttpsClient::HttpsClient(int port, const fs::path& caFile) : client_("127.0.0.1", port) {
+  client_.set_ca_cert_path(caFile.c_str());
+  client_.enable_server_certificate_verification(true);
+  client_.set_read_timeout(30);
+  client_.set_write_timeout(30);
+}
+
+namespace {
+
+Response toResponse(const httplib::Result& result) {
+  Response response;
+  if (!result) return response;
+  response.status = result->status;
+  response.text = result->body;
+  response.body = json::parse(result->body, nullptr, false);
+  return response;
+}
+
+httplib::Headers bearer(const std::string& token) {
+  if (token.empty()) return {};
+  return {{"Authorization", "Bearer " + token}};
+}
+
+}  // namespace
+
+Response HttpsClient::get(const std::string& path, const std::string& token) {
+  return toResponse(client_.Get(path.c_str(), bearer(token)));
+}
+
+Response HttpsClient::getWithAuthorization(const std::string& path, const std::string& header) {
+  return toResponse(client_.Get(path.c_str(), httplib::Headers{{"Authorization", header}}));
+}
+
+Response HttpsClient::post(const std::string& path, const std::string& body, const std::string& token) {
+  return toResponse(client_.Post(path.c_str(), bearer(token), body, "application/json"));
+}
+
+TestServer::TestServer(std::vector<server::Area> extraAreas)
+    : offset_(std::make_shared<std::atomic<std::int64_t>>(0)), settings_(testSettings(offset_)) {
+  server::initCrypto();
+  tls_ = server::ensureTls(dir_.path());
+  database_ = std::make_unique<server::Database>(dir_.path() / "kez.db", settings_);
+  auto areas = server::standardAreas();
+  for (auto& area : extraAreas) areas.push_back(std::move(area));
+  server_ = std::make_unique<server::HttpServer>(*database_, settings_, tls_.certificate.string(),
+                                                 tls_.privateKey.string(), std::move(areas),
+                                                 [this](const std::string& line) {
+                                                   std::lock_guard lock(logMutex_);
+                                                   log_.push_back(line);
+                                                 });
+  port_ = server_->bind("127.0.0.1", 0);
+  thread_ = std::thread([this] { server_->run(); });
+}
+
+TestServer::~TestServer() {
+  server_->stop();
+  thread_.join();
+}
+
+std::vector<std::string> TestServer::logLines() {
+  std::lock_guard lock(logMutex_);
+  return log_;
+}
+
+TestServer::Account TestServer::registerAccount(const std::string& username, const std::string& password,
+                                                bool legal) {
+  auto http = client();
+  Account account{username, password, 0, {}, {}};
+  auto signup = http.post("/api/auth/signup", json{{"firstName", "علی"},
+                                                   {"lastName", "رضایی"},
+                                                   {"phoneNumber", "09120000000"},
+                                                   {"sexuality", true},
+                                                   {"username", username},
+                                                   {"password", password}});
+  if (signup.status != 200 || signup.body.value("success", false) != true) {
+    throw std::runtime_error("sign-up failed: " + signup.text);
+  }
+  account.personCode = signup.body.at("personCode").get<long long>();
+  auto tenant = http.post("/api/auth/tenant", json{{"representatorCode", account.personCode},
+                                                   {"representorIsOwner", false},
+                                                   {"title", "شرکت " + username},
+                                                   {"name", "مدیر"},
+                                                   {"phoneNumber", "021000000"},
+                                                   {"personType", legal},
+                                                   {"sexuality", true}});
+  if (tenant.status != 200 || tenant.body.value("success", false) != true) {
+    throw std::runtime_error("tenant failed: " + tenant.text);
+  }
+  auto login = http.post("/api/auth/login", json{{"username", username}, {"password", password}});
+  if (login.status != 200 || login.body.value("success", false) != true) {
+    throw std::runtime_error("login failed: " + login.text);
+  }
+  account.accessToken = login.body.at("accessToken").get<std::string>();
+  account.refreshToken = login.body.at("refreshToken").get<std::string>();
+  return account;
+}
+
+std::string slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// The records as the client reads them; "[X]" is a list of X or null, "[X]!"
+// a list that must be there, a bare record name is that record or null.
+const std::map<std::string, Fields>& records() {
+  static const std::map<std::string, Fields> table = {
+    {"Tenant", {{"tenantID", "int"}, {"name", "text?"}, {"startDateTime", "date?"}, {"endDateTime", "date?"}, {"description", "text?"}, {"person", "Person"}, {"accountingFiscalYears", "[AccountingFiscalYear]"}}},
+    {"Personnel", {{"code", "int"}, {"personnelIndex", "int"}, {"personnelType", "int"}, {"fatherName", "text?"}, {"marriage", "text?"}, {"birthPlace", "text?"}, {"livingTown", "text?"}, {"religion", "text?"}, {"idPlace", "text?"}, {"proficiency", "text?"}, {"associationCode", "text?"}, {"gCode", "int?"}, {"clinicCode", "int?"}, {"description", "text?"}, {"isActive", "bool?"}, {"distributionCode", "int?"}, {"drugRelatedTraining", "int?"}, {"defaultOrgChartPointID", "int?"}, {"defaultOrgChartPoint", "OrgChartPoint"}, {"person", "Person"}, {"orgChartPoints", "[OrgChartPoint]"}}},
+    {"Department", {{"code", "int"}, {"personCode", "int"}, {"departmentTitle", "text?"}, {"departmentName", "text?"}, {"departmentType", "int?"}, {"departmentBusinessType", "int?"}, {"parentNode", "int?"}, {"address", "text?"}, {"phoneNo", "text?"}, {"faxNo", "text?"}, {"description", "text?"}, {"workShiftTypeCode", "int?"}, {"dependedDepartments", "[DepartmentDependent]"}, {"orgChartPositions", "[OrgChartPosition]"}, {"orgChartPoints", "[OrgChartPoint]"}, {"departmentDependencies", "[DepartmentDependency]"}, {"departmentDependents", "[DepartmentDependent]"}, {"person", "Person"}, {"parentDepartment", "Department"}, {"childDepartments", "[Department]"}, {"departmentWorkShifts", "[DepartmentWorkShift]"}}},
+    {"DepartmentDependency", {{"idenCode", "int"}, {"dependencyType", "int?"}, {"dependentType", "int?"}, {"dependentCode", "int?"}, {"departmentCode", "int?"}, {"department", "Department"}}},
+    {"DepartmentWorkShift", {{"departmentCode", "int"}, {"workShiftCode", "int"}, {"orgChartTemplateID", "int?"}, {"orgChartTemplateEnforce", "int?"}, {"shiftDeletedUserId", "int?"}, {"shiftCreateDateTime", "date?"}, {"shiftDeletedDateTime", "date?"}, {"startTime", "time?"}, {"endTime", "time?"}, {"isTemporaryShift", "bool?"}, {"department", "Department"}, {"workShift", "WorkShift"}}},
+    {"WorkShift", {{"code", "int"}, {"shiftName", "text?"}, {"startTime", "time?"}, {"endTime", "time?"}, {"description", "text?"}}},
+    {"OrgChartPosition", {{"positionID", "int"}, {"departmentCode", "int"}, {"workShiftCode", "int"}, {"parentPositionId", "int?"}, {"templatePositionId", "int?"}, {"positionName", "text?"}, {"description", "text?"}, {"isShiftBoss", "bool?"}, {"isNecessary", "bool?"}, {"canHaveReplacement", "bool?"}, {"canHaveWorkSchedule", "bool?"}, {"department", "Department"}, {"childOrgChartPositions", "[OrgChartPosition]"}, {"parentOrgChartPosition", "OrgChartPosition"}, {"workShift", "WorkShift"}, {"orgChartPoints", "[OrgChartPoint]"}}},
+    {"OrgChartPoint", {{"idenCode", "int"}, {"positionId", "int?"}, {"departmentCode", "int?"}, {"workShiftCode", "int?"}, {"personnelCode", "int?"}, {"pointStartDate", "date?"}, {"pointEndDate", "date?"}, {"description", "text?"}, {"isSubstitute", "bool?"}, {"personnel", "Personnel"}, {"department", "Department"}, {"orgChartPosition", "OrgChartPosition"}}},
+    {"PersonPhoneNumber", {{"phoneNumberID", "int"}, {"personCode", "int"}, {"phoneNumber", "text"}, {"phoneNumberPrefix", "text?"}, {"phoneNumberType", "int?"}, {"testCodeSentDateTime", "date?"}, {"testCodeReceiveDateTime", "date?"}, {"testCode", "text?"}, {"testCodeConfirmed", "bool?"}}},
+    {"PersonEmailAddress", {{"emailAddressID", "int"}, {"personCode", "int"}, {"emailAddress", "text"}, {"emailAddressPrefix", "text?"}, {"emailAddressType", "int?"}, {"testCodeSentDateTime", "date?"}, {"testCodeReceiveDateTime", "date?"}, {"testCode", "text?"}, {"testCodeConfirmed", "bool?"}, {"person", "Person"}}},
+    {"DepartmentDependent", {{"dependentCode", "int"}, {"departmentCode", "int"}, {"dependencyTypeCode", "int?"}}},
+    {"Person", {{"code", "int"}, {"personTypeCode", "int?"}, {"authenticatedState", "int?"}, {"citizenshipState", "int?"}, {"personFirstName", "text?"}, {"personName", "text?"}, {"sex", "bool?"}, {"groupCode", "int?"}, {"nationalCode", "text?"}, {"economicNo", "text?"}, {"iDNo", "int?"}, {"postalCode", "text?"}, {"address", "text?"}, {"webSiteUrl", "text?"}, {"visitorCode", "int?"}, {"positionPath", "int?"}, {"giftPoint", "int?"}, {"hasGift", "bool?"}, {"customerCredit", "real?"}, {"businessType", "int?"}, {"visitorPercent", "real?"}, {"inBlackList", "bool?"}, {"businessMould", "int?"}, {"accCode", "text?"}, {"visitorBesAccount", "text?"}, {"description", "text?"}, {"lastBreakePoint", "text?"}, {"defaultBankCode", "int?"}, {"logoImageId", "int?"}, {"newsLetterSetting", "int?"}, {"sCMCode", "text?"}, {"birthDateTime", "date?"}, {"deactivateDateTime", "date?"}, {"deactivateUserID", "int?"}, {"modifiedDateTime", "date?"}, {"modifiedUserID", "int?"}, {"deletedDateTime", "date?"}, {"deletedUserID", "int?"}, {"deathDateTime", "date?"}, {"deathUserID", "int?"}, {"defaultEmailId", "int?"}, {"defaultPhoneNumberId", "int?"}, {"edjucationCode", "int?"}, {"personPhoneNumbers", "[PersonPhoneNumber]"}, {"personEmailAddresses", "[PersonEmailAddress]"}, {"personnel", "Personnel"}, {"tenant", "Tenant"}}},
+    {"AccountingFiscalYear", {{"fiscalYearID", "int"}, {"tenantID", "int"}, {"name", "text"}, {"description", "text"}, {"startDate", "date?"}, {"endDate", "date?"}}},
+    {"PermissionLevel", {{"idenCode", "int"}, {"name", "text"}, {"description", "text?"}, {"permissionNames", "[PermissionName]!"}}},
+    {"PermissionName", {{"idenCode", "int"}, {"permissionNumber", "text?"}, {"permName", "text"}, {"permissionDescription", "text?"}, {"permissionType", "int?"}, {"isWorkShiftLimited", "bool?"}}},
+    {"UserData", {{"userID", "int"}, {"fullName", "text"}, {"email", "text"}, {"avatarUrl", "text?"}, {"usersSex", "bool?"}, {"position", "text"}}},
+  };
+  return table;
+}
+
+bool isInt(const json& v) { return v.is_number_integer(); }
+
+std::string checkScalar(const json& v, const std::string& type) {
+  static const std::regex isoDate(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.\d{1,6})?$)");
+  static const std::regex timeOfDay(R"(^\d+:\d+(:\d+)?$)");
+  const bool nullable = type.back() == '?';
+  const std::string base = nullable ? type.substr(0, type.size() - 1) : type;
+  if (v.is_null()) return nullable ? "" : "null where " + type + " is required";
+  if (base == "int") return isInt(v) ? "" : "not an integer: " + v.dump();
+  if (base == "text") return v.is_string() ? "" : "not a string: " + v.dump();
+  if (base == "bool") return v.is_boolean() ? "" : "not a bool: " + v.dump();
+  if (base == "real") return v.is_number() ? "" : "not a number: " + v.dump();
+  if (base == "date") {
+    return v.is_string() && std::regex_match(v.get<std::string>(), isoDate) ? "" : "not a local date-time: " + v.dump();
+  }
+  if (base == "time") {
+    return v.is_string() && std::regex_match(v.get<std::string>(), timeOfDay) ? "" : "not a time of day: " + v.dump();
+  }
+  return "unknown type " + type;
+}
+
+void check(const json& value, const std::string& record, const std::string& where, std::vector<std::string>& errors) {
+  const auto it = records().find(record);
+  if (it == records().end()) {
+    errors.push_back(where + ": unknown record " + record);
+    return;
+  }
+  if (!value.is_object()) {
+    errors.push_back(where + ": " + record + " is not an object");
+    return;
+  }
+  for (const auto& [key, type] : it->second) {
+    const auto path = where + "." + key;
+    if (!value.contains(key)) {
+      errors.push_back(path + ": missing");
+      continue;
+    }
+    const auto& v = value.at(key);
+    if (type.front() == '[') {
+      const bool required = type.back() == '!';
+      const auto inner = type.substr(1, type.find(']') - 1);
+      if (v.is_null()) {
+        if (required) errors.push_back(path + ": required list is null");
+        continue;
+      }
+      if (!v.is_array()) {
+        errors.push_back(path + ": not a list");
+        continue;
+      }
+      for (std::size_t i = 0; i < v.size(); ++i) check(v[i], inner, path + "[" + std::to_string(i) + "]", errors);
+    } else if (std::isupper(static_cast<unsigned char>(type.front()))) {
+      if (!v.is_null()) check(v, type, path, errors);
+    } else if (auto problem = checkScalar(v, type); !problem.empty()) {
+      errors.push_back(path + ": " + problem);
+    }
+  }
+  for (const auto& [key, v] : value.items()) {
+    bool known = false;
+    for (const auto& field : it->second) known = known || field.first == key;
+    if (!known) errors.push_back(where + "." + key + ": not a key of " + record);
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> schemaErrors(const json& value, const std::string& record, const std::string& where) {
+  std::vector<std::string> errors;
+  check(value, record, where, errors);
+  return errors;
+}
+
+}  // namespace kez::test
