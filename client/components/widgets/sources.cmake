@@ -3,4 +3,16 @@ set(_w ${CMAKE_CURRENT_LIST_DIR})
 target_sources(kez_ui PRIVATE
   ${_w}/app_snack.h ${_w}/app_snack.cpp
   ${_w}/persian_confirm_dialog.h ${_w}/persian_confirm_dialog.cpp
+  ${_w}/widget_texts.h
+  ${_w}/text_filters.h ${_w}/text_filters.cpp
+  ${_w}/outlined_frame.h ${_w}/outlined_frame.cpp
+  ${_w}/labeled_textbox.h ${_w}/labeled_textbox.cpp
+  ${_w}/labele_attached_textbox.h ${_w}/labele_attached_textbox.cpp
+  ${_w}/labeled_dropdown.h ${_w}/labeled_dropdown.cpp
+  ${_w}/custom_dropdown.h ${_w}/custom_dropdown.cpp
+  ${_w}/number_textfield.h ${_w}/number_textfield.cpp
+  ${_w}/custom_button.h ${_w}/custom_button.cpp
+  ${_w}/section_card.h ${_w}/section_card.cpp
+  ${_w}/persian_datetime_textbox.h ${_w}/persian_datetime_textbox.cpp
+  ${_w}/persian_date_picker.h ${_w}/persian_date_picker.cpp
 )
