@@ -10,7 +10,7 @@ AccountingCodeGroup AccountingCodeGroup::read(const JsonValue& o)
     r.accountGroupName = kjson::textOr(o, "accountGroupName");
     r.entityType = kjson::requiredInt(o, "entityType");
     r.description = kjson::textOr(o, "description");
-    r.accountingCodes = kjson::optionalList<AccountingCode>(o, "accountingCodes", true);
+    r.accountingCodes = kjson::optionalList<AccountingCode>(o, "accountingCodes", true, kjson::ListForm::arrayOrText);
     return r;
 }
 

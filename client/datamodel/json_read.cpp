@@ -84,6 +84,20 @@ void parseObject(QByteArrayView text, const std::function<void(const JsonValue&)
     read(doc);
 }
 
+void parseArrayText(const JsonValue& text, const char* key, const std::function<void(const JsonValue&)>& read)
+{
+    rapidjson::Document doc;
+    doc.Parse<kParseFlags>(text.GetString(), text.GetStringLength());
+    if (doc.HasParseError() || !doc.IsArray())
+        fail(key, "a list is required");
+    read(doc);
+}
+
+bool isString(const JsonValue& v)
+{
+    return v.IsString();
+}
+
 QByteArray textOf(const QJsonObject& object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);

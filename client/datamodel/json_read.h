@@ -149,9 +149,21 @@ std::shared_ptr<T> requiredRecord(const JsonValue& o, const char* key)
     return readRecord<T>(*v, key);
 }
 
+// Lists that we write as one JSON text are read back from such a text too.
+enum class ListForm { array, arrayOrText };
+
+// Parses a text value that holds a JSON array and calls read with it.
+void parseArrayText(const JsonValue& text, const char* key, const std::function<void(const JsonValue&)>& read);
+bool isString(const JsonValue& v);
+
 template <class T>
-QList<std::shared_ptr<T>> readRecordList(const JsonValue& v, const char* key)
+QList<std::shared_ptr<T>> readRecordList(const JsonValue& v, const char* key, ListForm form = ListForm::array)
 {
+    if (form == ListForm::arrayOrText && isString(v)) {
+        QList<std::shared_ptr<T>> list;
+        parseArrayText(v, key, [&](const JsonValue& array) { list = readRecordList<T>(array, key); });
+        return list;
+    }
     if (!isArray(v))
         fail(key, "a list is required");
     DepthGuard guard(key);
@@ -174,12 +186,12 @@ QList<std::shared_ptr<T>> readRecordList(const JsonValue& v, const char* key)
 // Absent or null (or "" with emptyTextIsAbsent): none.
 template <class T>
 std::optional<QList<std::shared_ptr<T>>> optionalList(const JsonValue& o, const char* key,
-                                                      bool emptyTextIsAbsent = false)
+                                                      bool emptyTextIsAbsent = false, ListForm form = ListForm::array)
 {
     const JsonValue* v = find(o, key);
     if (!v || isNull(*v) || (emptyTextIsAbsent && isEmptyText(*v)))
         return std::nullopt;
-    return readRecordList<T>(*v, key);
+    return readRecordList<T>(*v, key, form);
 }
 
 // Absent or null: the empty list.
@@ -193,12 +205,12 @@ QList<std::shared_ptr<T>> listOrEmpty(const JsonValue& o, const char* key)
 }
 
 template <class T>
-QList<std::shared_ptr<T>> requiredList(const JsonValue& o, const char* key)
+QList<std::shared_ptr<T>> requiredList(const JsonValue& o, const char* key, ListForm form = ListForm::array)
 {
     const JsonValue* v = find(o, key);
     if (!v || isNull(*v))
         fail(key, "a list is required");
-    return readRecordList<T>(*v, key);
+    return readRecordList<T>(*v, key, form);
 }
 
 } // namespace kjson

@@ -12,7 +12,7 @@ MaterialGroupData MaterialGroupData::read(const JsonValue& o)
     r.materialType = kjson::optionalInt(o, "materialType");
     r.tenantID = kjson::optionalInt(o, "tenantID");
     r.hasChild = kjson::requiredBool(o, "hasChild");
-    r.childGroups = kjson::optionalList<MaterialGroupData>(o, "childGroups", true);
+    r.childGroups = kjson::optionalList<MaterialGroupData>(o, "childGroups", true, kjson::ListForm::arrayOrText);
     return r;
 }
 

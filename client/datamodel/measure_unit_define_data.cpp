@@ -8,7 +8,7 @@ MeasureUnitDefineData MeasureUnitDefineData::read(const JsonValue& o)
     r.idenCode = kjson::requiredInt(o, "idenCode");
     r.unitDefineName = kjson::requiredText(o, "unitDefineName");
     r.description = kjson::textOr(o, "description");
-    r.measureUnitDefineDets = kjson::requiredList<MeasureUnitDefineDetData>(o, "measureUnitDefineDets");
+    r.measureUnitDefineDets = kjson::requiredList<MeasureUnitDefineDetData>(o, "measureUnitDefineDets", kjson::ListForm::arrayOrText);
     return r;
 }
 
