@@ -136,7 +136,14 @@ struct HttpServer::Impl {
       RequestContext ctx(req, database.pool(), settings, route.writes);
       if (route.access == Access::Bearer) ctx.setCaller(authenticate(ctx));
       if (route.tenantOf) {
-        const auto tenant = route.tenantOf(ctx);
+        std::optional<long long> tenant;
+        try {
+          tenant = route.tenantOf(ctx);
+        } catch (const std::invalid_argument&) {
+          throw Refusal(400, msg::kBadRequest);
+        } catch (const std::out_of_range&) {
+          throw Refusal(400, msg::kBadRequest);
+        }
         if (tenant && !userReachesTenant(ctx.sql(), ctx.caller().userId, *tenant)) {
           throw Refusal(403, msg::kTenantForbidden);
         }

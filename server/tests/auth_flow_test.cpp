@@ -188,6 +188,11 @@ TEST(AuthFlow, RealPersonWhoOwnsTheBooksIsTheDepartmentsPerson) {
                                                    {"phoneNumber", "0912"}, {"sexuality", true},
                                                    {"username", "reza"}, {"password", "pw"}});
   const long long personCode = signup.body.at("personCode").get<long long>();
+  // Signed up but not yet placed anywhere: no roles.
+  auto early = http.post("/api/auth/login", json{{"username", "reza"}, {"password", "pw"}});
+  auto none = http.get("/api/auth/pos", early.body["accessToken"].get<std::string>());
+  EXPECT_EQ(none.status, 200);
+  EXPECT_EQ(none.body["list"], json::array());
   auto tenant = http.post("/api/auth/tenant", json{{"representatorCode", personCode}, {"representorIsOwner", true},
                                                    {"title", "رضا"}, {"name", "کریمی"}, {"phoneNumber", "0912"},
                                                    {"personType", false}, {"sexuality", true}});
@@ -295,6 +300,7 @@ TEST(TenantCheck, AUserReachesOnlyTheTenantsOfItsPositions) {
   EXPECT_EQ(other.body["succeded"], false);
   EXPECT_FALSE(other.body["message"].get<std::string>().empty());
   EXPECT_EQ(http.post("/api/probe/999/note", json{{"text", "x"}}, alice.accessToken).status, 403);
+  EXPECT_EQ(http.post("/api/probe/99999999999999999999999/note", json{{"text", "x"}}, alice.accessToken).status, 400);
   EXPECT_EQ(http.post("/api/probe/" + std::to_string(aliceTenant) + "/note", json{{"text", "x"}}).status, 401);
 
   auto count = [&] {
