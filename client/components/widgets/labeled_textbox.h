@@ -18,9 +18,9 @@ class LabeledTextBox : public OutlinedFrame {
 public:
     struct Options {
         bool numbersOnly = false;
-        std::optional<int> minLines;
-        std::optional<int> maxLines;
-        QMargins outerMargin;
+        std::optional<int> minLines = std::nullopt;
+        std::optional<int> maxLines = std::nullopt;
+        QMargins outerMargin = {};
     };
 
     explicit LabeledTextBox(const QString& label, QWidget* parent = nullptr);

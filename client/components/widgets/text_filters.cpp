@@ -49,6 +49,8 @@ QValidator::State DigitsValidator::validate(QString& input, int& pos) const
 
 QValidator::State CommaNumberValidator::validate(QString& input, int& pos) const
 {
+    if (input == m_lastText && pos == m_lastPos)
+        return Acceptable;
     DigitsOnly kept = keepDigits(input, pos);
     cut(kept, kMaxDigits);
     if (kept.digits.isEmpty()) {
@@ -67,6 +69,8 @@ QValidator::State CommaNumberValidator::validate(QString& input, int& pos) const
     // Same distance from the end as in the digits alone.
     pos = int(qBound<qsizetype>(0, result.size() + kept.caret - kept.digits.size(), result.size()));
     input = result;
+    m_lastText = input;
+    m_lastPos = pos;
     return Acceptable;
 }
 

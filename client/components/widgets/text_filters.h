@@ -29,7 +29,8 @@ private:
     int m_maxDigits;
 };
 
-// Digits grouped by three with ","; the caret keeps its distance from the end.
+// Digits grouped by three with ","; the caret keeps its distance from the end
+// of the digits.
 class CommaNumberValidator : public QValidator {
 public:
     // More digits than a double holds exactly would be rounded once the amount
@@ -37,6 +38,12 @@ public:
     static constexpr int kMaxDigits = 15;
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override;
+
+private:
+    // QLineEdit validates its own fixed-up text once more; that pass must
+    // leave the caret where the first one put it.
+    mutable QString m_lastText;
+    mutable int m_lastPos = -1;
 };
 
 // The mask "####/##/##": digits only, the "/" put in as the digits arrive.
