@@ -18,5 +18,11 @@ public:
     int fiscalYearID = 0;
 
     void writeJson(JsonWriter& out) const override;
-    friend bool operator==(const AccountingBalanceId&, const AccountingBalanceId&) = default;
+
+    // Field by field (the base holds no data).
+    friend bool operator==(const AccountingBalanceId& a, const AccountingBalanceId& b)
+    {
+        return a.tenantID == b.tenantID
+               && a.fiscalYearID == b.fiscalYearID;
+    }
 };

@@ -19,7 +19,13 @@ public:
     int tenantID = 0;
 
     void writeJson(JsonWriter& out) const override;
-    friend bool operator==(const AccountingCodeId&, const AccountingCodeId&) = default;
+
+    // Field by field (the base holds no data).
+    friend bool operator==(const AccountingCodeId& a, const AccountingCodeId& b)
+    {
+        return a.accountID == b.accountID
+               && a.tenantID == b.tenantID;
+    }
 
     AccountingCodeId() = default;
     AccountingCodeId(int account, int tenant) : accountID(account), tenantID(tenant) {}

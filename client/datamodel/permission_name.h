@@ -23,5 +23,15 @@ public:
 
     KEZ_JSON_READERS(PermissionName)
     void writeJson(JsonWriter& out) const override;
-    friend bool operator==(const PermissionName&, const PermissionName&) = default;
+
+    // Field by field (the base holds no data).
+    friend bool operator==(const PermissionName& a, const PermissionName& b)
+    {
+        return a.idenCode == b.idenCode
+               && a.permissionNumber == b.permissionNumber
+               && a.permName == b.permName
+               && a.permissionDescription == b.permissionDescription
+               && a.permissionType == b.permissionType
+               && a.isWorkShiftLimited == b.isWorkShiftLimited;
+    }
 };

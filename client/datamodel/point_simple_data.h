@@ -32,7 +32,25 @@ public:
 
     KEZ_JSON_READERS(PointSimpleData)
     void writeJson(JsonWriter& out) const override;
-    friend bool operator==(const PointSimpleData&, const PointSimpleData&) = default;
+
+    // Field by field (the base holds no data).
+    friend bool operator==(const PointSimpleData& a, const PointSimpleData& b)
+    {
+        return a.pointPositionID == b.pointPositionID
+               && a.pointDepartmentCode == b.pointDepartmentCode
+               && a.pointWorkShiftCode == b.pointWorkShiftCode
+               && a.pointPersonnelCode == b.pointPersonnelCode
+               && a.pointStartDate == b.pointStartDate
+               && a.pointEndDate == b.pointEndDate
+               && a.pointDescription == b.pointDescription
+               && a.pointIsSubstitute == b.pointIsSubstitute
+               && a.personFirstName == b.personFirstName
+               && a.personLastName == b.personLastName
+               && a.personSex == b.personSex
+               && a.positionName == b.positionName
+               && a.departmentTitle == b.departmentTitle
+               && a.departmentName == b.departmentName;
+    }
 
     // Title and names of the person ("unknown person" without names).
     QString pointFullName() const;

@@ -1,0 +1,4 @@
+#include "datamodel/department.h"
+#include "fuzz_record.h"
+
+KEZ_FUZZ_RECORD(Department)

@@ -1,0 +1,43 @@
+#pragma once
+
+// One libFuzzer entry per record decoder: whatever the bytes, decoding either
+// gives a record or throws JsonFormatError, and what a record writes reads
+// back to the same text.
+
+#include "datamodel/json_error.h"
+
+#include <QByteArrayView>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+template <class T>
+int fuzzRecord(const std::uint8_t* data, std::size_t size, bool writesWhatItReads = true)
+{
+    const QByteArrayView text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QByteArray written;
+    try {
+        written = T::fromJsonText(text).toJsonText();
+    } catch (const JsonFormatError&) {
+        return 0;
+    }
+    if (!writesWhatItReads)
+        return 0;
+    try {
+        if (T::fromJsonText(written).toJsonText() != written) {
+            std::fprintf(stderr, "written text does not read back: %s\n", written.constData());
+            std::abort();
+        }
+    } catch (const JsonFormatError& e) {
+        std::fprintf(stderr, "written text is refused (%s): %s\n", e.what(), written.constData());
+        std::abort();
+    }
+    return 0;
+}
+
+#define KEZ_FUZZ_RECORD(T, ...)                                                                     \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)              \
+    {                                                                                              \
+        return fuzzRecord<T>(data, size __VA_OPT__(, ) __VA_ARGS__);                               \
+    }
