@@ -126,13 +126,21 @@ Reply login(RequestContext& ctx) {
   const auto username = trimmed(requireString(body, "username", kMaxName));
   const auto password = requireString(body, "password", kMaxPassword);
 
+  // The costly check runs before the write lock is taken, so that sign-ins
+  // do not queue behind each other's argon2id.
   long long userId = 0;
   std::string hash;
-  ctx.sql() << "SELECT user_id, password_hash FROM users WHERE username = :u", soci::into(userId), soci::into(hash),
+  auto& before = ctx.sqlBeforeTransaction();
+  before << "SELECT user_id, password_hash FROM users WHERE username = :u", soci::into(userId), soci::into(hash),
       soci::use(username);
-  const bool known = ctx.sql().got_data();
+  const bool known = before.got_data();
   const bool valid = verifyPassword(known ? hash : dummyHash(ctx.settings()), password);
   if (!known || !valid) throw Refusal(200, msg::kBadCredentials);
+
+  // Inside the transaction: the password must still be the one just checked.
+  std::string current;
+  ctx.sql() << "SELECT password_hash FROM users WHERE user_id = :u", soci::into(current), soci::use(userId);
+  if (!ctx.sql().got_data() || current != hash) throw Refusal(200, msg::kBadCredentials);
   return {200, tokenReply(issueTokens(ctx, userId, std::nullopt))};
 }
 

@@ -68,6 +68,9 @@ class RequestContext {
   // use (so that costly work such as password hashing can come before it).
   soci::session& sql();
   void commit();
+  // The same connection outside any transaction, for a read that must come
+  // before the transaction (and is checked again inside it).
+  soci::session& sqlBeforeTransaction();
 
  private:
   const httplib::Request& request_;

@@ -66,6 +66,12 @@ soci::session& RequestContext::sql() {
   return *session_;
 }
 
+soci::session& RequestContext::sqlBeforeTransaction() {
+  if (inTransaction_) throw std::logic_error("the transaction has already begun");
+  if (!session_) session_.emplace(pool_);
+  return *session_;
+}
+
 void RequestContext::commit() {
   if (!inTransaction_) return;
   *session_ << "COMMIT";
