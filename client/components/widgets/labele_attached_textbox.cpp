@@ -17,6 +17,7 @@ LabeleAttachedTextbox::LabeleAttachedTextbox(const QString& prefix, const QStrin
       m_attached(new QLabel(this))
 {
     m_edit->setFrame(false);
+    m_edit->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     m_edit->setValidator(new DigitsValidator(0, m_edit));
     m_edit->setInputMethodHints(Qt::ImhDigitsOnly);
     setFocusProxy(m_edit);

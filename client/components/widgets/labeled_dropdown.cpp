@@ -10,6 +10,11 @@ LabeledDropdown::LabeledDropdown(const QString& label, const QList<NameValue>& i
 {
     Q_ASSERT(!items.isEmpty());
     m_combo->setFrame(false);
+    // The outline is the frame: the box inside it is drawn flat.
+    m_combo->setStyleSheet(QStringLiteral(
+        "QComboBox { border: none; background: transparent; padding: 2px 4px; }"
+        "QComboBox::drop-down { border: none; width: 24px; }"
+        "QComboBox::down-arrow { image: url(:/icons/arrow_drop_down.svg); width: 20px; height: 20px; }"));
     m_combo->setPlaceholderText(hint);
     m_combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     body()->addWidget(m_combo);

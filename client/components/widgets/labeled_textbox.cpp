@@ -2,13 +2,11 @@
 
 #include "components/widgets/text_filters.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QScrollBar>
-#include <QTextBlock>
+#include <QTextEdit>
+#include <QtMath>
 
 LabeledTextBox::LabeledTextBox(const QString& label, QWidget* parent) : LabeledTextBox(label, Options{}, parent) {}
 
@@ -20,6 +18,10 @@ LabeledTextBox::LabeledTextBox(const QString& label, const Options& options, QWi
     if (singleLine) {
         m_line = new QLineEdit(this);
         m_line->setFrame(false);
+        // A line of digits or Latin letters would otherwise start at the left;
+        // a screen that lays the box out left to right gets it on the left.
+        m_line->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        m_line->installEventFilter(this);
         if (options.numbersOnly) {
             m_line->setValidator(new DigitsValidator(0, m_line));
             m_line->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -29,15 +31,20 @@ LabeledTextBox::LabeledTextBox(const QString& label, const Options& options, QWi
         body()->addWidget(m_line);
         setFocusProxy(m_line);
     } else {
-        m_multi = new QPlainTextEdit(this);
+        m_multi = new QTextEdit(this);
+        m_multi->setAcceptRichText(false);
         m_multi->setFrameShape(QFrame::NoFrame);
+        m_multi->setLayoutDirection(Qt::RightToLeft);
+        QTextOption option = m_multi->document()->defaultTextOption();
+        option.setTextDirection(Qt::RightToLeft);
+        m_multi->document()->setDefaultTextOption(option);
         m_multi->setTabChangesFocus(true);
         m_multi->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_multi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         m_multi->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_multi->document()->setDocumentMargin(2);
         m_multi->viewport()->installEventFilter(this);
-        connect(m_multi, &QPlainTextEdit::textChanged, this, [this] {
+        connect(m_multi, &QTextEdit::textChanged, this, [this] {
             const QString now = m_multi->toPlainText();
             emit textChanged(now);
             if (!m_settingText)
@@ -79,6 +86,9 @@ void LabeledTextBox::setReadOnly(bool readOnly)
 
 bool LabeledTextBox::eventFilter(QObject* watched, QEvent* event)
 {
+    if (m_line && watched == m_line && event->type() == QEvent::LayoutDirectionChange)
+        m_line->setAlignment(Qt::AlignAbsolute |
+                             (m_line->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     // Wrapping changes with the width, so the height follows resizes too.
     if (m_multi && watched == m_multi->viewport() && event->type() == QEvent::Resize)
         fitHeight();
@@ -87,15 +97,15 @@ bool LabeledTextBox::eventFilter(QObject* watched, QEvent* event)
 
 void LabeledTextBox::fitHeight()
 {
-    int lines = 0;
-    for (QTextBlock block = m_multi->document()->begin(); block.isValid(); block = block.next())
-        lines += block.layout() ? qMax(1, block.layout()->lineCount()) : 1;
+    QTextDocument* doc = m_multi->document();
+    doc->setTextWidth(m_multi->viewport()->width());
+    const qreal margins = 2 * doc->documentMargin();
+    const qreal line = m_multi->fontMetrics().lineSpacing();
     const int minLines = qMax(1, m_options.minLines.value_or(1));
-    int shown = qMax(lines, minLines);
+    qreal height = qMax(doc->size().height(), minLines * line + margins);
     if (m_options.maxLines)
-        shown = qMin(shown, qMax(minLines, *m_options.maxLines));
-    const int margin = int(2 * m_multi->document()->documentMargin()) + 2 * m_multi->frameWidth();
-    const int height = shown * m_multi->fontMetrics().lineSpacing() + margin;
-    if (m_multi->height() != height)
-        m_multi->setFixedHeight(height);
+        height = qMin(height, qMax(minLines, *m_options.maxLines) * line + margins);
+    const int fitted = qCeil(height) + 2 * m_multi->frameWidth();
+    if (m_multi->height() != fitted)
+        m_multi->setFixedHeight(fitted);
 }

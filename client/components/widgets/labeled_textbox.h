@@ -5,7 +5,7 @@
 #include <optional>
 
 class QLineEdit;
-class QPlainTextEdit;
+class QTextEdit;
 
 // A text field with its label inside the outline. One line when maxLines is
 // 1 (or with numbersOnly, which keeps digits only); otherwise a multi-line
@@ -34,7 +34,7 @@ public:
     // The editor in use; the other is null. Screens use it for what only
     // they know (a password's echo mode, a user name laid out left to right).
     QLineEdit* lineEdit() const { return m_line; }
-    QPlainTextEdit* textEdit() const { return m_multi; }
+    QTextEdit* textEdit() const { return m_multi; }
 
 signals:
     void textChanged(const QString& text);
@@ -49,6 +49,6 @@ private:
 
     Options m_options;
     QLineEdit* m_line = nullptr;
-    QPlainTextEdit* m_multi = nullptr;
+    QTextEdit* m_multi = nullptr;
     bool m_settingText = false;
 };

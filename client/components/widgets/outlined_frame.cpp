@@ -127,7 +127,7 @@ void OutlinedFrame::paintEvent(QPaintEvent*)
     QRectF captionRect;
     if (!m_caption.isEmpty()) {
         const qreal inset = AppSizes::cornerRadius + 6;
-        const qreal width = qMin<qreal>(fm.horizontalAdvance(m_caption), box.width() - 2 * inset - 8);
+        const qreal width = qMin<qreal>(fm.horizontalAdvance(m_caption) + 2, box.width() - 2 * inset - 8);
         const qreal x = layoutDirection() == Qt::RightToLeft ? box.right() - inset - width : box.left() + inset;
         captionRect = QRectF(x, box.top() - captionHalf, width, fm.height());
     }
@@ -148,7 +148,9 @@ void OutlinedFrame::paintEvent(QPaintEvent*)
     if (!captionRect.isNull()) {
         p.setFont(m_captionFont);
         p.setPen(!isEnabled() ? QColor(AppColors::hint) : focused ? QColor(AppColors::primary) : m_captionColor);
-        const QString shown = fm.elidedText(m_caption, Qt::ElideRight, int(captionRect.width()));
+        const QString shown = fm.horizontalAdvance(m_caption) + 2 <= captionRect.width()
+                                  ? m_caption
+                                  : fm.elidedText(m_caption, Qt::ElideRight, int(captionRect.width()));
         p.drawText(captionRect, Qt::AlignVCenter | Qt::AlignAbsolute |
                                     (layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
                    shown);

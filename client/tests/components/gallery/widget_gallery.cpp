@@ -50,11 +50,10 @@ int main(int argc, char** argv)
     auto* code = new LabeledTextBox(voucherCode, {.numbersOnly = true});
     code->setText(QStringLiteral("1024"));
     row->addWidget(code, 1);
-    auto* dropdown = new LabeledDropdown(level, {}, levelHint);
     QList<NameValue> items;
     for (const auto& [text, value] : levels)
         items.append({text, value});
-    dropdown->setItems(items);
+    auto* dropdown = new LabeledDropdown(level, items, levelHint);
     dropdown->setText(QStringLiteral("2"));
     row->addWidget(dropdown, 1);
     inputs->addLayout(row);
