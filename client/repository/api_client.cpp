@@ -93,7 +93,8 @@ HttpClient& ApiClient::refreshClient() {
 void ApiClient::init() {
     Interceptor interceptor{.onRequest = &ApiClient::_onRequest, .onError = &ApiClient::_onError};
     installedInterceptor() = interceptor;
-    client().interceptors().append(interceptor);
+    // A client made before init gets the pair now; one made later gets it on creation.
+    if (mainClient()) mainClient()->interceptors().append(interceptor);
 }
 
 void ApiClient::reset() {
