@@ -1,4 +1,5 @@
 #include "datamodel/department.h"
 #include "fuzz_record.h"
 
-KEZ_FUZZ_RECORD(Department)
+// Holds persons, which are written under other keys than they are read from.
+KEZ_FUZZ_RECORD(Department, false)

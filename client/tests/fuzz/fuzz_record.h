@@ -1,12 +1,15 @@
 #pragma once
 
 // One libFuzzer entry per record decoder: whatever the bytes, decoding either
-// gives a record or throws JsonFormatError, and what a record writes reads
-// back to the same text.
+// gives a record or throws JsonFormatError; what a record writes is valid JSON
+// and, for records that hold no person (a person is written under other keys
+// than it is read from), reads back to the same text.
 
 #include "datamodel/json_error.h"
 
 #include <QByteArrayView>
+#include <QJsonDocument>
+#include <QJsonParseError>
 
 #include <cstdint>
 #include <cstdio>
@@ -21,6 +24,12 @@ int fuzzRecord(const std::uint8_t* data, std::size_t size, bool writesWhatItRead
         written = T::fromJsonText(text).toJsonText();
     } catch (const JsonFormatError&) {
         return 0;
+    }
+    QJsonParseError error;
+    QJsonDocument::fromJson(written, &error);
+    if (error.error != QJsonParseError::NoError) {
+        std::fprintf(stderr, "written text is not JSON: %s\n", written.constData());
+        std::abort();
     }
     if (!writesWhatItReads)
         return 0;
