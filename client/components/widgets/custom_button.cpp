@@ -1,21 +1,20 @@
 #include "components/widgets/custom_button.h"
 
-#include "app_style.h"
-
 #include <QPainter>
 #include <QPainterPath>
+
+#include "app_style.h"
 
 namespace {
 constexpr int kIconSize = 18;
 constexpr int kGap = 8;
 constexpr int kPadX = 16;
 constexpr int kPadY = 8;
-} // namespace
+}  // namespace
 
 CustomButton::CustomButton(const QString& label, const QIcon& icon, const QColor& foreground,
                            const QColor& background, QWidget* parent)
-    : QAbstractButton(parent), m_foreground(foreground), m_background(background)
-{
+    : QAbstractButton(parent), m_foreground(foreground), m_background(background) {
     setText(label);
     setIcon(icon);
     setIconSize(QSize(kIconSize, kIconSize));
@@ -26,40 +25,33 @@ CustomButton::CustomButton(const QString& label, const QIcon& icon, const QColor
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QSize CustomButton::sizeHint() const
-{
+QSize CustomButton::sizeHint() const {
     const QFontMetrics fm(font());
     int width = 2 * kPadX;
-    if (!text().isEmpty())
-        width += fm.horizontalAdvance(text());
-    if (!icon().isNull())
-        width += iconSize().width() + (text().isEmpty() ? 0 : kGap);
+    if (!text().isEmpty()) width += fm.horizontalAdvance(text());
+    if (!icon().isNull()) width += iconSize().width() + (text().isEmpty() ? 0 : kGap);
     const int height = qMax(fm.height(), iconSize().height()) + 2 * kPadY;
     // An icon-only button stays square.
     return text().isEmpty() ? QSize(height, height) : QSize(width, height);
 }
 
-QSize CustomButton::minimumSizeHint() const
-{
+QSize CustomButton::minimumSizeHint() const {
     return sizeHint();
 }
 
-void CustomButton::enterEvent(QEnterEvent* event)
-{
+void CustomButton::enterEvent(QEnterEvent* event) {
     m_hovered = true;
     update();
     QAbstractButton::enterEvent(event);
 }
 
-void CustomButton::leaveEvent(QEvent* event)
-{
+void CustomButton::leaveEvent(QEvent* event) {
     m_hovered = false;
     update();
     QAbstractButton::leaveEvent(event);
 }
 
-void CustomButton::paintEvent(QPaintEvent*)
-{
+void CustomButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -2);
@@ -102,11 +94,13 @@ void CustomButton::paintEvent(QPaintEvent*)
         textRect = QRect(x + iconWidth + gap, 0, textWidth, height());
     } else {
         textRect = QRect(x, 0, textWidth, height());
-        iconRect = QRect(x + textWidth + gap, (height() - iconSize().height()) / 2, iconWidth, iconSize().height());
+        iconRect =
+            QRect(x + textWidth + gap, (height() - iconSize().height()) / 2, iconWidth, iconSize().height());
     }
     if (iconWidth) {
         // Icons follow the button's foreground colour.
-        QPixmap pm = icon().pixmap(iconSize(), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
+        QPixmap pm =
+            icon().pixmap(iconSize(), devicePixelRatioF(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
         QPainter tint(&pm);
         tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
         tint.fillRect(pm.rect(), ink);

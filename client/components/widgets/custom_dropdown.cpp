@@ -1,16 +1,15 @@
 #include "components/widgets/custom_dropdown.h"
 
-#include "app_style.h"
-
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "app_style.h"
+
 CustomDropdown::CustomDropdown(const QString& label, const QStringList& items, const QString& hint,
                                const QMargins& outerMargin, QWidget* parent)
-    : QWidget(parent), m_combo(new QComboBox(this))
-{
+    : QWidget(parent), m_combo(new QComboBox(this)) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(outerMargin);
@@ -31,8 +30,7 @@ CustomDropdown::CustomDropdown(const QString& label, const QStringList& items, c
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
-        if (index < 0)
-            return;
+        if (index < 0) return;
         const QString text = QString::number(index);
         if (text != m_text) {
             m_text = text;
@@ -42,22 +40,18 @@ CustomDropdown::CustomDropdown(const QString& label, const QStringList& items, c
     });
 }
 
-void CustomDropdown::setText(const QString& text)
-{
-    if (text == m_text)
-        return;
+void CustomDropdown::setText(const QString& text) {
+    if (text == m_text) return;
     m_text = text;
     showPosition();
     emit textChanged(m_text);
 }
 
-int CustomDropdown::currentIndex() const
-{
+int CustomDropdown::currentIndex() const {
     return m_combo->currentIndex();
 }
 
-void CustomDropdown::showPosition()
-{
+void CustomDropdown::showPosition() {
     bool ok = false;
     const int position = m_text.trimmed().toInt(&ok);
     const QSignalBlocker block(m_combo);

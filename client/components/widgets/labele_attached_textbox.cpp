@@ -1,21 +1,20 @@
 #include "components/widgets/labele_attached_textbox.h"
 
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
 #include "app_style.h"
 #include "components/widgets/text_filters.h"
 #include "components/widgets/widget_texts.h"
 #include "repository/extension_methods.h"
-
-#include <QBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 
 LabeleAttachedTextbox::LabeleAttachedTextbox(const QString& prefix, const QString& caption, QWidget* parent)
     : OutlinedFrame(QString::fromUtf16(WidgetTexts::attachedCodeLabel), Qt::Horizontal, parent),
       m_prefix(prefix),
       m_caption(caption),
       m_edit(new QLineEdit(this)),
-      m_attached(new QLabel(this))
-{
+      m_attached(new QLabel(this)) {
     m_edit->setFrame(false);
     m_edit->setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
     m_edit->setValidator(new DigitsValidator(0, m_edit));
@@ -46,38 +45,29 @@ LabeleAttachedTextbox::LabeleAttachedTextbox(const QString& prefix, const QStrin
     refresh();
 }
 
-QString LabeleAttachedTextbox::text() const
-{
+QString LabeleAttachedTextbox::text() const {
     return m_edit->text();
 }
 
-void LabeleAttachedTextbox::setText(const QString& text)
-{
-    if (text != m_edit->text())
-        m_edit->setText(text);
+void LabeleAttachedTextbox::setText(const QString& text) {
+    if (text != m_edit->text()) m_edit->setText(text);
 }
 
-void LabeleAttachedTextbox::setPrefix(const QString& prefix)
-{
-    if (prefix == m_prefix)
-        return;
+void LabeleAttachedTextbox::setPrefix(const QString& prefix) {
+    if (prefix == m_prefix) return;
     m_prefix = prefix;
     refresh();
 }
 
-QString LabeleAttachedTextbox::composedCode() const
-{
-    if (isNullEmptyOrWhitespace(m_prefix))
-        return m_edit->text();
+QString LabeleAttachedTextbox::composedCode() const {
+    if (isNullEmptyOrWhitespace(m_prefix)) return m_edit->text();
     return m_prefix + QLatin1Char('/') + m_edit->text();
 }
 
-QString LabeleAttachedTextbox::attachedText() const
-{
+QString LabeleAttachedTextbox::attachedText() const {
     return m_attached->text();
 }
 
-void LabeleAttachedTextbox::refresh()
-{
+void LabeleAttachedTextbox::refresh() {
     m_attached->setText(m_caption + QStringLiteral(": ") + composedCode());
 }

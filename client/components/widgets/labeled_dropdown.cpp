@@ -6,8 +6,7 @@
 
 LabeledDropdown::LabeledDropdown(const QString& label, const QList<NameValue>& items, const QString& hint,
                                  QWidget* parent)
-    : OutlinedFrame(label, Qt::Horizontal, parent), m_items(items), m_combo(new QComboBox(this))
-{
+    : OutlinedFrame(label, Qt::Horizontal, parent), m_items(items), m_combo(new QComboBox(this)) {
     Q_ASSERT(!items.isEmpty());
     m_combo->setFrame(false);
     // The outline is the frame: the box inside it is drawn flat.
@@ -23,47 +22,39 @@ LabeledDropdown::LabeledDropdown(const QString& label, const QList<NameValue>& i
     fillCombo();
 
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
-        if (index < 0 || index >= m_items.size())
-            return;
+        if (index < 0 || index >= m_items.size()) return;
         const int value = m_items[index].value;
         const QString text = QString::number(value);
         const bool changed = text != m_text;
         m_text = text;
         // With duplicated values the first item that carries the value is shown.
         showMatchingItem();
-        if (changed)
-            emit textChanged(m_text);
+        if (changed) emit textChanged(m_text);
         emit valueChosen(value);
     });
 }
 
-void LabeledDropdown::fillCombo()
-{
+void LabeledDropdown::fillCombo() {
     const QSignalBlocker block(m_combo);
     m_combo->clear();
-    for (const NameValue& item : m_items)
-        m_combo->addItem(item.name, item.value);
+    for (const NameValue& item : m_items) m_combo->addItem(item.name, item.value);
     showMatchingItem();
 }
 
-void LabeledDropdown::setItems(const QList<NameValue>& items)
-{
+void LabeledDropdown::setItems(const QList<NameValue>& items) {
     Q_ASSERT(!items.isEmpty());
     m_items = items;
     fillCombo();
 }
 
-void LabeledDropdown::setText(const QString& text)
-{
-    if (text == m_text)
-        return;
+void LabeledDropdown::setText(const QString& text) {
+    if (text == m_text) return;
     m_text = text;
     showMatchingItem();
     emit textChanged(m_text);
 }
 
-void LabeledDropdown::showMatchingItem()
-{
+void LabeledDropdown::showMatchingItem() {
     int shown = m_items.isEmpty() ? -1 : 0;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         if (QString::number(m_items[i].value) == m_text) {
@@ -75,8 +66,7 @@ void LabeledDropdown::showMatchingItem()
     m_combo->setCurrentIndex(shown);
 }
 
-NameValue LabeledDropdown::currentItem() const
-{
+NameValue LabeledDropdown::currentItem() const {
     const int index = m_combo->currentIndex();
     return index >= 0 && index < m_items.size() ? m_items[index] : NameValue{};
 }

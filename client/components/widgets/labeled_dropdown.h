@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QList>
+
 #include "components/widgets/outlined_frame.h"
 #include "datamodel/name_value.h"
-
-#include <QList>
 
 class QComboBox;
 

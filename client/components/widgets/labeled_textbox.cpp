@@ -1,18 +1,18 @@
 #include "components/widgets/labeled_textbox.h"
 
-#include "components/widgets/text_filters.h"
-
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QtMath>
 
-LabeledTextBox::LabeledTextBox(const QString& label, QWidget* parent) : LabeledTextBox(label, Options{}, parent) {}
+#include "components/widgets/text_filters.h"
+
+LabeledTextBox::LabeledTextBox(const QString& label, QWidget* parent)
+    : LabeledTextBox(label, Options{}, parent) {}
 
 LabeledTextBox::LabeledTextBox(const QString& label, const Options& options, QWidget* parent)
-    : OutlinedFrame(label, Qt::Horizontal, parent), m_options(options)
-{
+    : OutlinedFrame(label, Qt::Horizontal, parent), m_options(options) {
     setOuterMargins(options.outerMargin);
     const bool singleLine = options.numbersOnly || options.maxLines == 1;
     if (singleLine) {
@@ -47,8 +47,7 @@ LabeledTextBox::LabeledTextBox(const QString& label, const Options& options, QWi
         connect(m_multi, &QTextEdit::textChanged, this, [this] {
             const QString now = m_multi->toPlainText();
             emit textChanged(now);
-            if (!m_settingText)
-                emit textEdited(now);
+            if (!m_settingText) emit textEdited(now);
             fitHeight();
         });
         body()->addWidget(m_multi);
@@ -58,15 +57,12 @@ LabeledTextBox::LabeledTextBox(const QString& label, const Options& options, QWi
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-QString LabeledTextBox::text() const
-{
+QString LabeledTextBox::text() const {
     return m_line ? m_line->text() : m_multi->toPlainText();
 }
 
-void LabeledTextBox::setText(const QString& text)
-{
-    if (text == this->text())
-        return;
+void LabeledTextBox::setText(const QString& text) {
+    if (text == this->text()) return;
     if (m_line) {
         m_line->setText(text);
         return;
@@ -76,36 +72,30 @@ void LabeledTextBox::setText(const QString& text)
     m_settingText = false;
 }
 
-void LabeledTextBox::setReadOnly(bool readOnly)
-{
+void LabeledTextBox::setReadOnly(bool readOnly) {
     if (m_line)
         m_line->setReadOnly(readOnly);
     else
         m_multi->setReadOnly(readOnly);
 }
 
-bool LabeledTextBox::eventFilter(QObject* watched, QEvent* event)
-{
+bool LabeledTextBox::eventFilter(QObject* watched, QEvent* event) {
     if (m_line && watched == m_line && event->type() == QEvent::LayoutDirectionChange)
         m_line->setAlignment(Qt::AlignAbsolute |
                              (m_line->layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft));
     // Wrapping changes with the width, so the height follows resizes too.
-    if (m_multi && watched == m_multi->viewport() && event->type() == QEvent::Resize)
-        fitHeight();
+    if (m_multi && watched == m_multi->viewport() && event->type() == QEvent::Resize) fitHeight();
     return OutlinedFrame::eventFilter(watched, event);
 }
 
-void LabeledTextBox::fitHeight()
-{
+void LabeledTextBox::fitHeight() {
     QTextDocument* doc = m_multi->document();
     doc->setTextWidth(m_multi->viewport()->width());
     const qreal margins = 2 * doc->documentMargin();
     const qreal line = m_multi->fontMetrics().lineSpacing();
     const int minLines = qMax(1, m_options.minLines.value_or(1));
     qreal height = qMax(doc->size().height(), minLines * line + margins);
-    if (m_options.maxLines)
-        height = qMin(height, qMax(minLines, *m_options.maxLines) * line + margins);
+    if (m_options.maxLines) height = qMin(height, qMax(minLines, *m_options.maxLines) * line + margins);
     const int fitted = qCeil(height) + 2 * m_multi->frameWidth();
-    if (m_multi->height() != fitted)
-        m_multi->setFixedHeight(fitted);
+    if (m_multi->height() != fitted) m_multi->setFixedHeight(fitted);
 }

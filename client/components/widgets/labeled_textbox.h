@@ -1,8 +1,8 @@
 #pragma once
 
-#include "components/widgets/outlined_frame.h"
-
 #include <optional>
+
+#include "components/widgets/outlined_frame.h"
 
 class QLineEdit;
 class QTextEdit;

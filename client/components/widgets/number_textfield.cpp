@@ -1,13 +1,12 @@
 #include "components/widgets/number_textfield.h"
 
-#include "components/widgets/text_filters.h"
-
 #include <QBoxLayout>
 #include <QLineEdit>
 
+#include "components/widgets/text_filters.h"
+
 CommaNumberTextField::CommaNumberTextField(const QString& label, Qt::Alignment alignment, QWidget* parent)
-    : OutlinedFrame(label, Qt::Horizontal, parent), m_edit(new QLineEdit(this))
-{
+    : OutlinedFrame(label, Qt::Horizontal, parent), m_edit(new QLineEdit(this)) {
     m_edit->setFrame(false);
     m_edit->setValidator(new CommaNumberValidator(m_edit));
     m_edit->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -23,18 +22,15 @@ CommaNumberTextField::CommaNumberTextField(const QString& label, Qt::Alignment a
     connect(m_edit, &QLineEdit::returnPressed, this, [this] { emit submitted(m_edit->text()); });
 }
 
-QString CommaNumberTextField::text() const
-{
+QString CommaNumberTextField::text() const {
     return m_edit->text();
 }
 
-void CommaNumberTextField::setText(const QString& text)
-{
+void CommaNumberTextField::setText(const QString& text) {
     m_edit->setText(text);
 }
 
-void CommaNumberTextField::setAlignment(Qt::Alignment alignment)
-{
+void CommaNumberTextField::setAlignment(Qt::Alignment alignment) {
     // Right means the right edge on screen, not the start of a right-to-left line.
     m_edit->setAlignment(alignment | Qt::AlignAbsolute);
 }

@@ -1,8 +1,5 @@
 #include "components/widgets/persian_date_picker.h"
 
-#include "app_style.h"
-#include "components/widgets/widget_texts.h"
-
 #include <QAbstractButton>
 #include <QCoroFuture>
 #include <QGridLayout>
@@ -16,13 +13,15 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include "app_style.h"
+#include "components/widgets/widget_texts.h"
+
 namespace {
 
 constexpr int kWidth = 380;
 constexpr int kRadius = 12;
 
-QString twoDigits(int value)
-{
+QString twoDigits(int value) {
     return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0'));
 }
 
@@ -30,8 +29,7 @@ QString twoDigits(int value)
 // light indigo for the initial date.
 class DayCell : public QAbstractButton {
 public:
-    DayCell(int day, bool marked, QWidget* parent) : QAbstractButton(parent), m_marked(marked)
-    {
+    DayCell(int day, bool marked, QWidget* parent) : QAbstractButton(parent), m_marked(marked) {
         setText(QString::number(day));
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -40,8 +38,7 @@ public:
     QSize sizeHint() const override { return QSize(40, fontMetrics().height() + 16); }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
@@ -70,8 +67,7 @@ private:
 class ScaleOverlay : public QWidget {
 public:
     ScaleOverlay(QWidget* target, const QColor& ground)
-        : QWidget(target->parentWidget()), m_ground(ground), m_snapshot(target->grab())
-    {
+        : QWidget(target->parentWidget()), m_ground(ground), m_snapshot(target->grab()) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(target->geometry());
         auto* anim = new QVariantAnimation(this);
@@ -90,8 +86,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
+    void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
         QPainterPath ground;
@@ -109,8 +104,7 @@ private:
     qreal m_scale = 0.85;
 };
 
-QToolButton* arrowButton(const QString& icon, QWidget* parent)
-{
+QToolButton* arrowButton(const QString& icon, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setIcon(materialIcon(icon, AppColors::primary));
     button->setIconSize(QSize(24, 24));
@@ -119,7 +113,7 @@ QToolButton* arrowButton(const QString& icon, QWidget* parent)
     return button;
 }
 
-} // namespace
+}  // namespace
 
 PersianDatePickerDialog::PersianDatePickerDialog(const JalaliDate& initial, const JalaliDate& first,
                                                  const JalaliDate& last, QWidget* parent)
@@ -132,8 +126,7 @@ PersianDatePickerDialog::PersianDatePickerDialog(const JalaliDate& initial, cons
       m_content(new QWidget(this)),
       m_monthPanel(new QWidget(m_content)),
       m_title(new QLabel(m_content)),
-      m_grid(new QGridLayout)
-{
+      m_grid(new QGridLayout) {
     m_promise.start();
     setLayoutDirection(Qt::RightToLeft);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -173,8 +166,7 @@ PersianDatePickerDialog::PersianDatePickerDialog(const JalaliDate& initial, cons
     }
     panel->addLayout(weekdays);
     m_grid->setSpacing(2);
-    for (int c = 0; c < 7; ++c)
-        m_grid->setColumnStretch(c, 1);
+    for (int c = 0; c < 7; ++c) m_grid->setColumnStretch(c, 1);
     panel->addLayout(m_grid);
     outer->addWidget(m_monthPanel);
 
@@ -197,59 +189,48 @@ PersianDatePickerDialog::PersianDatePickerDialog(const JalaliDate& initial, cons
     rebuildGrid();
 }
 
-PersianDatePickerDialog::~PersianDatePickerDialog()
-{
+PersianDatePickerDialog::~PersianDatePickerDialog() {
     settle();
 }
 
-QString PersianDatePickerDialog::title() const
-{
+QString PersianDatePickerDialog::title() const {
     return QString::number(m_year) + QStringLiteral(" / ") +
            QString::fromUtf16(WidgetTexts::pickerMonthNames[size_t(m_month - 1)]) + QLatin1Char(' ') +
            twoDigits(m_month);
 }
 
-int PersianDatePickerDialog::leadingBlankCount() const
-{
+int PersianDatePickerDialog::leadingBlankCount() const {
     const auto firstDay = JalaliDate::fromYmd(m_year, m_month, 1);
     return firstDay ? firstDay->weekday() : 0;
 }
 
-int PersianDatePickerDialog::dayCount() const
-{
+int PersianDatePickerDialog::dayCount() const {
     return JalaliDate::monthLength(m_year, m_month);
 }
 
-QAbstractButton* PersianDatePickerDialog::dayButton(int day) const
-{
+QAbstractButton* PersianDatePickerDialog::dayButton(int day) const {
     return day >= 1 && day <= m_days.size() ? m_days[day - 1] : nullptr;
 }
 
-void PersianDatePickerDialog::showMonth(int year, int month)
-{
-    if (month < 1 || month > 12)
-        return;
+void PersianDatePickerDialog::showMonth(int year, int month) {
+    if (month < 1 || month > 12) return;
     m_year = year;
     m_month = month;
     rebuildGrid();
-    if (isVisible())
-        playScale(m_content);
+    if (isVisible()) playScale(m_content);
 }
 
-void PersianDatePickerDialog::showPreviousMonth()
-{
+void PersianDatePickerDialog::showPreviousMonth() {
     const JalaliDate shown = JalaliDate::fromYmd(m_year, m_month, 1).value_or(m_initial).addMonths(-1);
     showMonth(shown.year, shown.month);
 }
 
-void PersianDatePickerDialog::showNextMonth()
-{
+void PersianDatePickerDialog::showNextMonth() {
     const JalaliDate shown = JalaliDate::fromYmd(m_year, m_month, 1).value_or(m_initial).addMonths(1);
     showMonth(shown.year, shown.month);
 }
 
-void PersianDatePickerDialog::rebuildGrid()
-{
+void PersianDatePickerDialog::rebuildGrid() {
     qDeleteAll(m_days);
     m_days.clear();
     m_title->setText(title());
@@ -267,33 +248,26 @@ void PersianDatePickerDialog::rebuildGrid()
     }
 }
 
-void PersianDatePickerDialog::choose(const JalaliDate& date)
-{
-    if (date < m_first || date > m_last)
-        return;
+void PersianDatePickerDialog::choose(const JalaliDate& date) {
+    if (date < m_first || date > m_last) return;
     m_chosen = date;
     accept();
 }
 
-void PersianDatePickerDialog::done(int result)
-{
-    if (result != Accepted)
-        m_chosen.reset();
+void PersianDatePickerDialog::done(int result) {
+    if (result != Accepted) m_chosen.reset();
     QDialog::done(result);
     settle();
 }
 
-void PersianDatePickerDialog::settle()
-{
-    if (m_settled)
-        return;
+void PersianDatePickerDialog::settle() {
+    if (m_settled) return;
     m_settled = true;
     m_promise.addResult(m_chosen);
     m_promise.finish();
 }
 
-void PersianDatePickerDialog::showEvent(QShowEvent* event)
-{
+void PersianDatePickerDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     adjustSize();
     // Centred over the window it was opened from.
@@ -303,18 +277,15 @@ void PersianDatePickerDialog::showEvent(QShowEvent* event)
     } else if (const QScreen* screen = this->screen()) {
         move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
     }
-    if (layout())
-        layout()->activate();
+    if (layout()) layout()->activate();
     playScale(m_content);
 }
 
-void PersianDatePickerDialog::playScale(QWidget* target)
-{
+void PersianDatePickerDialog::playScale(QWidget* target) {
     new ScaleOverlay(target, AppColors::surface);
 }
 
-void PersianDatePickerDialog::paintEvent(QPaintEvent*)
-{
+void PersianDatePickerDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
@@ -325,8 +296,7 @@ void PersianDatePickerDialog::paintEvent(QPaintEvent*)
 }
 
 QCoro::Task<std::optional<JalaliDate>> showPersianDatePicker(QWidget* context, JalaliDate firstDate,
-                                                             JalaliDate initialDate, JalaliDate lastDate)
-{
+                                                             JalaliDate initialDate, JalaliDate lastDate) {
     auto* dialog = new PersianDatePickerDialog(initialDate, firstDate, lastDate, context);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);

@@ -1,13 +1,12 @@
 #pragma once
 
-#include "repository/jalali_calendar.h"
-
 #include <QCoroTask>
 #include <QDialog>
 #include <QFuture>
 #include <QPromise>
-
 #include <optional>
+
+#include "repository/jalali_calendar.h"
 
 class QAbstractButton;
 class QGridLayout;

@@ -1,14 +1,13 @@
 #pragma once
 
-#include "components/widgets/outlined_frame.h"
-#include "components/widgets/persian_date_controller.h"
-#include "repository/jalali_calendar.h"
-
 #include <QCoroTask>
 #include <QDateTime>
 #include <QPointer>
-
 #include <optional>
+
+#include "components/widgets/outlined_frame.h"
+#include "components/widgets/persian_date_controller.h"
+#include "repository/jalali_calendar.h"
 
 class QAbstractButton;
 class QLineEdit;

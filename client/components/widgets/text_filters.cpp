@@ -2,8 +2,7 @@
 
 #include "repository/extension_methods.h"
 
-DigitsOnly keepDigits(const QString& text, int caret)
-{
+DigitsOnly keepDigits(const QString& text, int caret) {
     DigitsOnly out;
     out.digits.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -19,8 +18,7 @@ DigitsOnly keepDigits(const QString& text, int caret)
             digit = c - 0x0660;
         if (digit >= 0) {
             out.digits += QChar(char16_t(u'0' + digit));
-            if (i < caret)
-                ++out.caret;
+            if (i < caret) ++out.caret;
         }
     }
     return out;
@@ -28,18 +26,16 @@ DigitsOnly keepDigits(const QString& text, int caret)
 
 namespace {
 
-void cut(DigitsOnly& kept, int maxDigits)
-{
+void cut(DigitsOnly& kept, int maxDigits) {
     if (maxDigits > 0 && kept.digits.size() > maxDigits) {
         kept.digits.truncate(maxDigits);
         kept.caret = qMin(kept.caret, maxDigits);
     }
 }
 
-} // namespace
+}  // namespace
 
-QValidator::State DigitsValidator::validate(QString& input, int& pos) const
-{
+QValidator::State DigitsValidator::validate(QString& input, int& pos) const {
     DigitsOnly kept = keepDigits(input, pos);
     cut(kept, m_maxDigits);
     input = kept.digits;
@@ -47,10 +43,8 @@ QValidator::State DigitsValidator::validate(QString& input, int& pos) const
     return Acceptable;
 }
 
-QValidator::State CommaNumberValidator::validate(QString& input, int& pos) const
-{
-    if (input == m_lastText && pos == m_lastPos)
-        return Acceptable;
+QValidator::State CommaNumberValidator::validate(QString& input, int& pos) const {
+    if (input == m_lastText && pos == m_lastPos) return Acceptable;
     DigitsOnly kept = keepDigits(input, pos);
     cut(kept, kMaxDigits);
     if (kept.digits.isEmpty()) {
@@ -74,18 +68,15 @@ QValidator::State CommaNumberValidator::validate(QString& input, int& pos) const
     return Acceptable;
 }
 
-QValidator::State DateMaskValidator::validate(QString& input, int& pos) const
-{
+QValidator::State DateMaskValidator::validate(QString& input, int& pos) const {
     DigitsOnly kept = keepDigits(input, pos);
     cut(kept, 8);
     QString masked;
     int caret = 0;
     for (qsizetype i = 0; i < kept.digits.size(); ++i) {
-        if (i == 4 || i == 6)
-            masked += QLatin1Char('/');
+        if (i == 4 || i == 6) masked += QLatin1Char('/');
         masked += kept.digits[i];
-        if (i < kept.caret)
-            caret = int(masked.size());
+        if (i < kept.caret) caret = int(masked.size());
     }
     input = masked;
     pos = caret;

@@ -20,9 +20,7 @@ DigitsOnly keepDigits(const QString& text, int caret);
 class DigitsValidator : public QValidator {
 public:
     explicit DigitsValidator(int maxDigits = 0, QObject* parent = nullptr)
-        : QValidator(parent), m_maxDigits(maxDigits)
-    {
-    }
+        : QValidator(parent), m_maxDigits(maxDigits) {}
     State validate(QString& input, int& pos) const override;
 
 private:

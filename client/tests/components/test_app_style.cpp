@@ -1,5 +1,3 @@
-#include "app_style.h"
-
 #include <QApplication>
 #include <QFile>
 #include <QFontDatabase>
@@ -8,14 +6,15 @@
 #include <QStyle>
 #include <QTest>
 
+#include "app_style.h"
+
 class TestAppStyle : public QObject {
     Q_OBJECT
 
 private slots:
     void initTestCase() { applyAppStyle(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
-    void fusionIndigoRightToLeft()
-    {
+    void fusionIndigoRightToLeft() {
         QCOMPARE(QApplication::style()->name(), QStringLiteral("fusion"));
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), AppColors::primary);
         QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
@@ -23,8 +22,7 @@ private slots:
 
     // The bundled font must really be the one in use, with Persian letters in it;
     // a silent fallback to a system font would show other letter forms.
-    void vazirmatnIsTheUiFont()
-    {
+    void vazirmatnIsTheUiFont() {
         QVERIFY(QFontDatabase::families().contains(QStringLiteral("Vazirmatn")));
         QCOMPARE(QFontInfo(QApplication::font()).family(), QStringLiteral("Vazirmatn"));
         const QRawFont raw = QRawFont::fromFont(QApplication::font());
@@ -33,8 +31,7 @@ private slots:
         QCOMPARE(QFontInfo(appFont(AppSizes::body, QFont::Bold)).bold(), true);
     }
 
-    void iconFontsAndSvgsAreBundled()
-    {
+    void iconFontsAndSvgsAreBundled() {
         const QRawFont solid = QRawFont::fromFont(fontAwesomeFont(FontAwesomeStyle::Solid, 16));
         QVERIFY(solid.familyName().startsWith(QStringLiteral("Font Awesome")));
         QVERIFY(solid.supportsCharacter(char32_t(0xf015)));  // house

@@ -1,20 +1,22 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+
 #include "app_style.h"
 #include "components/widgets/custom_dropdown.h"
 #include "components/widgets/labele_attached_textbox.h"
 #include "components/widgets/labeled_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QTextEdit>
-#include <QSignalSpy>
-#include <QTest>
-
 namespace {
-const QList<NameValue> kLevels = {{QStringLiteral("group"), 1}, {QStringLiteral("total"), 2},
-                                  {QStringLiteral("subsidiary"), 3}, {QStringLiteral("again 2"), 2}};
+const QList<NameValue> kLevels = {{QStringLiteral("group"), 1},
+                                  {QStringLiteral("total"), 2},
+                                  {QStringLiteral("subsidiary"), 3},
+                                  {QStringLiteral("again 2"), 2}};
 }
 
 class TestLabeledInputs : public QObject {
@@ -23,8 +25,7 @@ class TestLabeledInputs : public QObject {
 private slots:
     void initTestCase() { applyAppStyle(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
-    void numbersOnlyDropsEverythingElse()
-    {
+    void numbersOnlyDropsEverythingElse() {
         LabeledTextBox box(QStringLiteral("code"), {.numbersOnly = true});
         QVERIFY(box.lineEdit());
         QTest::keyClicks(box.lineEdit(), QStringLiteral("12-a.3 4"));
@@ -35,8 +36,7 @@ private slots:
         QCOMPARE(box.text(), QStringLiteral("1234"));
     }
 
-    void userEditsAreToldApartFromCode()
-    {
+    void userEditsAreToldApartFromCode() {
         LabeledTextBox line(QStringLiteral("name"), {.maxLines = 1});
         LabeledTextBox multi(QStringLiteral("notes"), {.minLines = 1});
         for (LabeledTextBox* box : {&line, &multi}) {
@@ -54,8 +54,7 @@ private slots:
     }
 
     // Without a maximum the box grows with its text; with one it stops there.
-    void multiLineGrowsUpToItsMaximum()
-    {
+    void multiLineGrowsUpToItsMaximum() {
         LabeledTextBox open(QStringLiteral("name"));
         LabeledTextBox capped(QStringLiteral("notes"), {.minLines = 2, .maxLines = 3});
         QVERIFY(open.textEdit() && capped.textEdit());
@@ -72,20 +71,28 @@ private slots:
         QVERIFY(capped.textEdit()->height() > cappedStart);
     }
 
-    void attachedCode_data()
-    {
+    void attachedCode_data() {
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("with prefix") << "11" << "05" << "Full code: 11/05";
-        QTest::newRow("blank prefix") << "  " << "05" << "Full code: 05";
-        QTest::newRow("empty prefix") << "" << "7" << "Full code: 7";
-        QTest::newRow("nothing typed") << "11" << "" << "Full code: 11/";
-        QTest::newRow("letters dropped") << "1101" << "0a2" << "Full code: 1101/02";
+        QTest::newRow("with prefix") << "11"
+                                     << "05"
+                                     << "Full code: 11/05";
+        QTest::newRow("blank prefix") << "  "
+                                      << "05"
+                                      << "Full code: 05";
+        QTest::newRow("empty prefix") << ""
+                                      << "7"
+                                      << "Full code: 7";
+        QTest::newRow("nothing typed") << "11"
+                                       << ""
+                                       << "Full code: 11/";
+        QTest::newRow("letters dropped") << "1101"
+                                         << "0a2"
+                                         << "Full code: 1101/02";
     }
 
-    void attachedCode()
-    {
+    void attachedCode() {
         QFETCH(QString, prefix);
         QFETCH(QString, typed);
         QFETCH(QString, shown);
@@ -94,8 +101,7 @@ private slots:
         QCOMPARE(box.attachedText(), shown);
     }
 
-    void attachedCodeFollowsPrefixAndCode()
-    {
+    void attachedCodeFollowsPrefixAndCode() {
         LabeleAttachedTextbox box(QString(), QStringLiteral("Full code"));
         box.setText(QStringLiteral("05"));
         QCOMPARE(box.attachedText(), QStringLiteral("Full code: 05"));
@@ -104,8 +110,7 @@ private slots:
         QCOMPARE(box.composedCode(), QStringLiteral("11/05"));
     }
 
-    void dropdownShowsTheFirstMatch_data()
-    {
+    void dropdownShowsTheFirstMatch_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("shownIndex");
         QTest::newRow("matches the second item") << "2" << 1;
@@ -114,8 +119,7 @@ private slots:
         QTest::newRow("not a number") << "abc" << 0;
     }
 
-    void dropdownShowsTheFirstMatch()
-    {
+    void dropdownShowsTheFirstMatch() {
         QFETCH(QString, text);
         QFETCH(int, shownIndex);
         LabeledDropdown dropdown(QStringLiteral("level"), kLevels, QStringLiteral("choose"));
@@ -126,8 +130,7 @@ private slots:
         QCOMPARE(dropdown.text(), text);
     }
 
-    void dropdownChoiceSetsTextThenCallsTheAction()
-    {
+    void dropdownChoiceSetsTextThenCallsTheAction() {
         LabeledDropdown dropdown(QStringLiteral("level"), kLevels, QStringLiteral("choose"));
         QString textWhenCalled;
         QList<int> chosen;
@@ -144,8 +147,7 @@ private slots:
         QCOMPARE(changed.count(), 1);
     }
 
-    void customDropdownPosition_data()
-    {
+    void customDropdownPosition_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("index");
         QTest::newRow("first") << "0" << 0;
@@ -155,8 +157,7 @@ private slots:
         QTest::newRow("out of range") << "7" << -1;
     }
 
-    void customDropdownPosition()
-    {
+    void customDropdownPosition() {
         QFETCH(QString, text);
         QFETCH(int, index);
         CustomDropdown dropdown(QStringLiteral("state"), {QStringLiteral("a"), QStringLiteral("b")},
@@ -166,8 +167,7 @@ private slots:
         QCOMPARE(dropdown.text(), text);
     }
 
-    void customDropdownChoiceStoresThePosition()
-    {
+    void customDropdownChoiceStoresThePosition() {
         CustomDropdown dropdown(QStringLiteral("state"), {QStringLiteral("a"), QStringLiteral("b")},
                                 QStringLiteral("choose"));
         QCOMPARE(dropdown.currentIndex(), -1);

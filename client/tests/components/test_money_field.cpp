@@ -1,23 +1,22 @@
-#include "app_style.h"
-#include "components/widgets/number_textfield.h"
-
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "app_style.h"
+#include "components/widgets/number_textfield.h"
+
 namespace {
 
 // Types each character as a key press carrying it, so that non-Latin digits
 // can be typed too.
-void type(QWidget* widget, const QString& text)
-{
+void type(QWidget* widget, const QString& text) {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-} // namespace
+}  // namespace
 
 class TestMoneyField : public QObject {
     Q_OBJECT
@@ -27,27 +26,33 @@ private slots:
 
     // Start text, caret, what the user types: the text and the caret's
     // distance from the end afterwards.
-    void typing_data()
-    {
+    void typing_data() {
         QTest::addColumn<QString>("start");
         QTest::addColumn<int>("caret");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("fromEnd");
-        QTest::newRow("6 at the end") << "12,345" << 6 << "6" << "123,456" << 0;
-        QTest::newRow("1 at the start") << "12,345" << 0 << "1" << "112,345" << 5;
-        QTest::newRow("in the middle") << "1,234" << 3 << "9" << "12,934" << 2;
-        QTest::newRow("from empty") << "" << 0 << "1234567" << "1,234,567" << 0;
+        QTest::newRow("6 at the end") << "12,345" << 6 << "6"
+                                      << "123,456" << 0;
+        QTest::newRow("1 at the start") << "12,345" << 0 << "1"
+                                        << "112,345" << 5;
+        QTest::newRow("in the middle") << "1,234" << 3 << "9"
+                                       << "12,934" << 2;
+        QTest::newRow("from empty") << "" << 0 << "1234567"
+                                    << "1,234,567" << 0;
         // The caret keeps its distance from the end of the digits alone.
-        QTest::newRow("minus sign") << "1,234" << 0 << "-" << "1,234" << 4;
-        QTest::newRow("decimal point") << "1,234" << 5 << ".5" << "12,345" << 0;
-        QTest::newRow("letters") << "" << 0 << "12ab3" << "123" << 0;
-        QTest::newRow("leading zero") << "" << 0 << "05" << "5" << 0;
+        QTest::newRow("minus sign") << "1,234" << 0 << "-"
+                                    << "1,234" << 4;
+        QTest::newRow("decimal point") << "1,234" << 5 << ".5"
+                                       << "12,345" << 0;
+        QTest::newRow("letters") << "" << 0 << "12ab3"
+                                 << "123" << 0;
+        QTest::newRow("leading zero") << "" << 0 << "05"
+                                      << "5" << 0;
         QTest::newRow("Persian digits") << "" << 0 << QString::fromUtf16(u"۱۲۳۴") << "1,234" << 0;
     }
 
-    void typing()
-    {
+    void typing() {
         QFETCH(QString, start);
         QFETCH(int, caret);
         QFETCH(QString, typed);
@@ -63,8 +68,7 @@ private slots:
         QCOMPARE(edit->text().size() - edit->cursorPosition(), fromEnd);
     }
 
-    void clearingLeavesItEmpty()
-    {
+    void clearingLeavesItEmpty() {
         CommaNumberTextField field(QStringLiteral("debit"));
         field.setText(QStringLiteral("12,345"));
         field.lineEdit()->selectAll();
@@ -77,8 +81,7 @@ private slots:
         QCOMPARE(field.text(), QString());
     }
 
-    void pasteKeepsDigitsOnly()
-    {
+    void pasteKeepsDigitsOnly() {
         CommaNumberTextField field(QStringLiteral("debit"));
         QSignalSpy changed(&field, &CommaNumberTextField::textChanged);
         QGuiApplication::clipboard()->setText(QStringLiteral("1,234abc"));
@@ -89,8 +92,7 @@ private slots:
             QVERIFY(!args.at(0).toString().contains(QLatin1Char('a')));
     }
 
-    void codeSetsFormattedTextWithoutUserEdit()
-    {
+    void codeSetsFormattedTextWithoutUserEdit() {
         CommaNumberTextField field(QStringLiteral("debit"));
         QSignalSpy edited(&field, &CommaNumberTextField::textEdited);
         QSignalSpy changed(&field, &CommaNumberTextField::textChanged);
@@ -105,15 +107,13 @@ private slots:
     }
 
     // An amount is read back as a double: a 16th digit could not survive that.
-    void digitsBeyondWhatADoubleHoldsAreCut()
-    {
+    void digitsBeyondWhatADoubleHoldsAreCut() {
         CommaNumberTextField field(QStringLiteral("debit"));
         type(field.lineEdit(), QStringLiteral("1234567890123456"));
         QCOMPARE(field.text(), QStringLiteral("123,456,789,012,345"));
     }
 
-    void enterSubmitsTheText()
-    {
+    void enterSubmitsTheText() {
         CommaNumberTextField field(QStringLiteral("debit"));
         QSignalSpy submitted(&field, &CommaNumberTextField::submitted);
         type(field.lineEdit(), QStringLiteral("2500"));

@@ -1,8 +1,3 @@
-#include "app_style.h"
-#include "components/widgets/persian_date_controller.h"
-#include "components/widgets/persian_date_picker.h"
-#include "components/widgets/persian_datetime_textbox.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
@@ -10,18 +5,21 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app_style.h"
+#include "components/widgets/persian_date_controller.h"
+#include "components/widgets/persian_date_picker.h"
+#include "components/widgets/persian_datetime_textbox.h"
+
 namespace {
 
-std::optional<JalaliDate> ymd(int y, int m, int d)
-{
+std::optional<JalaliDate> ymd(int y, int m, int d) {
     return JalaliDate{y, m, d};
 }
 
 // A field on a shown, active window beside a second input, so that the focus
 // can leave the field as it does for a user.
 struct Form {
-    Form()
-    {
+    Form() {
         auto* layout = new QVBoxLayout(&window);
         field = new PersianDateField(QStringLiteral("date"), &controller);
         other = new QLineEdit;
@@ -39,15 +37,13 @@ struct Form {
     QLineEdit* other;
 };
 
-PersianDatePickerDialog* visiblePicker()
-{
+PersianDatePickerDialog* visiblePicker() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* d = qobject_cast<PersianDatePickerDialog*>(w); d && d->isVisible())
-            return d;
+        if (auto* d = qobject_cast<PersianDatePickerDialog*>(w); d && d->isVisible()) return d;
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 class TestPersianDateField : public QObject {
     Q_OBJECT
@@ -57,23 +53,29 @@ private slots:
 
     // Typed keys, the text shown and the date stored right after them, before
     // the focus leaves.
-    void typing_data()
-    {
+    void typing_data() {
         QTest::addColumn<QString>("keys");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<std::optional<JalaliDate>>("stored");
-        QTest::newRow("digits only") << "14030105" << "1403/01/05" << ymd(1403, 1, 5);
-        QTest::newRow("day 25 digit by digit") << "14031125" << "1403/11/25" << ymd(1403, 11, 25);
-        QTest::newRow("separators typed too") << "1403/11/25" << "1403/11/25" << ymd(1403, 11, 25);
-        QTest::newRow("day 31") << "14030631" << "1403/06/31" << ymd(1403, 6, 31);
-        QTest::newRow("month 13") << "14031301" << "1403/13/01" << std::optional<JalaliDate>();
-        QTest::newRow("Esfand 30 of a common year") << "14021230" << "1402/12/30" << std::optional<JalaliDate>();
-        QTest::newRow("day still being typed") << "1403112" << "1403/11/2" << std::optional<JalaliDate>();
-        QTest::newRow("letters and a ninth digit") << "1403a01059" << "1403/01/05" << ymd(1403, 1, 5);
+        QTest::newRow("digits only") << "14030105"
+                                     << "1403/01/05" << ymd(1403, 1, 5);
+        QTest::newRow("day 25 digit by digit") << "14031125"
+                                               << "1403/11/25" << ymd(1403, 11, 25);
+        QTest::newRow("separators typed too") << "1403/11/25"
+                                              << "1403/11/25" << ymd(1403, 11, 25);
+        QTest::newRow("day 31") << "14030631"
+                                << "1403/06/31" << ymd(1403, 6, 31);
+        QTest::newRow("month 13") << "14031301"
+                                  << "1403/13/01" << std::optional<JalaliDate>();
+        QTest::newRow("Esfand 30 of a common year") << "14021230"
+                                                    << "1402/12/30" << std::optional<JalaliDate>();
+        QTest::newRow("day still being typed") << "1403112"
+                                               << "1403/11/2" << std::optional<JalaliDate>();
+        QTest::newRow("letters and a ninth digit") << "1403a01059"
+                                                   << "1403/01/05" << ymd(1403, 1, 5);
     }
 
-    void typing()
-    {
+    void typing() {
         QFETCH(QString, keys);
         QFETCH(QString, shown);
         QFETCH(std::optional<JalaliDate>, stored);
@@ -85,8 +87,7 @@ private slots:
 
     // The first digit of a day already makes a date; it must not be stored
     // and rewritten as "1403/11/02" under the caret.
-    void aDayBeingTypedIsNotRewritten()
-    {
+    void aDayBeingTypedIsNotRewritten() {
         Form form;
         QSignalSpy changed(&form.controller, &PersianDateController::changed);
         QTest::keyClicks(form.edit(), QStringLiteral("1403112"));
@@ -97,8 +98,7 @@ private slots:
         QCOMPARE(form.controller.text(), QStringLiteral("1403/11/25"));
     }
 
-    void leavingTheFieldStoresAndNormalises()
-    {
+    void leavingTheFieldStoresAndNormalises() {
         Form form;
         QSignalSpy edited(form.field, &PersianDateField::dateEdited);
         QTest::keyClicks(form.edit(), QStringLiteral("1403111"));
@@ -117,8 +117,7 @@ private slots:
         QCOMPARE(form.field->text(), QStringLiteral("1402/05/03"));
     }
 
-    void leavingWithAnIncompleteDateKeepsTheStoredOne()
-    {
+    void leavingWithAnIncompleteDateKeepsTheStoredOne() {
         Form form;
         form.controller.setJalaliDate(JalaliDate{1400, 2, 2});
         form.edit()->selectAll();
@@ -129,8 +128,7 @@ private slots:
         QCOMPARE(form.field->text(), QStringLiteral("1403/1"));
     }
 
-    void clearingByHandKeepsTheDateTheButtonEmptiesBoth()
-    {
+    void clearingByHandKeepsTheDateTheButtonEmptiesBoth() {
         Form form;
         form.controller.setJalaliDate(JalaliDate{1403, 1, 5});
         QCOMPARE(form.field->text(), QStringLiteral("1403/01/05"));
@@ -151,8 +149,7 @@ private slots:
         QCOMPARE(edited.count(), 1);
     }
 
-    void followsTheControllerWithoutCountingItAsAnEdit()
-    {
+    void followsTheControllerWithoutCountingItAsAnEdit() {
         PersianDateController controller;
         controller.setDateTime(QDateTime(QDate(2024, 3, 23), QTime(10, 30)));
         PersianDateField field(QStringLiteral("date"), &controller);
@@ -168,8 +165,7 @@ private slots:
         QCOMPARE(edited.count(), 0);
     }
 
-    void calendarButtonPicksADate()
-    {
+    void calendarButtonPicksADate() {
         Form form;
         form.field->setDateRange(QDateTime(QDate(2024, 3, 20), QTime(0, 0)), std::nullopt);
         form.controller.setJalaliDate(JalaliDate{1403, 2, 10});
@@ -198,8 +194,7 @@ private slots:
         QCOMPARE(edited.count(), 1);
     }
 
-    void pickerStartsTodayWithoutADateAndWithinTheDefaults()
-    {
+    void pickerStartsTodayWithoutADateAndWithinTheDefaults() {
         Form form;
         QCOMPARE(form.field->firstDate(), (JalaliDate{1390, 1, 1}));
         QCOMPARE(form.field->lastDate(), (JalaliDate{1450, 12, 29}));

@@ -1,6 +1,3 @@
-#include "app_style.h"
-#include "components/widgets/persian_date_picker.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
@@ -8,32 +5,31 @@
 #include <QPointer>
 #include <QTest>
 
+#include "app_style.h"
+#include "components/widgets/persian_date_picker.h"
+
 namespace {
 
 // Saturday = 0 ... Friday = 6 of a Gregorian date.
-int saturdayFirst(const QDate& date)
-{
+int saturdayFirst(const QDate& date) {
     return (date.dayOfWeek() + 1) % 7;  // Qt: Monday = 1 ... Sunday = 7
 }
 
 struct Picker {
     explicit Picker(JalaliDate initial, JalaliDate first = {1390, 1, 1}, JalaliDate last = {1450, 12, 29})
-        : dialog(initial, first, last)
-    {
-    }
+        : dialog(initial, first, last) {}
     PersianDatePickerDialog dialog;
 };
 
 // The grid position (row, column) of a day's cell.
-QPair<int, int> cellOf(PersianDatePickerDialog& dialog, int day)
-{
+QPair<int, int> cellOf(PersianDatePickerDialog& dialog, int day) {
     auto* grid = dialog.findChild<QGridLayout*>();
     int row = -1, column = -1, rs = 0, cs = 0;
     grid->getItemPosition(grid->indexOf(dialog.dayButton(day)), &row, &column, &rs, &cs);
     return {row, column};
 }
 
-} // namespace
+}  // namespace
 
 class TestPersianDatePicker : public QObject {
     Q_OBJECT
@@ -43,8 +39,7 @@ private slots:
 
     // Month lengths and the weekday of the first day, checked against the
     // Gregorian date of that day taken from a published calendar.
-    void monthGrid_data()
-    {
+    void monthGrid_data() {
         QTest::addColumn<int>("year");
         QTest::addColumn<int>("month");
         QTest::addColumn<int>("days");
@@ -56,8 +51,7 @@ private slots:
         QTest::newRow("Dey 1402") << 1402 << 10 << 30 << QDate(2023, 12, 22);
     }
 
-    void monthGrid()
-    {
+    void monthGrid() {
         QFETCH(int, year);
         QFETCH(int, month);
         QFETCH(int, days);
@@ -74,14 +68,12 @@ private slots:
         QCOMPARE(cellOf(p.dialog, days), qMakePair((offset + days - 1) / 7, (offset + days - 1) % 7));
     }
 
-    void titleAndWeekdays()
-    {
+    void titleAndWeekdays() {
         Picker p({1403, 1, 5});
         QCOMPARE(p.dialog.title(), QString::fromUtf16(u"1403 / فروردين 01"));
         const QList<QLabel*> labels = p.dialog.findChildren<QLabel*>();
         QStringList texts;
-        for (QLabel* l : labels)
-            texts << l->text();
+        for (QLabel* l : labels) texts << l->text();
         QVERIFY(texts.contains(p.dialog.title()));
         const QString weekdays = QString::fromUtf16(u"ش ی د س چ پ ج");
         int last = -1;
@@ -92,8 +84,7 @@ private slots:
         }
     }
 
-    void onlyDatesInRangeCanBeChosen_data()
-    {
+    void onlyDatesInRangeCanBeChosen_data() {
         QTest::addColumn<int>("day");
         QTest::addColumn<bool>("selectable");
         QTest::newRow("day before the first") << 9 << false;
@@ -102,8 +93,7 @@ private slots:
         QTest::newRow("day after the last") << 21 << false;
     }
 
-    void onlyDatesInRangeCanBeChosen()
-    {
+    void onlyDatesInRangeCanBeChosen() {
         QFETCH(int, day);
         QFETCH(bool, selectable);
         Picker p({1403, 5, 15}, {1403, 5, 10}, {1403, 5, 20});
@@ -113,12 +103,10 @@ private slots:
         QTest::mouseClick(cell, Qt::LeftButton);
         QCOMPARE(p.dialog.isVisible(), !selectable);
         QCOMPARE(p.dialog.chosenDate().has_value(), selectable);
-        if (selectable)
-            QCOMPARE(*p.dialog.chosenDate(), (JalaliDate{1403, 5, day}));
+        if (selectable) QCOMPARE(*p.dialog.chosenDate(), (JalaliDate{1403, 5, day}));
     }
 
-    void monthsChangeWithoutLimit()
-    {
+    void monthsChangeWithoutLimit() {
         Picker p({1403, 12, 1}, {1403, 12, 1}, {1404, 1, 31});
         p.dialog.nextButton()->click();
         QCOMPARE(qMakePair(p.dialog.shownYear(), p.dialog.shownMonth()), qMakePair(1404, 1));
@@ -126,15 +114,12 @@ private slots:
         p.dialog.nextButton()->click();
         QCOMPARE(qMakePair(p.dialog.shownYear(), p.dialog.shownMonth()), qMakePair(1404, 2));
         // Outside the range: shown, every day disabled.
-        for (int d = 1; d <= p.dialog.dayCount(); ++d)
-            QVERIFY(!p.dialog.dayButton(d)->isEnabled());
-        for (int i = 0; i < 3; ++i)
-            p.dialog.previousButton()->click();
+        for (int d = 1; d <= p.dialog.dayCount(); ++d) QVERIFY(!p.dialog.dayButton(d)->isEnabled());
+        for (int i = 0; i < 3; ++i) p.dialog.previousButton()->click();
         QCOMPARE(qMakePair(p.dialog.shownYear(), p.dialog.shownMonth()), qMakePair(1403, 11));
     }
 
-    void openerYieldsTheChoice()
-    {
+    void openerYieldsTheChoice() {
         QWidget window;
         window.show();
         std::optional<std::optional<JalaliDate>> result;
@@ -151,8 +136,7 @@ private slots:
         QCOMPARE(*result, (std::optional<JalaliDate>(JalaliDate{1403, 2, 17})));
     }
 
-    void openerYieldsNoneWhenClosedWithoutChoice()
-    {
+    void openerYieldsNoneWhenClosedWithoutChoice() {
         QWidget window;
         window.show();
         std::optional<std::optional<JalaliDate>> result;
@@ -179,8 +163,7 @@ private slots:
     }
 
     // The window it was opened from goes away: the caller still gets an answer.
-    void openerYieldsNoneWhenItsWindowGoes()
-    {
+    void openerYieldsNoneWhenItsWindowGoes() {
         auto* window = new QWidget;
         window->show();
         std::optional<std::optional<JalaliDate>> result;

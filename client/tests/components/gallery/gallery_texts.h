@@ -26,5 +26,8 @@ inline const QString voucherCode = QString::fromUtf16(u"کد سند");
 inline const QString voucherDate = QString::fromUtf16(u"تاریخ سند");
 inline const QString section = QString::fromUtf16(u"ذیل سرفصل");
 inline const QString search = QString::fromUtf16(u"جستجو");
-inline const QList<QPair<QString, int>> levels = {{QString::fromUtf16(u"کل"), 1}, {QString::fromUtf16(u"معین"), 2}, {QString::fromUtf16(u"تفصیل"), 3}, {QString::fromUtf16(u"تفصیل سطح چندم"), 4}};
+inline const QList<QPair<QString, int>> levels = {{QString::fromUtf16(u"کل"), 1},
+                                                  {QString::fromUtf16(u"معین"), 2},
+                                                  {QString::fromUtf16(u"تفصیل"), 3},
+                                                  {QString::fromUtf16(u"تفصیل سطح چندم"), 4}};
 }  // namespace GalleryTexts

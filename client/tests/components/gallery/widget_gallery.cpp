@@ -1,6 +1,13 @@
 // Every shared control on one window, filled with sample values, so that a
 // person can look at them. With --shot <file.png> it saves a picture of
 // itself and quits.
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
 #include "app_style.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/custom_dropdown.h"
@@ -14,17 +21,9 @@
 #include "components/widgets/section_card.h"
 #include "gallery_texts.h"
 
-#include <QApplication>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QTimer>
-#include <QVBoxLayout>
-
 using namespace GalleryTexts;
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     applyAppStyle(app);
     const QStringList args = app.arguments();
@@ -51,8 +50,7 @@ int main(int argc, char** argv)
     code->setText(QStringLiteral("1024"));
     row->addWidget(code, 1);
     QList<NameValue> items;
-    for (const auto& [text, value] : levels)
-        items.append({text, value});
+    for (const auto& [text, value] : levels) items.append({text, value});
     auto* dropdown = new LabeledDropdown(level, items, levelHint);
     dropdown->setText(QStringLiteral("2"));
     row->addWidget(dropdown, 1);
@@ -98,10 +96,14 @@ int main(int argc, char** argv)
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    buttons->addWidget(new CustomButton(save, fontAwesomeIcon(0xf0c7), AppColors::onPrimary, AppColors::primary));
-    buttons->addWidget(new CustomButton(search, fontAwesomeIcon(0xf002), AppColors::onPrimary, AppColors::success));
-    buttons->addWidget(new CustomButton(QString(), fontAwesomeIcon(0xf1f8), AppColors::onPrimary, AppColors::error));
-    auto* disabled = new CustomButton(save, fontAwesomeIcon(0xf0c7), AppColors::onPrimary, AppColors::primary);
+    buttons->addWidget(
+        new CustomButton(save, fontAwesomeIcon(0xf0c7), AppColors::onPrimary, AppColors::primary));
+    buttons->addWidget(
+        new CustomButton(search, fontAwesomeIcon(0xf002), AppColors::onPrimary, AppColors::success));
+    buttons->addWidget(
+        new CustomButton(QString(), fontAwesomeIcon(0xf1f8), AppColors::onPrimary, AppColors::error));
+    auto* disabled =
+        new CustomButton(save, fontAwesomeIcon(0xf0c7), AppColors::onPrimary, AppColors::primary);
     disabled->setEnabled(false);
     buttons->addWidget(disabled);
     buttons->addStretch(1);
