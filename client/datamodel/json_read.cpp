@@ -4,6 +4,11 @@
 
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/encodedstream.h>
+
+#include <algorithm>
+#include <charconv>
 
 #include <cmath>
 #include <limits>
@@ -32,7 +37,7 @@ namespace {
 
 thread_local int t_depth = 0;
 
-constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseFullPrecisionFlag;
+constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag;
 
 QString keyText(const char* key)
 {
@@ -71,14 +76,72 @@ int truncate(const JsonValue& v, const char* key)
 
 } // namespace
 
+namespace {
+
+// Forwards the reader's events to the document, converting numbers itself:
+// from their text, exactly (RapidJSON's own full-precision conversion reads
+// out of bounds on some inputs), keeping integers written as integers.
+struct NumberConvertingHandler {
+    rapidjson::Document& doc;
+
+    bool Null() { return doc.Null(); }
+    bool Bool(bool b) { return doc.Bool(b); }
+    bool Int(int i) { return doc.Int(i); }
+    bool Uint(unsigned u) { return doc.Uint(u); }
+    bool Int64(int64_t i) { return doc.Int64(i); }
+    bool Uint64(uint64_t u) { return doc.Uint64(u); }
+    bool Double(double d) { return doc.Double(d); }
+    bool String(const char* s, rapidjson::SizeType n, bool copy) { return doc.String(s, n, copy); }
+    bool StartObject() { return doc.StartObject(); }
+    bool Key(const char* s, rapidjson::SizeType n, bool copy) { return doc.Key(s, n, copy); }
+    bool EndObject(rapidjson::SizeType n) { return doc.EndObject(n); }
+    bool StartArray() { return doc.StartArray(); }
+    bool EndArray(rapidjson::SizeType n) { return doc.EndArray(n); }
+
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool)
+    {
+        const char* end = s + n;
+        const bool integral = std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end;
+        if (integral) {
+            int64_t i = 0;
+            if (std::from_chars(s, end, i).ec == std::errc())
+                return doc.Int64(i);
+            uint64_t u = 0;
+            if (std::from_chars(s, end, u).ec == std::errc())
+                return doc.Uint64(u);
+        }
+        double d = 0;
+        const auto res = std::from_chars(s, end, d);
+        if (res.ec != std::errc() || res.ptr != end)
+            return false; // out of range: refused as a whole
+        return doc.Double(d);
+    }
+};
+
+void parseInto(rapidjson::Document& doc, const char* data, std::size_t size)
+{
+    rapidjson::MemoryStream stream(data, size);
+    rapidjson::EncodedInputStream<rapidjson::UTF8<>, rapidjson::MemoryStream> input(stream);
+    rapidjson::ParseResult result;
+    auto generate = [&](rapidjson::Document& target) {
+        NumberConvertingHandler handler{target};
+        rapidjson::Reader reader;
+        result = reader.Parse<kParseFlags | rapidjson::kParseNumbersAsStringsFlag>(input, handler);
+        return !result.IsError();
+    };
+    doc.Populate(generate);
+    if (result.IsError())
+        throw JsonFormatError({}, QStringLiteral("malformed JSON at offset %1: %2")
+                                      .arg(result.Offset())
+                                      .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code()))));
+}
+
+} // namespace
+
 void parseObject(QByteArrayView text, const std::function<void(const JsonValue&)>& read)
 {
     rapidjson::Document doc;
-    doc.Parse<kParseFlags>(text.data(), static_cast<std::size_t>(text.size()));
-    if (doc.HasParseError())
-        throw JsonFormatError({}, QStringLiteral("malformed JSON at offset %1: %2")
-                                      .arg(doc.GetErrorOffset())
-                                      .arg(QString::fromUtf8(rapidjson::GetParseError_En(doc.GetParseError()))));
+    parseInto(doc, text.data(), static_cast<std::size_t>(text.size()));
     if (!doc.IsObject())
         throw JsonFormatError({}, QStringLiteral("a JSON object is required"));
     read(doc);
@@ -87,8 +150,12 @@ void parseObject(QByteArrayView text, const std::function<void(const JsonValue&)
 void parseArrayText(const JsonValue& text, const char* key, const std::function<void(const JsonValue&)>& read)
 {
     rapidjson::Document doc;
-    doc.Parse<kParseFlags>(text.GetString(), text.GetStringLength());
-    if (doc.HasParseError() || !doc.IsArray())
+    try {
+        parseInto(doc, text.GetString(), text.GetStringLength());
+    } catch (const JsonFormatError&) {
+        fail(key, "a list is required");
+    }
+    if (!doc.IsArray())
         fail(key, "a list is required");
     read(doc);
 }
