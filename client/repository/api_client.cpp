@@ -11,28 +11,6 @@ using namespace Qt::StringLiterals;
 
 using namespace std::chrono_literals;
 
-void CompletionSlot::complete(ApiResponse response) {
-    if (done_) return;
-    response_ = std::move(response);
-    done_ = true;
-    wake();
-}
-
-void CompletionSlot::fail(std::exception_ptr error) {
-    if (done_) return;
-    error_ = std::move(error);
-    done_ = true;
-    wake();
-}
-
-void CompletionSlot::wake() {
-    if (!waiter_) return;
-    // Resume from the event loop, not from inside whoever completed the slot.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [waiter = std::exchange(waiter_, {})] { waiter.resume(); },
-        Qt::QueuedConnection);
-}
-
 namespace {
 
 std::unique_ptr<HttpClient>& mainClient() {
@@ -123,7 +101,8 @@ QCoro::Task<ApiResponse> ApiClient::_onError(ApiFailure failure, ApiRequest requ
         throw failure;
     }
 
-    auto entry = std::make_shared<RetryRequest>(RetryRequest{.request = request, .slot = {}});
+    auto entry = std::make_shared<RetryRequest>();
+    entry->request = request;
     _retryQueue.append(entry);
 
     if (!isRefreshing) {

@@ -2,42 +2,15 @@
 
 #include <QCoroTask>
 #include <QList>
-#include <coroutine>
-#include <exception>
 #include <memory>
 #include <optional>
 
 #include "repository/api_request.h"
+#include "repository/completion.h"
 
-// A one-shot slot that a waiting request is completed through: with the reply
-// of its repeat, or with an error.
-class CompletionSlot {
-public:
-    void complete(ApiResponse response);
-    void fail(std::exception_ptr error);
-    bool isDone() const { return done_; }
-
-    auto operator co_await() {
-        struct Awaiter {
-            CompletionSlot& slot;
-            bool await_ready() const noexcept { return slot.done_; }
-            void await_suspend(std::coroutine_handle<> waiter) { slot.waiter_ = waiter; }
-            ApiResponse await_resume() {
-                if (slot.error_) std::rethrow_exception(slot.error_);
-                return *slot.response_;
-            }
-        };
-        return Awaiter{*this};
-    }
-
-private:
-    void wake();
-
-    bool done_ = false;
-    std::optional<ApiResponse> response_;
-    std::exception_ptr error_;
-    std::coroutine_handle<> waiter_;
-};
+// The slot a waiting request is completed through: with the reply of its
+// repeat, or with an error.
+using CompletionSlot = Completion<ApiResponse>;
 
 // A request that failed with 401 and waits for the running token renewal.
 struct RetryRequest {

@@ -1,11 +1,12 @@
 #include "components/widgets/persian_confirm_dialog.h"
 
-#include <QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <memory>
+
+#include "repository/completion.h"
 
 using namespace Qt::StringLiterals;
 
@@ -67,10 +68,11 @@ void PersianConfirmDialog::answer(bool confirmed) {
 }
 
 QCoro::Task<bool> showPersianConfirmDialog(QWidget* context, QString message, QString confirmLabel, QString title) {
-    QPointer<PersianConfirmDialog> dialog =
-        new PersianConfirmDialog(context ? context->window() : nullptr, message, confirmLabel, title);
+    auto* dialog = new PersianConfirmDialog(context ? context->window() : nullptr, message, confirmLabel, title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The answer outlives the dialog, which deletes itself once closed.
+    auto answer = std::make_shared<Completion<bool>>();
+    QObject::connect(dialog, &PersianConfirmDialog::answered, [answer](bool confirmed) { answer->complete(confirmed); });
     dialog->open();
-    const bool confirmed = co_await qCoro(dialog.data(), &PersianConfirmDialog::answered);
-    co_return confirmed;
+    co_return co_await *answer;
 }
