@@ -3,3 +3,8 @@ target_sources(kez_blocs PRIVATE
   ${_b}/base_state.h ${_b}/base_state.cpp
   ${_b}/bloc.h ${_b}/bloc.cpp
 )
+target_sources(kez_blocs PRIVATE
+  ${_b}/auth/auth_event.h ${_b}/auth/auth_state.h ${_b}/auth/auth_texts.h
+  ${_b}/auth/auth_bloc.h ${_b}/auth/auth_bloc.cpp
+  ${_b}/session/session_cubit.h ${_b}/session/session_cubit.cpp
+)
