@@ -22,13 +22,20 @@ OutlinedFrame::OutlinedFrame(const QString& caption, Qt::Orientation orientation
     m_body->setSpacing(4);
     updateMargins();
     // Repaint the outline when the focus enters or leaves what the frame holds.
-    connect(qApp, &QApplication::focusChanged, this, [this] {
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this, [this] {
         const bool inside = focusInside();
         if (inside != m_hasFocus) {
             m_hasFocus = inside;
             update();
         }
     });
+}
+
+OutlinedFrame::~OutlinedFrame()
+{
+    // Children give up the focus while QWidget's destructor runs, when this
+    // is no longer an OutlinedFrame.
+    disconnect(m_focusWatch);
 }
 
 void OutlinedFrame::setCaption(const QString& caption) {

@@ -18,6 +18,7 @@ class OutlinedFrame : public QWidget {
 public:
     explicit OutlinedFrame(const QString& caption, Qt::Orientation orientation = Qt::Horizontal,
                            QWidget* parent = nullptr);
+    ~OutlinedFrame() override;
 
     QString caption() const { return m_caption; }
     void setCaption(const QString& caption);
@@ -54,4 +55,5 @@ private:
     QMargins m_outer;
     QMargins m_padding;
     QBoxLayout* m_body;
+    QMetaObject::Connection m_focusWatch;
 };
