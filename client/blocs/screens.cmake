@@ -1,0 +1,5 @@
+# Widgets that live beside their state holders.
+set(_bs ${CMAKE_CURRENT_LIST_DIR})
+target_sources(kez_ui PRIVATE
+  ${_bs}/auth/login_screen.h ${_bs}/auth/login_screen.cpp
+)

@@ -1,0 +1,84 @@
+#include "screens/dashboard_screen.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "accounting_app.h"
+#include "app_style.h"
+#include "blocs/auth/login_screen.h"
+#include "blocs/session/session_cubit.h"
+#include "datamodel/orgchart_point.h"
+#include "datamodel/person.h"
+#include "datamodel/personnel.h"
+#include "kez_version.h"
+#include "screens/main_layout.h"
+#include "screens/shell_texts.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The person placed on the role: its first chart point's personnel's person.
+QString personOf(const OrgChartPosition* role) {
+    const auto* points = role && role->orgChartPoints ? &*role->orgChartPoints : nullptr;
+    if (!points || points->isEmpty() || !points->first() || !points->first()->personnel ||
+        !points->first()->personnel->person)
+        return u" "_s;
+    const Person& person = *points->first()->personnel->person;
+    return person.personFirstName.value_or(QString()) + u" "_s + person.personName.value_or(QString());
+}
+
+}  // namespace
+
+DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
+    auto* body = new QWidget;
+    auto* content = new QVBoxLayout(body);
+    content->setContentsMargins(24, 24, 24, 24);
+    content->setSpacing(10);
+    versionLabel_ = new QLabel(body);
+    versionLabel_->setObjectName(u"version"_s);
+    versionLabel_->setFont(appFont(16));
+    positionLabel_ = new QLabel(body);
+    positionLabel_->setObjectName(u"position"_s);
+    nameLabel_ = new QLabel(body);
+    nameLabel_->setObjectName(u"name"_s);
+    for (QLabel* label : {versionLabel_, positionLabel_, nameLabel_}) {
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        content->addWidget(label, 0, Qt::AlignRight | Qt::AlignTop);
+    }
+    content->addStretch();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout_ = new MainLayout(QString::fromUtf16(ShellTexts::dashboard), nullptr, body,
+                             [] { return new LoginScreen; });
+    layout->addWidget(layout_);
+
+    AccountingApp::instance()->get<SessionCubit>()->subscribe(
+        this, [this](const SessionState&, const SessionState&) { redraw(); });
+    redraw();
+    // The version is read once the screen is up.
+    QTimer::singleShot(0, this, [this] {
+        version_ = QStringLiteral(KEZ_VERSION_TEXT);
+        redraw();
+    });
+}
+
+QString DashboardScreen::versionLine() const { return QString::fromUtf16(ShellTexts::version) + version_; }
+
+QString DashboardScreen::positionLine() const {
+    const auto& role = AccountingApp::instance()->get<SessionCubit>()->state().role;
+    return QString::fromUtf16(ShellTexts::position) + (role ? role->positionName.value_or(QString()) : QString());
+}
+
+QString DashboardScreen::nameLine() const {
+    const auto& role = AccountingApp::instance()->get<SessionCubit>()->state().role;
+    return QString::fromUtf16(ShellTexts::fullName) + personOf(role.get());
+}
+
+void DashboardScreen::redraw() {
+    versionLabel_->setText(versionLine());
+    positionLabel_->setText(positionLine());
+    nameLabel_->setText(nameLine());
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+#include <functional>
+
+class CustomButton;
+class LabeledTextBox;
+
+// Changes the password: user name, current password, new password twice.
+// After a change the user signs in again.
+class SecurityDataDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit SecurityDataDialog(QWidget* parent = nullptr);
+
+    LabeledTextBox* userName() const { return userName_; }
+    LabeledTextBox* currentPassword() const { return currentPassword_; }
+    LabeledTextBox* newPassword() const { return newPassword_; }
+    LabeledTextBox* repeat() const { return repeat_; }
+    CustomButton* saveButton() const { return save_; }
+
+    // The warning for the boxes as they are; empty when they may be sent.
+    QString warning() const;
+    void save();
+
+signals:
+    // The password was changed: the caller signs the user out.
+    void changed();
+    // A save ended without a change (for tests).
+    void saveFinished();
+
+private:
+    LabeledTextBox* userName_;
+    LabeledTextBox* currentPassword_;
+    LabeledTextBox* newPassword_;
+    LabeledTextBox* repeat_;
+    CustomButton* save_;
+    bool saving_ = false;
+};
