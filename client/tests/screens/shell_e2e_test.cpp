@@ -1,0 +1,184 @@
+// From start to the dashboard against the real kez_server, driving the real
+// widgets: sign-up, tenant, sign-in, the book redirect, the dashboard, the
+// restored choices, sign-out and the password change.
+#include <QDialog>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QMenu>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include "app_navigator.h"
+#include "auth_guard.h"
+#include "blocs/auth/auth_bloc.h"
+#include "blocs/auth/login_screen.h"
+#include "blocs/session/session_cubit.h"
+#include "components/widgets/custom_button.h"
+#include "components/widgets/labeled_dropdown.h"
+#include "components/widgets/labeled_textbox.h"
+#include "kez_server_process.h"
+#include "screens/dashboard_screen.h"
+#include "screens/main_layout.h"
+#include "screens/security_data_dialog.h"
+#include "screens/shell_texts.h"
+#include "shell_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString t(const char16_t* text) { return QString::fromUtf16(text); }
+
+template <typename T>
+T* top(AppNavigator& navigator) {
+    return qobject_cast<T*>(navigator.currentScreen());
+}
+
+// The dashboard on top of the stack, once its layout shows its content.
+DashboardScreen* dashboardOnTop(AppNavigator& navigator) {
+    auto* guard = top<AuthGuard>(navigator);
+    if (!guard) return nullptr;
+    auto* dashboard = qobject_cast<DashboardScreen*>(guard->current());
+    if (!dashboard || dashboard->mainLayout()->showing() != MainLayout::Showing::content) return nullptr;
+    return dashboard;
+}
+
+void signIn(LoginScreen* screen, const QString& user, const QString& password) {
+    screen->signInUserName()->setText(user);
+    screen->signInPassword()->setText(password);
+    screen->signInButton()->click();
+}
+
+}  // namespace
+
+class ShellE2eTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newUserSignsUpRegistersTheTenantAndIsSentToTheBooks();
+    void demoUserWorksSignsOutAndComesBack();
+};
+
+void ShellE2eTest::newUserSignsUpRegistersTheTenantAndIsSentToTheBooks() {
+    KezServerProcess server;
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
+    QMainWindow window;
+    AppNavigator* navigator = shell.app().run();
+    window.setCentralWidget(navigator);
+    window.resize(1000, 760);
+    window.show();
+
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
+    LoginScreen* login = top<LoginScreen>(*navigator);
+    QVERIFY(login);
+    login->signUpLink()->click();
+    QTRY_COMPARE(login->form(), LoginScreen::Form::signUp);
+    login->signUpFirstName()->setText(u"سارا"_s);
+    login->signUpLastName()->setText(u"احمدی"_s);
+    login->signUpSex()->setText(u"0"_s);
+    login->signUpMobile()->setText(u"09120000000"_s);
+    login->signUpUserName()->setText(u"sara"_s);
+    login->signUpPassword()->setText(u"pass word"_s);
+    login->signUpPasswordRepeat()->setText(u"pass word"_s);
+    login->signUpButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(login->form(), LoginScreen::Form::tenant, 10000);
+
+    login->tenantFirst()->setText(u"آموزشگاه نمونه"_s);
+    login->tenantSecond()->setText(u"سارا احمدی"_s);
+    login->tenantPhone()->setText(u"0210000000"_s);
+    login->tenantButton()->click();
+    // Registered: the splash page opens a fresh login screen.
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->routeStack(),
+                              (QStringList{u"splash page"_s, u"login page"_s, u"login page"_s}), 10000);
+    login = top<LoginScreen>(*navigator);
+    QCOMPARE(login->form(), LoginScreen::Form::signIn);
+
+    signIn(login, u"sara"_s, u"pass word"_s);
+    // No book yet: the dashboard gives way to the fiscal years, once.
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), MainLayout::fiscalYearRoute, 15000);
+    QTest::qWait(300);
+    QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"login page"_s, u"login page"_s,
+                                                   MainLayout::fiscalYearRoute}));
+    const SessionState& session = shell.app().get<SessionCubit>()->state();
+    QVERIFY(session.role);
+    QVERIFY(!session.year);
+    QCOMPARE(session.userData->fullName, u"سارا احمدی"_s);
+}
+
+void ShellE2eTest::demoUserWorksSignsOutAndComesBack() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
+    QMainWindow window;
+    AppNavigator* navigator = shell.app().run();
+    window.setCentralWidget(navigator);
+    window.resize(1000, 760);
+    window.show();
+
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
+    signIn(top<LoginScreen>(*navigator), server.demoUser(), server.demoPassword());
+    QTRY_VERIFY_WITH_TIMEOUT(dashboardOnTop(*navigator), 15000);
+    DashboardScreen* dashboard = dashboardOnTop(*navigator);
+    QTRY_VERIFY(dashboard->versionLine().size() > t(ShellTexts::version).size());
+    const SessionState& session = shell.app().get<SessionCubit>()->state();
+    QVERIFY(session.role && session.year);
+    const QString position = session.role->positionName.value_or(QString());
+    QVERIFY(!position.isEmpty());
+    QCOMPARE(dashboard->positionLine(), t(ShellTexts::position) + position);
+    QCOMPARE(dashboard->nameLine(), t(ShellTexts::fullName) + session.userData->fullName);
+    QVERIFY(dashboard->mainLayout()->sideMenu()->labels().contains(t(ShellTexts::dashboard)));
+
+    // Choose the role and book, then the dashboard from the menu.
+    const int roleId = session.role->positionID;
+    const int bookId = session.year->fiscalYearID;
+    QDialog* selector = dashboard->mainLayout()->openRoleSelector();
+    auto* list = selector->findChild<QTreeWidget*>(u"roles"_s);
+    QVERIFY(list->topLevelItemCount() >= 1);
+    emit list->itemClicked(list->topLevelItem(0)->child(0), 0);
+    QTRY_COMPARE(QSettings().value(MainLayout::lastRoleKey).toInt(), roleId);
+    QCOMPARE(QSettings().value(MainLayout::lastBookKey).toInt(), bookId);
+    const auto menu = dashboard->mainLayout()->shownMenu();
+    dashboard->mainLayout()->tapMenuEntry(menu.first());
+    QCOMPARE(QSettings().value(MainLayout::lastMenuKey).toString(), u"dashboar"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(dashboardOnTop(*navigator) && dashboardOnTop(*navigator) != dashboard, 15000);
+    dashboard = dashboardOnTop(*navigator);
+
+    // Sign out from the user menu: the login screen comes on top.
+    const QStringList before = navigator->routeStack();
+    for (QAction* action : dashboard->mainLayout()->userMenuButton()->menu()->actions())
+        if (action->objectName() == u"exit") action->trigger();
+    QTRY_COMPARE(navigator->currentRoute(), u"login page"_s);
+    QCOMPARE(navigator->routeStack().size(), before.size() + 1);
+    QVERIFY(top<LoginScreen>(*navigator)->isVisible());
+
+    // Signing in again restores the menu entry, role and book.
+    signIn(top<LoginScreen>(*navigator), server.demoUser(), server.demoPassword());
+    QTRY_VERIFY_WITH_TIMEOUT(dashboardOnTop(*navigator), 15000);
+    dashboard = dashboardOnTop(*navigator);
+    QCOMPARE(dashboard->mainLayout()->selectedMenuKey(), u"dashboar"_s);
+    QCOMPARE(dashboard->mainLayout()->sideMenu()->highlighted(), QStringList{t(ShellTexts::dashboard)});
+    QCOMPARE(shell.app().get<SessionCubit>()->state().role->positionID, roleId);
+    QCOMPARE(shell.app().get<SessionCubit>()->state().year->fiscalYearID, bookId);
+
+    // Change the password: signed out, and only the new one opens.
+    SecurityDataDialog* security = dashboard->mainLayout()->openSecurityData();
+    security->userName()->setText(server.demoUser());
+    security->currentPassword()->setText(server.demoPassword());
+    security->newPassword()->setText(u"a new secret"_s);
+    security->repeat()->setText(u"a new secret"_s);
+    security->saveButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
+    LoginScreen* login = top<LoginScreen>(*navigator);
+    signIn(login, server.demoUser(), server.demoPassword());
+    QTRY_VERIFY_WITH_TIMEOUT(shell.app().get<AuthBloc>()->state().is<AuthFailure>(), 10000);
+    signIn(login, server.demoUser(), u"a new secret"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(dashboardOnTop(*navigator), 15000);
+}
+
+QTEST_MAIN(ShellE2eTest)
+#include "shell_e2e_test.moc"
