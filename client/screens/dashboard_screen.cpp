@@ -44,8 +44,9 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     nameLabel_ = new QLabel(body);
     nameLabel_->setObjectName(u"name"_s);
     for (QLabel* label : {versionLabel_, positionLabel_, nameLabel_}) {
-        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        content->addWidget(label, 0, Qt::AlignRight | Qt::AlignTop);
+        // The start of a right-to-left line is its right side.
+        label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+        content->addWidget(label, 0, Qt::AlignLeading | Qt::AlignTop);
     }
     content->addStretch();
 
@@ -78,7 +79,8 @@ QString DashboardScreen::nameLine() const {
 }
 
 void DashboardScreen::redraw() {
-    versionLabel_->setText(versionLine());
+    // The version reads left to right inside the Persian line.
+    versionLabel_->setText(QString::fromUtf16(ShellTexts::version) + QChar(0x2066) + version_ + QChar(0x2069));
     positionLabel_->setText(positionLine());
     nameLabel_->setText(nameLine());
 }

@@ -118,13 +118,9 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent), tree_(new QTreeWidget(thi
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* header = new QLabel(text(ShellTexts::menuHeader), this);
+    header->setObjectName(u"menuHeader"_s);
     header->setFont(appFont(AppSizes::title, QFont::DemiBold));
-    header->setContentsMargins(16, 18, 16, 18);
-    header->setAutoFillBackground(true);
-    QPalette palette = header->palette();
-    palette.setColor(QPalette::Window, AppColors::primary);
-    palette.setColor(QPalette::WindowText, AppColors::onPrimary);
-    header->setPalette(palette);
+    header->setStyleSheet(u"#menuHeader { background: #3F51B5; color: white; padding: 18px 16px; }"_s);
     layout->addWidget(header);
     tree_->setHeaderHidden(true);
     tree_->setFrameShape(QFrame::NoFrame);

@@ -159,8 +159,9 @@ QWidget* LoginScreen::buildSignIn() {
     layout->addWidget(signInUserName_);
     layout->addWidget(signInPassword_);
     layout->addLayout(row);
-    layout->addWidget(signUpLink_, 0, Qt::AlignRight);
-    layout->addWidget(forgetLink_, 0, Qt::AlignRight);
+    layout->addWidget(signUpLink_, 0, Qt::AlignLeading);
+    layout->addWidget(forgetLink_, 0, Qt::AlignLeading);
+    layout->addStretch();
 
     setTabOrder(signInUserName_->lineEdit(), signInPassword_->lineEdit());
     setTabOrder(signInPassword_->lineEdit(), rememberPassword_);
@@ -196,6 +197,7 @@ QWidget* LoginScreen::buildSignUp() {
     row->addWidget(makeBackButton());
     row->addStretch();
     layout->addLayout(row);
+    layout->addStretch();
     connect(signUpButton_, &CustomButton::clicked, this, &LoginScreen::signUp);
     connect(signUpPasswordRepeat_->lineEdit(), &QLineEdit::returnPressed, this, &LoginScreen::signUp);
     return form;
@@ -222,6 +224,7 @@ QWidget* LoginScreen::buildTenant() {
     row->addWidget(makeBackButton());
     row->addStretch();
     layout->addLayout(row);
+    layout->addStretch();
     connect(tenantButton_, &CustomButton::clicked, this, &LoginScreen::registerTenant);
     connect(tenantPersonType_, &LabeledDropdown::valueChosen, this, [this](int value) {
         sendTenantMode(value == 2 ? PersonType::legal : PersonType::real, false);
@@ -247,6 +250,7 @@ QWidget* LoginScreen::buildForgetCredentials() {
     row->addWidget(makeBackButton());
     row->addStretch();
     layout->addLayout(row);
+    layout->addStretch();
     share(signUpFirstName_, forgetEmail_);
     share(signUpMobile_, forgetMobile_);
     share(signUpUserName_, forgetUserName_);
@@ -315,6 +319,12 @@ void LoginScreen::redraw(const AuthState& state) {
     title_->setHidden(title.isEmpty());
     const bool changed = forms_->currentIndex() != page;
     forms_->setCurrentIndex(page);
+    // The card takes the height of the form shown, not of the tallest one.
+    for (int i = 0; i < forms_->count(); ++i) {
+        const auto policy = i == page ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        forms_->widget(i)->setSizePolicy(policy, policy);
+    }
+    forms_->adjustSize();
     if (changed) focusForm();
 }
 
