@@ -124,6 +124,7 @@ void LoginScreenTest::signInFromTheKeyboard() {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
     QTRY_COMPARE(shell_->count(u"POST /api/auth/login"_s), 1);
+    QTRY_VERIFY(shell_->app().get<AuthBloc>()->state().is<AuthFailure>());
     const QJsonObject sent = QJsonDocument::fromJson(shell_->requests().last().second).object();
     QCOMPARE(sent, (QJsonObject{{u"username"_s, u"ali"_s}, {u"password"_s, u"secret"_s}}));
     // Stored as typed, whatever the answer.

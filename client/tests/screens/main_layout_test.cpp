@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QMenu>
@@ -276,6 +277,7 @@ void MainLayoutTest::roleSelectorChoosesRoleAndBook() {
     QCOMPARE(list->topLevelItem(1)->childCount(), 2);
 
     // Choosing the second role's second book.
+    QPointer<QDialog> chosen(dialog);
     QTreeWidgetItem* book = list->topLevelItem(1)->child(1);
     emit list->itemClicked(book, 0);
     QTRY_COMPARE(layout->chosenRole()->positionID, 2);
@@ -287,7 +289,7 @@ void MainLayoutTest::roleSelectorChoosesRoleAndBook() {
     // The menu follows the new role's permissions.
     QVERIFY(!layout->sideMenu()->labels().contains(t(ShellTexts::dashboard)));
     QVERIFY(layout->sideMenu()->labels().contains(t(ShellTexts::goods)));
-    QTRY_VERIFY(!dialog->isVisible());
+    QTRY_VERIFY(!chosen);  // closed, and gone with it
 
     // A failing choice changes nothing but the stored keys.
     shell_->setReply(u"GET /api/auth/perm/1"_s, {500, "{}"});

@@ -51,6 +51,20 @@ void signIn(LoginScreen* screen, const QString& user, const QString& password) {
     screen->signInButton()->click();
 }
 
+// Lets the layouts still loading (hidden ones under the top screen reload on
+// every sign-in) finish before the server goes away.
+void settle(AppNavigator& navigator) {
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const auto layouts = navigator.findChildren<MainLayout*>();
+            return std::none_of(layouts.begin(), layouts.end(), [](MainLayout* layout) {
+                return layout->showing() == MainLayout::Showing::loading;
+            });
+        }(),
+        15000);
+    QTest::qWait(500);
+}
+
 }  // namespace
 
 class ShellE2eTest : public QObject {
@@ -107,6 +121,7 @@ void ShellE2eTest::newUserSignsUpRegistersTheTenantAndIsSentToTheBooks() {
     QVERIFY(session.role);
     QVERIFY(!session.year);
     QCOMPARE(session.userData->fullName, u"سارا احمدی"_s);
+    settle(*navigator);
 }
 
 void ShellE2eTest::demoUserWorksSignsOutAndComesBack() {
@@ -178,6 +193,7 @@ void ShellE2eTest::demoUserWorksSignsOutAndComesBack() {
     QTRY_VERIFY_WITH_TIMEOUT(shell.app().get<AuthBloc>()->state().is<AuthFailure>(), 10000);
     signIn(login, server.demoUser(), u"a new secret"_s);
     QTRY_VERIFY_WITH_TIMEOUT(dashboardOnTop(*navigator), 15000);
+    settle(*navigator);
 }
 
 QTEST_MAIN(ShellE2eTest)
