@@ -1,6 +1,13 @@
 #include "main_window.h"
 
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) { setLayoutDirection(Qt::RightToLeft); }
+#include <QScreen>
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    setLayoutDirection(Qt::RightToLeft);
+    // The native shell's window size on creation, as a desktop program opens:
+    // without it the window would shrink to its first screen's size hint.
+    resize(initialSize.boundedTo(screen()->availableGeometry().size()));
+}
 
 void prepareAndShowWindow(QWidget& window) {
     window.setWindowState(window.windowState() &

@@ -2,6 +2,7 @@
 // navigator and the window set-up.
 #include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 #include <QtTest>
 
 #include "accounting_app.h"
@@ -149,6 +150,8 @@ void AppShellTest::windowOpensInItsNormalState() {
     QVERIFY(window.isVisible());
     QCOMPARE(window.windowTitle(), MainWindow::applicationTitle);
     QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
+    // Opens at a desktop size that fits the screen, not at its content's size hint.
+    QCOMPARE(window.size(), MainWindow::initialSize.boundedTo(window.screen()->availableGeometry().size()));
 }
 
 QTEST_MAIN(AppShellTest)
