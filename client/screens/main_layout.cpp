@@ -502,35 +502,20 @@ QDialog* MainLayout::openRoleSelector() {
 }
 
 QCoro::Task<> MainLayout::_selectRole(std::shared_ptr<OrgChartPosition> role) {
-    QPointer<MainLayout> self(this);
-    QSettings().setValue(lastRoleKey, role->positionID);
-    PermissionLevels permissions;
-    QString failure;
-    try {
-        const ApiResponse reply = co_await ApiClient::client().get(permissionPath(role->positionID));
-        permissions = requiredListOf<PermissionLevel>(reply);
-    } catch (...) {
-        failure = describeFailure(std::current_exception());
-    }
-    if (!self) co_return;
-    if (!failure.isEmpty()) {
-        AppSnack::error(this, failure);
-        co_return;
-    }
-    session_->changeRole(role, permissions);
-    role_ = role;
-    permissions_ = permissions;
-    redraw();
-    _checkAndRedirectIfNoBook();
-    if (roleSelector_) roleSelector_->accept();
+    return _applyChoice(std::move(role), nullptr);
 }
 
 QCoro::Task<> MainLayout::_selectBook(std::shared_ptr<OrgChartPosition> role, std::shared_ptr<AccountingFiscalYear> book) {
+    return _applyChoice(std::move(role), std::move(book));
+}
+
+QCoro::Task<> MainLayout::_applyChoice(std::shared_ptr<OrgChartPosition> role,
+                                       std::shared_ptr<AccountingFiscalYear> book) {
     QPointer<MainLayout> self(this);
     {
         QSettings settings;
         settings.setValue(lastRoleKey, role->positionID);
-        settings.setValue(lastBookKey, book->fiscalYearID);
+        if (book) settings.setValue(lastBookKey, book->fiscalYearID);
     }
     PermissionLevels permissions;
     QString failure;
@@ -546,10 +531,12 @@ QCoro::Task<> MainLayout::_selectBook(std::shared_ptr<OrgChartPosition> role, st
         co_return;
     }
     session_->changeRole(role, permissions);
-    session_->changeBook(book);
+    if (book) session_->changeBook(book);
     role_ = role;
     permissions_ = permissions;
     redraw();
+    // A role chosen without a book may leave the user with none.
+    if (!book) _checkAndRedirectIfNoBook();
     if (roleSelector_) roleSelector_->accept();
 }
 

@@ -86,6 +86,8 @@ private:
     void startLoad();
     void showLoadFailure(const QString& text);
     void _checkAndRedirectIfNoBook();
+    // Stores the choice, loads the role's permissions and publishes both.
+    QCoro::Task<> _applyChoice(std::shared_ptr<OrgChartPosition> role, std::shared_ptr<AccountingFiscalYear> book);
     void redraw();
     void rebuildUserMenu();
     void placeSideMenu();
