@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 
+#include "app_style.h"
+
 namespace {
 const char* const hostName = "kez_snack_host";
 }
@@ -10,15 +12,15 @@ const char* const hostName = "kez_snack_host";
 QColor AppSnack::colorOf(MessageType messageType) {
     switch (messageType) {
         case MessageType::error:
-            return QColor(0xD3, 0x2F, 0x2F);
+            return AppColors::error;
         case MessageType::success:
-            return QColor(0x2E, 0x7D, 0x32);
+            return AppColors::success;
         case MessageType::warning:
-            return QColor(0xEF, 0x6C, 0x00);
+            return AppColors::warning;
         case MessageType::info:
             break;
     }
-    return QColor(0x19, 0x76, 0xD2);
+    return AppColors::info;
 }
 
 void AppSnack::showMessage(QWidget* context, const QString& message, MessageType messageType) {

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "app_style.h"
 #include "repository/completion.h"
 
 using namespace Qt::StringLiterals;
@@ -35,7 +36,7 @@ PersianConfirmDialog::PersianConfirmDialog(QWidget* parent, const QString& messa
     cancel->setObjectName(u"cancel"_s);
     cancel->setFlat(true);
     cancel->setAutoDefault(false);
-    cancel->setStyleSheet(u"QPushButton { color: #D32F2F; border: none; padding: 6px 14px; }"_s);
+    cancel->setStyleSheet(u"QPushButton { color: %1; border: none; padding: 6px 14px; }"_s.arg(AppColors::error.name()));
     auto* confirm = new QPushButton(confirmLabel, this);
     confirm->setObjectName(u"confirm"_s);
     confirm->setDefault(true);
