@@ -4,6 +4,7 @@
 set(_d ${CMAKE_CURRENT_LIST_DIR})
 target_sources(kez_datamodel PRIVATE
   ${_d}/name_value.h ${_d}/mapable.h ${_d}/json_error.h
+  ${_d}/user_data.h ${_d}/user_data.cpp
   ${_d}/account_brows.h ${_d}/account_brows.cpp
   ${_d}/account_brows_payload_params.h ${_d}/account_brows_payload_params.cpp
   ${_d}/account_node.h ${_d}/account_node.cpp

@@ -5,5 +5,4 @@ target_sources(kez_access PRIVATE
   ${_r}/api_request.h ${_r}/api_request.cpp
   ${_r}/auth_repository.h ${_r}/auth_repository.cpp
   ${_r}/client_settings.h ${_r}/client_settings.cpp
-  ${_r}/../datamodel/user_data.h ${_r}/../datamodel/user_data.cpp
 )
