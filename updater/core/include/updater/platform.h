@@ -84,6 +84,9 @@ class HttpReceiver {
   virtual bool begin(int status, std::optional<std::uint64_t> contentLength) = 0;
   // Returning false stops reading (the transfer is then Stopped).
   virtual bool piece(std::span<const std::byte> bytes) = 0;
+  // Polled while waiting (connecting, between pieces): true stops the request
+  // as Stopped, so that closing the window need not wait for a time-out.
+  virtual bool cancelled() const { return false; }
 };
 
 enum class HttpOutcome {
