@@ -254,6 +254,11 @@ class PosixEndToEnd : public QObject {
     QTRY_VERIFY2_WITH_TIMEOUT(status(window).contains(QString::fromUtf8(texts::kProgressSpeed)), qPrintable(status(window)),
                               10000);
     QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QProgressBar*>("progress")->value() > 0, 10000);
+    // KEZ_UPDATER_SCREENSHOT=file.png keeps a picture of the window mid-download.
+    if (const QString shot = qEnvironmentVariable("KEZ_UPDATER_SCREENSHOT"); !shot.isEmpty()) {
+      QTRY_VERIFY(window.findChild<QProgressBar*>("progress")->value() >= 30);
+      QVERIFY(window.grab().save(shot));
+    }
     QTRY_COMPARE_WITH_TIMEOUT(quit.count(), 1, 30000);
     QCOMPARE(quit.first().first().toInt(), 0);
     QCOMPARE(installedVersion(), QStringLiteral("1.0.1+0"));
