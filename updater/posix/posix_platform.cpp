@@ -247,8 +247,12 @@ bool PosixPlatform::isRegularFile(const fs::path& path) {
 
 OpResult PosixPlatform::rename(const fs::path& from, const fs::path& to) {
   // Never over an existing folder or file: the caller decides what goes.
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0)
-    return errnoResult("cannot move " + from.string() + " to " + to.string());
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+    // A file system without the no-replace flag: check first. Only this
+    // updater writes these names, so nothing comes between the two calls.
+    if (errno != EINVAL || exists(to) || ::rename(from.c_str(), to.c_str()) != 0)
+      return errnoResult("cannot move " + from.string() + " to " + to.string());
+  }
   syncDirectory(to.parent_path());
   if (from.parent_path() != to.parent_path()) syncDirectory(from.parent_path());
   return OpResult::success();
