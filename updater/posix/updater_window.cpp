@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPointer>
+#include <QTextDocument>
+#include <QTextOption>
 
 #include "updater/texts.h"
 
@@ -63,7 +65,8 @@ UpdaterWindow::UpdaterWindow(Platform& platform, InstallLayout layout, UpdateSet
   status_ = new QLabel(this);
   status_->setObjectName(QStringLiteral("status"));
   status_->setGeometry(fromRight(20, 20, 480, 20));
-  status_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Absolute: in a right-to-left widget a plain AlignRight means the left edge.
+  status_->setAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
   status_->setTextFormat(Qt::PlainText);
   status_->setFont(font);
 
@@ -74,6 +77,11 @@ UpdaterWindow::UpdaterWindow(Platform& platform, InstallLayout layout, UpdateSet
   notes_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   notes_->setLayoutDirection(Qt::RightToLeft);
   notes_->setFont(font);
+  // Notes may start with a Latin word or a digit; they still read right to left from the right edge.
+  QTextOption notesOption = notes_->document()->defaultTextOption();
+  notesOption.setTextDirection(Qt::RightToLeft);
+  notesOption.setAlignment(Qt::AlignAbsolute | Qt::AlignRight);
+  notes_->document()->setDefaultTextOption(notesOption);
 
   progress_ = new QProgressBar(this);
   progress_->setObjectName(QStringLiteral("progress"));

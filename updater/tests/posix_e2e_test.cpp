@@ -190,6 +190,19 @@ class PosixEndToEnd : public QObject {
 
   QString status(UpdaterWindow& w) { return w.findChild<QLabel*>("status")->text(); }
 
+  // Columns of the leftmost and rightmost dark pixel drawn by a widget: where its text sits.
+  static std::pair<int, int> inkColumns(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 100) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    return {left, right};
+  }
+
  private slots:
   void init() {
     temp_ = std::make_unique<QTemporaryDir>();
@@ -242,7 +255,12 @@ class PosixEndToEnd : public QObject {
     QCOMPARE(window.size(), QSize(520, 300));
     QCOMPARE(window.layoutDirection(), Qt::RightToLeft);
     QCOMPARE(window.windowTitle(), QString::fromUtf8(texts::kWindowTitle));
-    QCOMPARE(window.findChild<QPlainTextEdit*>("notes")->toPlainText(), QStringLiteral("نسخهٔ 1.0.1.0"));
+    auto* notes = window.findChild<QPlainTextEdit*>("notes");
+    QCOMPARE(notes->toPlainText(), QStringLiteral("نسخهٔ 1.0.1.0"));
+    // Short notes and status texts hug the right edge of their boxes.
+    const auto [notesLeft, notesRight] = inkColumns(notes->viewport());
+    QVERIFY2(notesRight > notes->viewport()->width() - 20 && notesLeft > notes->viewport()->width() / 2,
+             qPrintable(QStringLiteral("notes drawn at %1..%2").arg(notesLeft).arg(notesRight)));
     auto* start = window.findChild<QPushButton*>("start");
     auto* later = window.findChild<QPushButton*>("later");
     QCOMPARE(start->text(), QString::fromUtf8(texts::kStartButton));
@@ -255,6 +273,8 @@ class PosixEndToEnd : public QObject {
     QTRY_VERIFY2_WITH_TIMEOUT(status(window).contains(QString::fromUtf8(texts::kProgressSpeed)), qPrintable(status(window)),
                               10000);
     QTRY_VERIFY_WITH_TIMEOUT(window.findChild<QProgressBar*>("progress")->value() > 0, 10000);
+    auto* statusLine = window.findChild<QLabel*>("status");
+    QVERIFY(inkColumns(statusLine).second > statusLine->width() - 10);
     // KEZ_UPDATER_SCREENSHOT=file.png keeps a picture of the window mid-download.
     if (const QString shot = qEnvironmentVariable("KEZ_UPDATER_SCREENSHOT"); !shot.isEmpty()) {
       QTRY_VERIFY(window.findChild<QProgressBar*>("progress")->value() >= 30);
