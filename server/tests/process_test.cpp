@@ -103,6 +103,23 @@ void writeCheapSettings(const fs::path& dir) {
   std::ofstream(dir / "settings.json") << R"({"argon2OpsLimit": 1, "argon2MemLimitBytes": 8192})";
 }
 
+// The arguments that start a server on `dir`, with its database on the back
+// end under test (the same database for every call with the same `database`).
+std::vector<std::string> serverArgs(const fs::path& dir, const std::string& database, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"--data", dir.string(), "--listen", "127.0.0.1:0"};
+  if (!database.empty()) {
+    args.push_back("--database");
+    args.push_back(database);
+  }
+  for (auto& a : more) args.push_back(std::move(a));
+  return args;
+}
+
+std::string databaseFor(const fs::path& dir) {
+  const auto target = freshDatabase(dir);
+  return target.backend == server::Backend::Postgresql ? target.uri : std::string();
+}
+
 int runToEnd(const std::vector<std::string>& args, std::string* out = nullptr) {
   Child child(args);
   std::string text;
@@ -126,10 +143,11 @@ TEST(Process, HelpVersionAndBadArguments) {
 TEST(Process, DemoPrintsTheLinesAndAFreshPasswordOnEveryStart) {
   TempDir dir;
   writeCheapSettings(dir.path());
+  const auto database = databaseFor(dir.path());
   std::string user, firstPassword;
   int firstPort = 0;
   {
-    Child server({"--data", dir.path().string(), "--listen", "127.0.0.1:0", "--demo"});
+    Child server(serverArgs(dir.path(), database, {"--demo"}));
     const auto ca = after(server.readLine(), "ca: ");
     EXPECT_EQ(ca, (dir.path() / "tls" / "ca.crt").string());
     user = after(server.readLine(), "user: ");
@@ -151,7 +169,7 @@ TEST(Process, DemoPrintsTheLinesAndAFreshPasswordOnEveryStart) {
     const int status = server.wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  Child server({"--data", dir.path().string(), "--listen", "127.0.0.1:0", "--demo"});
+  Child server(serverArgs(dir.path(), database, {"--demo"}));
   const auto ca = after(server.readLine(), "ca: ");
   EXPECT_EQ(after(server.readLine(), "user: "), user);
   const auto secondPassword = after(server.readLine(), "password: ");
@@ -167,6 +185,8 @@ TEST(Process, DemoPrintsTheLinesAndAFreshPasswordOnEveryStart) {
 }
 
 TEST(Process, AcknowledgedSignUpsSurviveKillDuringABurst) {
+  // The durability of SQLite's file; PostgreSQL's is its own.
+  if (onPostgresql()) GTEST_SKIP() << "SQLite only";
   TempDir dir;
   writeCheapSettings(dir.path());
   std::vector<std::string> acknowledged;

@@ -8,7 +8,18 @@
 #include <sstream>
 #include <utility>
 
+#include <soci/postgresql/soci-postgresql.h>
+
 #include "crypto.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kez::test {
 
@@ -77,11 +88,22 @@ Response HttpsClient::post(const std::string& path, const std::string& body, con
   return toResponse(client_.Post(path.c_str(), bearer(token), body, "application/json"));
 }
 
-TestServer::TestServer(std::vector<server::Area> extraAreas)
-    : offset_(std::make_shared<std::atomic<std::int64_t>>(0)), settings_(testSettings(offset_)) {
+Response HttpsClient::request(const std::string& method, const std::string& path, const json& body,
+                              const std::string& token, const httplib::Headers& headers) {
+  auto all = bearer(token);
+  for (const auto& h : headers) all.insert(h);
+  if (method == "GET") return toResponse(client_.Get(path.c_str(), all));
+  return toResponse(client_.Post(path.c_str(), all, body.dump(), "application/json"));
+}
+
+TestServer::TestServer(std::vector<server::Area> extraAreas, std::function<void(server::Settings&)> adjust)
+    : target_(freshDatabase(dir_.path())),
+      offset_(std::make_shared<std::atomic<std::int64_t>>(0)),
+      settings_(testSettings(offset_)) {
+  if (adjust) adjust(settings_);
   server::initCrypto();
   tls_ = server::ensureTls(dir_.path());
-  database_ = std::make_unique<server::Database>(dir_.path() / "kez.db", settings_);
+  database_ = std::make_unique<server::Database>(target_, settings_);
   auto areas = server::standardAreas();
   for (auto& area : extraAreas) areas.push_back(std::move(area));
   server_ = std::make_unique<server::HttpServer>(*database_, settings_, tls_.certificate.string(),
@@ -119,6 +141,7 @@ TestServer::Account TestServer::registerAccount(const std::string& username, con
   }
   account.personCode = signup.body.at("personCode").get<long long>();
   auto tenant = http.post("/api/auth/tenant", json{{"representatorCode", account.personCode},
+                                                   {"registrationToken", signup.body.at("registrationToken")},
                                                    {"representorIsOwner", false},
                                                    {"title", "شرکت " + username},
                                                    {"name", "مدیر"},
@@ -134,6 +157,8 @@ TestServer::Account TestServer::registerAccount(const std::string& username, con
   }
   account.accessToken = login.body.at("accessToken").get<std::string>();
   account.refreshToken = login.body.at("refreshToken").get<std::string>();
+  soci::session sql(database_->pool());
+  sql << "SELECT tenant_id FROM persons WHERE code = :c", soci::into(account.tenantId), soci::use(account.personCode);
   return account;
 }
 
@@ -241,6 +266,155 @@ std::vector<std::string> schemaErrors(const json& value, const std::string& reco
   std::vector<std::string> errors;
   check(value, record, where, errors);
   return errors;
+}
+
+}  // namespace kez::test
+
+namespace kez::test {
+
+namespace {
+
+// A private PostgreSQL cluster for this test program: initdb into a temporary
+// folder (as the unprivileged "postgres" user when the tests run as root),
+// listening only on a Unix socket in that folder; stopped when the program ends.
+class Cluster {
+ public:
+  Cluster() {
+    std::string pattern = (fs::temp_directory_path() / "kez_pg_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    const auto bin = binDir();
+    std::string as;
+    if (geteuid() == 0) {
+      const passwd* pw = getpwnam("postgres");
+      if (!pw) throw std::runtime_error("no postgres user to run the test cluster as");
+      if (chown(dir_.c_str(), pw->pw_uid, pw->pw_gid) != 0) throw std::runtime_error("chown failed");
+      as = "runuser -u postgres -- ";
+    }
+    const auto data = (dir_ / "data").string();
+    run(as + bin + "/initdb --no-sync -A trust -U postgres -E UTF8 --locale=C.UTF-8 -D " + data + " >" +
+        (dir_ / "initdb.log").string() + " 2>&1");
+    run(as + bin + "/pg_ctl -w -s -D " + data + " -l " + (dir_ / "server.log").string() +
+        " -o \"-c listen_addresses='' -k " + dir_.string() +
+        " -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300\" start");
+    started_ = true;
+    stopCommand_ = as + bin + "/pg_ctl -w -s -D " + data + " -m immediate stop >/dev/null 2>&1";
+  }
+  ~Cluster() {
+    if (started_ && std::system(stopCommand_.c_str()) != 0) {
+      // Nothing more to do: the folder goes below either way.
+    }
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string uri(const std::string& database) const {
+    return "postgresql:///" + database + "?host=" + dir_.string() + "&port=5432&user=postgres";
+  }
+
+  std::string createDatabase() {
+    const auto name = "kez_test_" + std::to_string(next_++);
+    soci::session sql(soci::postgresql, uri("postgres"));
+    sql << "CREATE DATABASE " + name;
+    return uri(name);
+  }
+
+ private:
+  static std::string binDir() {
+    for (const char* version : {"15", "16", "17", "14", "13"}) {
+      const auto dir = std::string("/usr/lib/postgresql/") + version + "/bin";
+      if (fs::exists(dir + "/initdb")) return dir;
+    }
+    throw std::runtime_error("PostgreSQL's initdb is not installed (package postgresql)");
+  }
+  static void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+  }
+
+  fs::path dir_;
+  bool started_ = false;
+  std::string stopCommand_;
+  std::atomic<int> next_{1};
+};
+
+Cluster& cluster() {
+  static Cluster instance;
+  return instance;
+}
+
+}  // namespace
+
+bool onPostgresql() {
+  const char* backend = std::getenv("KEZ_TEST_BACKEND");
+  return backend && std::string(backend) == "postgresql";
+}
+
+server::DatabaseTarget freshDatabase(const fs::path& dataDir) {
+  if (!onPostgresql()) return server::databaseTarget((dataDir / "kez.db").string());
+  return server::databaseTarget(cluster().createDatabase());
+}
+
+struct RawTls::Impl {
+  SSL_CTX* ctx = nullptr;
+  SSL* ssl = nullptr;
+  int fd = -1;
+};
+
+RawTls::RawTls(int port, const fs::path& caFile) : impl_(std::make_unique<Impl>()) {
+  impl_->fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(impl_->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+  impl_->ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_load_verify_locations(impl_->ctx, caFile.c_str(), nullptr);
+  SSL_CTX_set_verify(impl_->ctx, SSL_VERIFY_PEER, nullptr);
+  impl_->ssl = SSL_new(impl_->ctx);
+  SSL_set_fd(impl_->ssl, impl_->fd);
+  SSL_set_tlsext_host_name(impl_->ssl, "localhost");
+  if (SSL_connect(impl_->ssl) != 1) throw std::runtime_error("TLS handshake failed");
+}
+
+RawTls::~RawTls() {
+  if (impl_->ssl) SSL_free(impl_->ssl);
+  if (impl_->ctx) SSL_CTX_free(impl_->ctx);
+  if (impl_->fd >= 0) close(impl_->fd);
+}
+
+bool RawTls::send(const std::string& bytes) {
+  return SSL_write(impl_->ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+}
+
+std::string RawTls::receive(std::chrono::milliseconds wait, bool* closed) {
+  std::string out;
+  if (closed) *closed = false;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (SSL_pending(impl_->ssl) == 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return out;
+      pollfd p{impl_->fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return out;
+    }
+    char chunk[4096];
+    const int n = SSL_read(impl_->ssl, chunk, sizeof chunk);
+    if (n <= 0) {
+      if (closed) *closed = true;
+      return out;
+    }
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+int stalledConnection(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+  return fd;
 }
 
 }  // namespace kez::test
