@@ -195,9 +195,32 @@ class Watchdog {
     entry = {copy, Clock::now() + limit_, false};
   }
   // The request's handler runs: its own time is not the peer's.
-  void handlerStarted() { update(false); }
-  // A reply went out; the next request on the connection starts now.
-  void replied() { update(true); }
+  void handlerStarted() {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(std::this_thread::get_id());
+    if (it != entries_.end()) it->second.inHandler = true;
+  }
+  // A reply went out; the next request on the connection starts now, unless
+  // the connection is to end with it.
+  void replied() {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(std::this_thread::get_id());
+    if (it == entries_.end()) return;
+    if (it->second.closeAfterReply) {
+      shutdown(it->second.fd, SHUT_RDWR);
+      it->second.deadline = Clock::time_point::max();
+    } else {
+      it->second.deadline = Clock::now() + limit_;
+    }
+    it->second.inHandler = false;
+  }
+  // The connection ends after the reply now being made: its reads see the end,
+  // so what the peer sent beyond the request is never read.
+  void closeAfterReply() {
+    std::lock_guard lock(mutex_);
+    auto it = entries_.find(std::this_thread::get_id());
+    if (it != entries_.end()) it->second.closeAfterReply = true;
+  }
   // The worker is done with its connection.
   void connectionEnded() {
     std::lock_guard lock(mutex_);
@@ -213,15 +236,8 @@ class Watchdog {
     int fd = -1;
     Clock::time_point deadline;
     bool inHandler = false;
+    bool closeAfterReply = false;
   };
-
-  void update(bool waiting) {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(std::this_thread::get_id());
-    if (it == entries_.end()) return;
-    it->second.inHandler = !waiting;
-    if (waiting) it->second.deadline = Clock::now() + limit_;
-  }
 
   void loop() {
     std::unique_lock lock(mutex_);
@@ -407,7 +423,7 @@ HttpServer::HttpServer(Database& database, const Settings& settings, const std::
   // Runs once the headers are in and before any of the body is read: a body
   // the server would read without bound (chunked, or up to the end of the
   // connection) or inflate is refused unread.
-  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  server.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
     logInfo = LogInfo{std::chrono::steady_clock::now(), 0, 0};
     int status = 0;
     if (req.has_header("Transfer-Encoding") || req.has_header("Content-Encoding")) {
@@ -419,6 +435,7 @@ HttpServer::HttpServer(Database& database, const Settings& settings, const std::
     if (!status) return httplib::Server::HandlerResponse::Unhandled;
     res.status = status;
     res.set_header("Connection", "close");
+    impl->watchdog.closeAfterReply();
     res.set_content(dumpJson(refusalBody(envelopeForPath(req.path), messageForStatus(status))),
                     "application/json; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;

@@ -370,6 +370,8 @@ RawTls::RawTls(int port, const fs::path& caFile) : impl_(std::make_unique<Impl>(
   impl_->ctx = SSL_CTX_new(TLS_client_method());
   SSL_CTX_load_verify_locations(impl_->ctx, caFile.c_str(), nullptr);
   SSL_CTX_set_verify(impl_->ctx, SSL_VERIFY_PEER, nullptr);
+  // A read that finds only a session ticket returns instead of blocking.
+  SSL_CTX_clear_mode(impl_->ctx, SSL_MODE_AUTO_RETRY);
   impl_->ssl = SSL_new(impl_->ctx);
   SSL_set_fd(impl_->ssl, impl_->fd);
   SSL_set_tlsext_host_name(impl_->ssl, "localhost");
@@ -400,6 +402,8 @@ std::string RawTls::receive(std::chrono::milliseconds wait, bool* closed) {
     char chunk[4096];
     const int n = SSL_read(impl_->ssl, chunk, sizeof chunk);
     if (n <= 0) {
+      // A TLS 1.3 session ticket arrives as bytes but carries no data.
+      if (SSL_get_error(impl_->ssl, n) == SSL_ERROR_WANT_READ) continue;
       if (closed) *closed = true;
       return out;
     }
