@@ -400,6 +400,9 @@ HttpServer::HttpServer(Database& database, const Settings& settings, const std::
   auto* impl = impl_.get();
   server.new_task_queue = [threads, impl] { return new WatchedPool(threads, impl->watchdog); };
   server.set_payload_max_length(settings.maxBodyBytes);
+  // Replies are small and written in pieces (headers, body): without this,
+  // Nagle's algorithm and the peer's delayed ACK add 40 ms to each.
+  server.set_tcp_nodelay(true);
   // Idle or slow connections must not hold the worker threads for long.
   server.set_keep_alive_max_count(100);
   server.set_keep_alive_timeout(settings.keepAliveIdle.count());

@@ -11,13 +11,13 @@
 #include <soci/postgresql/soci-postgresql.h>
 
 #include "crypto.h"
+#include "private_cluster.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
-#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -274,71 +274,8 @@ namespace kez::test {
 
 namespace {
 
-// A private PostgreSQL cluster for this test program: initdb into a temporary
-// folder (as the unprivileged "postgres" user when the tests run as root),
-// listening only on a Unix socket in that folder; stopped when the program ends.
-class Cluster {
- public:
-  Cluster() {
-    std::string pattern = (fs::temp_directory_path() / "kez_pg_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir_ = pattern;
-    const auto bin = binDir();
-    std::string as;
-    if (geteuid() == 0) {
-      const passwd* pw = getpwnam("postgres");
-      if (!pw) throw std::runtime_error("no postgres user to run the test cluster as");
-      if (chown(dir_.c_str(), pw->pw_uid, pw->pw_gid) != 0) throw std::runtime_error("chown failed");
-      as = "runuser -u postgres -- ";
-    }
-    const auto data = (dir_ / "data").string();
-    run(as + bin + "/initdb --no-sync -A trust -U postgres -E UTF8 --locale=C.UTF-8 -D " + data + " >" +
-        (dir_ / "initdb.log").string() + " 2>&1");
-    run(as + bin + "/pg_ctl -w -s -D " + data + " -l " + (dir_ / "server.log").string() +
-        " -o \"-c listen_addresses='' -k " + dir_.string() +
-        " -p 5432 -c fsync=off -c synchronous_commit=off -c full_page_writes=off -c max_connections=300\" start");
-    started_ = true;
-    stopCommand_ = as + bin + "/pg_ctl -w -s -D " + data + " -m immediate stop >/dev/null 2>&1";
-  }
-  ~Cluster() {
-    if (started_ && std::system(stopCommand_.c_str()) != 0) {
-      // Nothing more to do: the folder goes below either way.
-    }
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
-  std::string uri(const std::string& database) const {
-    return "postgresql:///" + database + "?host=" + dir_.string() + "&port=5432&user=postgres";
-  }
-
-  std::string createDatabase() {
-    const auto name = "kez_test_" + std::to_string(next_++);
-    soci::session sql(soci::postgresql, uri("postgres"));
-    sql << "CREATE DATABASE " + name;
-    return uri(name);
-  }
-
- private:
-  static std::string binDir() {
-    for (const char* version : {"15", "16", "17", "14", "13"}) {
-      const auto dir = std::string("/usr/lib/postgresql/") + version + "/bin";
-      if (fs::exists(dir + "/initdb")) return dir;
-    }
-    throw std::runtime_error("PostgreSQL's initdb is not installed (package postgresql)");
-  }
-  static void run(const std::string& command) {
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-  }
-
-  fs::path dir_;
-  bool started_ = false;
-  std::string stopCommand_;
-  std::atomic<int> next_{1};
-};
-
-Cluster& cluster() {
-  static Cluster instance;
+server::PrivateCluster& cluster() {
+  static server::PrivateCluster instance;
   return instance;
 }
 

@@ -218,7 +218,9 @@ TEST(Routes, EveryRouteOfTheServerIsOneOfTheTwoKindsAndComplete) {
     for (const auto& route : area.routes) {
       EXPECT_NE(route.kind, server::RouteKind::Unset) << route.pattern;
       // The cross-tenant matrix needs a sample of every bookkeeping route.
-      if (route.kind == server::RouteKind::Bookkeeping) EXPECT_TRUE(route.sample) << route.pattern;
+      if (route.kind == server::RouteKind::Bookkeeping) {
+        EXPECT_TRUE(route.sample) << route.pattern;
+      }
     }
   }
   // The docs' refusal table names every route.
@@ -366,8 +368,11 @@ TEST(TenantScope, WhereTheTenantComesFromAndWhenItIsRefused) {
     EXPECT_EQ(r.status, c.status) << c.what << ": " << r.text;
     EXPECT_EQ(r.body["succeded"], c.succeded) << c.what << ": " << r.text;
     EXPECT_FALSE(r.body["message"].is_null()) << c.what;
-    if (c.succeded) EXPECT_EQ(r.body["obj"]["tenant"], alice.account.tenantId) << c.what;
-    if (!c.succeded) EXPECT_FALSE(r.body["message"].get<std::string>().empty()) << c.what;
+    if (c.succeded) {
+      EXPECT_EQ(r.body["obj"]["tenant"], alice.account.tenantId) << c.what;
+    } else {
+      EXPECT_FALSE(r.body["message"].get<std::string>().empty()) << c.what;
+    }
   }
   EXPECT_EQ(http.request("GET", "/api/probe/unnamed", nullptr, "", {}).status, 401);
 }
