@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "areas.h"
 #include "crypto.h"
 #include "demo.h"
 #include "tls_setup.h"
@@ -30,6 +31,7 @@ Application::Application(const CliOptions& options, std::ostream& out, LogSink l
     throw std::runtime_error("settings.json: database must be a postgresql:// URI");
   }
   database_ = std::make_unique<Database>(target, settings_);
+  purgeExpired(*database_, settings_);
   if (options.demo) {
     const auto demo = prepareDemo(*database_, settings_);
     out << "user: " << demo.user << std::endl;

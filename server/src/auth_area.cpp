@@ -5,6 +5,7 @@
 #include <string>
 
 #include "areas.h"
+#include "database.h"
 #include "crypto.h"
 #include "json_input.h"
 #include "messages.h"
@@ -37,12 +38,15 @@ struct TokenPair {
   std::string refresh;
 };
 
-// Ends sessions whose refresh token or absolute lifetime has run out, with
-// their spent refresh tokens.
-void purgeExpiredSessions(soci::session& sql, long long now, long long maxLifetime) {
+// Ends the user's sessions whose refresh token or absolute lifetime has run
+// out, with their spent refresh tokens. Only the user's own rows: a purge of
+// the whole table would make every sign-in conflict with every other session
+// write under PostgreSQL's serializable transactions (the start-up purge takes
+// the rest).
+void purgeExpiredSessions(soci::session& sql, long long userId, long long now, long long maxLifetime) {
   const long long startedBefore = now - maxLifetime;
-  sql << "DELETE FROM sessions WHERE refresh_expires <= :n OR started_at <= :s", soci::use(now),
-      soci::use(startedBefore);
+  sql << "DELETE FROM sessions WHERE user_id = :u AND (refresh_expires <= :n OR started_at <= :s)", soci::use(userId),
+      soci::use(now), soci::use(startedBefore);
 }
 
 TokenPair issueTokens(RequestContext& ctx, long long userId, std::optional<long long> sessionId) {
@@ -66,7 +70,7 @@ TokenPair issueTokens(RequestContext& ctx, long long userId, std::optional<long 
         soci::use(accessHash), soci::use(accessExpires), soci::use(refreshHash), soci::use(refreshExpires),
         soci::use(*sessionId);
   } else {
-    purgeExpiredSessions(sql, now, ctx.settings().sessionMaxLifetime.count());
+    purgeExpiredSessions(sql, userId, now, ctx.settings().sessionMaxLifetime.count());
     sql << "INSERT INTO sessions (user_id, access_hash, access_expires, refresh_hash, refresh_expires, started_at) "
            "VALUES (:u, :a, :ae, :r, :re, :st)",
         soci::use(userId), soci::use(accessHash), soci::use(accessExpires), soci::use(refreshHash),
@@ -117,8 +121,6 @@ Reply signup(RequestContext& ctx) {
   const auto registrationToken = newToken();
   const auto tokenDigest = tokenHash(registrationToken);
   const long long expires = ctx.now() + ctx.settings().registrationTokenLifetime.count();
-  const long long nowSeconds = ctx.now();
-  sql << "DELETE FROM registration_tokens WHERE expires <= :n", soci::use(nowSeconds);
   sql << "INSERT INTO registration_tokens (token_hash, person_code, expires) VALUES (:h, :p, :e)",
       soci::use(tokenDigest), soci::use(personCode), soci::use(expires);
   Json reply = ok();
@@ -183,7 +185,8 @@ bool throttled(soci::session& sql, const Throttle& keys, const Settings& setting
 
 void recordFailure(soci::session& sql, const Throttle& keys, const Settings& settings, long long now) {
   const long long before = now - settings.failedSignInWindow.count();
-  sql << "DELETE FROM sign_in_failures WHERE at <= :b", soci::use(before);
+  sql << "DELETE FROM sign_in_failures WHERE failure_key IN (:u, :a) AND at <= :b", soci::use(keys.userKey),
+      soci::use(keys.addressKey), soci::use(before);
   sql << "INSERT INTO sign_in_failures (failure_key, at) VALUES (:k, :n)", soci::use(keys.userKey), soci::use(now);
   sql << "INSERT INTO sign_in_failures (failure_key, at) VALUES (:k, :n)", soci::use(keys.addressKey), soci::use(now);
 }
@@ -351,6 +354,19 @@ Reply changePassword(RequestContext& ctx) {
 }
 
 }  // namespace
+
+void purgeExpired(Database& database, const Settings& settings) {
+  soci::session sql(database.pool());
+  Transaction tx(database, sql, Mode::Write);
+  const long long now = settings.now();
+  const long long startedBefore = now - settings.sessionMaxLifetime.count();
+  const long long failuresBefore = now - settings.failedSignInWindow.count();
+  sql << "DELETE FROM sessions WHERE refresh_expires <= :n OR started_at <= :s", soci::use(now),
+      soci::use(startedBefore);
+  sql << "DELETE FROM registration_tokens WHERE expires <= :n", soci::use(now);
+  sql << "DELETE FROM sign_in_failures WHERE at <= :b", soci::use(failuresBefore);
+  tx.commit();
+}
 
 Area authArea() {
   Area area{"auth", Envelope::Auth, {}};

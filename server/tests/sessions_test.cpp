@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "areas.h"
 #include "support.h"
 
 namespace kez::test {
@@ -79,6 +80,13 @@ TEST(Sessions, ASessionEndsAtItsAbsoluteLifetimeAndEndedOnesArePurged) {
   ASSERT_EQ(sessionRows(server), 1);
   ASSERT_EQ(login(http, "sara", "pw")["success"], true);
   EXPECT_EQ(sessionRows(server), 1) << "the ended session is purged at the next sign-in";
+
+  // Sessions of users who do not come back go at the next start.
+  server.registerAccount("omid", "pw");
+  ASSERT_EQ(sessionRows(server), 2);
+  server.advanceClock(std::chrono::hours(1) + std::chrono::seconds(1));
+  server::purgeExpired(server.database(), server.settings());
+  EXPECT_EQ(sessionRows(server), 0);
 }
 
 TEST(Throttle, FailedSignInsPerUserNameWaitWithAMessageAndAreLogged) {

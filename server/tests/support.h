@@ -76,6 +76,7 @@ class TestServer {
   HttpsClient client() const { return HttpsClient(port_, tls_.caCertificate); }
   server::Database& database() { return *database_; }
   const server::DatabaseTarget& target() const { return target_; }
+  const server::Settings& settings() const { return settings_; }
   int port() const { return port_; }
   const std::filesystem::path& caFile() const { return tls_.caCertificate; }
   const std::filesystem::path& dataDir() const { return dir_.path(); }
