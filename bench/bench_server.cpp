@@ -166,7 +166,7 @@ int main() {
   std::string pgVersion = "?";
   {
     soci::session sql(soci::postgresql, pgUri);
-    sql << "SHOW server_version", soci::into(pgVersion);
+    sql << "SELECT current_setting('server_version')", soci::into(pgVersion);
   }
   printMachine(pgVersion);
 
