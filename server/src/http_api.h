@@ -45,13 +45,6 @@ class Refusal : public std::runtime_error {
   int status_;
 };
 
-// The database stayed locked (or a concurrent write conflicted) past the
-// waiting time: the client may try again (503 with Retry-After).
-class DatabaseBusy : public std::runtime_error {
- public:
-  DatabaseBusy() : std::runtime_error("database busy") {}
-};
-
 struct Caller {
   long long userId = 0;
   long long personCode = 0;

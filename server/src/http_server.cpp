@@ -323,7 +323,7 @@ struct HttpServer::Impl {
     return true;
   }
 
-  Reply run(Envelope envelope, const Route& route, const httplib::Request& req) {
+  Reply run(const Route& route, const httplib::Request& req) {
     RequestContext ctx(req, database, settings, route.mode, log);
     Reply reply;
     if (route.kind == RouteKind::Auth) {
@@ -341,7 +341,6 @@ struct HttpServer::Impl {
       BookContext book(ctx, scope, db);
       reply = route.bookHandler(book);
     }
-    (void)envelope;
     if ((reply.status >= 200 && reply.status < 300) || reply.keep) ctx.commit();
     return reply;
   }
@@ -354,7 +353,7 @@ struct HttpServer::Impl {
     const int attempts = database.backend() == Backend::Postgresql ? 4 : 1;
     for (int attempt = 1;; ++attempt) {
       try {
-        reply = run(envelope, route, req);
+        reply = run(route, req);
       } catch (const Refusal& refusal) {
         int status = refusal.status();
         // Where the client reads `succeded`, a refusal is the envelope's; a
@@ -372,8 +371,6 @@ struct HttpServer::Impl {
           log("error: database: " + escapeForLog(e.get_error_message()));
           reply = {500, refusalBody(envelope, msg::kInternal)};
         }
-      } catch (const DatabaseBusy&) {
-        reply = {503, refusalBody(envelope, msg::kBusy)};
       } catch (const std::exception& e) {
         log("error: " + escapeForLog(e.what()));
         reply = {500, refusalBody(envelope, msg::kInternal)};
