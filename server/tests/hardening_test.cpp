@@ -206,6 +206,13 @@ TEST(Hardening, TlsCertificatesNameIpv6AndAreRenewedWhenKeyAndCertificateDisagre
   EVP_PKEY_free(key);
   EXPECT_EQ(fs::status(files.privateKey).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_FALSE(fs::exists(files.privateKey.string() + ".tmp"));
+
+  // A server handed a key that is not its certificate's does not start.
+  const auto settings = testSettings(std::make_shared<std::atomic<std::int64_t>>(0));
+  server::Database database(freshDatabase(dir.path()), settings);
+  EXPECT_THROW(server::HttpServer(database, settings, files.certificate.string(), (dir.path() / "tls/ca.key").string(),
+                                  server::standardAreas(), [](const std::string&) {}),
+               std::runtime_error);
 }
 
 TEST(Hardening, OnlyTls12AndNewerAreSpoken) {
