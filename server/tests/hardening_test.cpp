@@ -137,6 +137,33 @@ TEST(Hardening, ADatabaseThatStaysLockedAnswers503WithRetryAfter) {
   EXPECT_EQ(again.body["success"], true) << again.text;
 }
 
+TEST(Hardening, PasswordChecksOfChangePassDoNotWaitForTheWriteLock) {
+  TestServer server({}, [](server::Settings& s) { s.busyTimeoutSeconds = 1; });
+  auto http = server.client();
+  auto account = server.registerAccount("sara", "pw");
+  // Another writer holds the write lock; reads go on.
+  soci::session holder;
+  if (onPostgresql()) {
+    holder.open(soci::postgresql, server.target().uri);
+    holder << "BEGIN";
+    holder << "LOCK TABLE users IN EXCLUSIVE MODE";
+  } else {
+    holder.open(soci::sqlite3, "db=" + server.target().file.string());
+    holder << "BEGIN IMMEDIATE";
+  }
+  // The current password is checked (argon2id) before the transaction: a
+  // wrong one is answered at once, not after waiting for the lock.
+  auto wrong = http.post("/api/auth/changepass", json{{"userName", "sara"}, {"password", "nope"}, {"newPassword", "n"}},
+                         account.accessToken);
+  EXPECT_EQ(wrong.status, 403) << wrong.text;
+  // The right one gets as far as the write, which waits and gives up.
+  auto right = http.post("/api/auth/changepass", json{{"userName", "sara"}, {"password", "pw"}, {"newPassword", "n"}},
+                         account.accessToken);
+  EXPECT_EQ(right.status, 503) << right.text;
+  holder << "ROLLBACK";
+  EXPECT_EQ(http.post("/api/auth/login", json{{"username", "sara"}, {"password", "pw"}}).body["success"], true);
+}
+
 TEST(Hardening, BlankNewPasswordsAreRefused) {
   TestServer server;
   auto http = server.client();
