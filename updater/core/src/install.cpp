@@ -119,6 +119,7 @@ InstallResult installPackage(Platform& platform, const InstallLayout& layout) {
   if (hadClient) {
     if (auto r = platform.rename(layout.clientDir(), layout.backup()); !r) {
       platform.removeAll(layout.journal());
+      platform.removeAll(layout.staging());
       return fail(InstallOutcome::SwapFailed, "cannot move the client folder aside: " + r.error);
     }
     if (auto r = platform.writeFileDurably(layout.journal(), journalText(SwapStep::OldMoved, hadClient)); !r) {
@@ -133,6 +134,7 @@ InstallResult installPackage(Platform& platform, const InstallLayout& layout) {
     if (hadClient && !platform.rename(layout.backup(), layout.clientDir()))
       return fail(InstallOutcome::SwapFailed, why + "; the next start puts the previous client back");
     platform.removeAll(layout.journal());
+    platform.removeAll(layout.staging());
     return fail(InstallOutcome::SwapFailed, why);
   }
   // The swap is complete: the records below only tidy up, and a crash before
