@@ -113,9 +113,14 @@ void MainWindow::createControls() {
                             CLIP_DEFAULT_PRECIS, CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma"));
     if (!font_) throwLastError("CreateFontW");
 
-    status_ = createControl(0, L"STATIC", L"", SS_RIGHT | SS_NOPREFIX, 20, 20, 480, 20, statusId);
-    notes_ = createControl(rightToLeft | WS_EX_CLIENTEDGE, L"EDIT", L"",
-                           ES_MULTILINE | ES_READONLY | ES_RIGHT | ES_AUTOVSCROLL | WS_VSCROLL, 20, 50, 480, 80,
+    // The controls take the window's mirrored layout, and in a mirrored
+    // window "right" and "right-to-left reading" name the trailing edge and
+    // the reversed order: left-aligned, left-to-right text. So they ask for
+    // the leading edge and the normal order, which here are the right edge
+    // and right to left.
+    status_ = createControl(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 20, 20, 480, 20, statusId);
+    notes_ = createControl(WS_EX_LAYOUTRTL | WS_EX_CLIENTEDGE, L"EDIT", L"",
+                           ES_MULTILINE | ES_READONLY | ES_LEFT | ES_AUTOVSCROLL | WS_VSCROLL, 20, 50, 480, 80,
                            notesId);
     progress_ = createControl(0, PROGRESS_CLASSW, L"", 0, 20, 140, 480, 20, progressId);
     SendMessageW(progress_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));

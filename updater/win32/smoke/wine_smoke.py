@@ -46,6 +46,12 @@ NEW_VERSION = "1.0.1.2"
 NOTES = "نسخه تازه: گزارش ترازنامه سریع‌تر شد و چاپ سند درست شد."
 
 
+def updater_texts(header):
+    """The window's texts as the updater's core spells them."""
+    found = re.findall(r'inline constexpr const char\* (k\w+) = "([^"]*)";', header.read_text(encoding="utf-8"))
+    return dict(found)
+
+
 def log(text):
     print(f"[wine-smoke] {text}", flush=True)
 
@@ -100,8 +106,10 @@ def spki_pin(certificate_pem):
 class StandInServer:
     """The two requests of the update server, over HTTPS with a key of its own."""
 
-    def __init__(self, folder, releases):
+    def __init__(self, folder, releases, throttle=0.0):
         folder.mkdir(parents=True, exist_ok=True)
+        self.package_requests = 0
+        server = self
         self.cert = folder / "cert.pem"
         self.key = folder / "key.pem"
         subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
@@ -141,12 +149,28 @@ class StandInServer:
                     body = json.dumps({k: reply[k] for k in order}, ensure_ascii=False).encode()
                     self.send(200, body, "application/json; charset=utf-8")
                 elif package and (releases_folder / package.group(1) / "kez.zip").exists():
-                    self.send(200, (releases_folder / package.group(1) / "kez.zip").read_bytes(),
-                              "application/zip")
+                    server.package_requests += 1
+                    body = (releases_folder / package.group(1) / "kez.zip").read_bytes()
+                    if not throttle:
+                        self.send(200, body, "application/zip")
+                        return
+                    # Slowly, so that the window can be seen while it downloads.
+                    self.send_response(200)
+                    self.send_header("Content-Type", "application/zip")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    for start in range(0, len(body), 64 * 1024):
+                        self.wfile.write(body[start:start + 64 * 1024])
+                        self.wfile.flush()
+                        time.sleep(throttle)
                 else:
                     self.send(404, b"not found", "text/plain")
 
-        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        class Server(http.server.ThreadingHTTPServer):
+            def handle_error(self, request, client_address):
+                pass  # a client that went away mid-transfer is part of the test
+
+        self.httpd = Server(("127.0.0.1", 0), Handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(self.cert, self.key)
         self.httpd.socket = context.wrap_socket(self.httpd.socket, server_side=True)
@@ -272,12 +296,133 @@ def wait_for_window(process, timeout):
     raise Failure("the updater's window did not appear")
 
 
+def probe(wine, program, *arguments):
+    result = subprocess.run([wine.wine, str(program), *arguments], env=wine.env, timeout=RUN_TIMEOUT,
+                            capture_output=True)
+    lines = result.stdout.decode("utf-8", "replace").splitlines()
+    return dict(line.split(": ", 1) for line in lines if ": " in line and not line.startswith("box: ")), \
+        [line[5:] for line in lines if line.startswith("box: ")]
+
+
+def wait_until(what, condition, timeout=RUN_TIMEOUT, interval=0.5):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(interval)
+    raise Failure(f"timed out waiting until {what}")
+
+
+def run_window(wine, args, updater, app, cwd, server, texts):
+    marker = app / "KEZ" / "started.txt"
+    marker.unlink(missing_ok=True)
+    client_before = (app / "KEZ" / "kez_acc.exe").read_bytes()
+    process = wine.start(updater, [], f"127.0.0.1:{server.port}", server.pin, cwd)
+    try:
+        wait_for_window(process, RUN_TIMEOUT)
+        state, boxes = wait_until("the window is shown", lambda: (lambda r: r if r[0].get("visible") == "yes"
+                                                                  else None)(probe(wine, args.probe, "state")))
+        log("window: " + "; ".join(f"{k}={v}" for k, v in state.items()))
+        expect(state["title"] == texts["kWindowTitle"], "window title")
+        expect(state["size"] == "520x300" and state["layout-rtl"] == "yes" and state["resizable"] == "no",
+               "520 x 300, mirrored, no resizing, no minimise or maximise box")
+        expect(state["notes-text"] == NOTES, "the notes box shows the release notes")
+        expect(state["status-text"] == "", "the status line starts empty")
+        layout = {"status": "20,20 480x20", "notes": "20,50 480x80", "progress": "20,140 480x20",
+                  "start": "20,180 160x30", "later": "250,180 160x30"}
+        for name, placement in layout.items():
+            expect(state[name].startswith(f"at {placement}, shown, enabled"), f"{name} at {placement}")
+        expect("position 0, range 0-100" in state["progress"], "progress bar 0 of 0..100")
+        expect(state["start-text"] == texts["kStartButton"] and state["later-text"] == texts["kLaterButton"],
+               "button texts")
+        expect(not boxes, "no message box")
+
+        # Two clicks, one download.
+        probe(wine, args.probe, "click", "104")
+        probe(wine, args.probe, "click", "104")
+        state, _ = wait_until("the download reports progress", lambda: (
+            lambda r: r if "KB/s" in r[0].get("status-text", "") and " 0, range" not in r[0]["progress"] else None)(
+                probe(wine, args.probe, "state")))
+        log(f"downloading: {state['status-text']} ({state['progress']})")
+        expect(re.match(r"\d+" + re.escape(texts["kProgressSpeed"]) + r"\d+" + re.escape(texts["kProgressRemaining"]) +
+                        r"\d+" + re.escape(texts["kProgressSeconds"]) + "$", state["status-text"]),
+               "progress text: percent, speed, time left")
+        expect(", disabled" in state["start"] and ", disabled" in state["later"],
+               "both buttons disabled once the update has begun")
+        if args.screenshot:
+            args.screenshot.parent.mkdir(parents=True, exist_ok=True)
+            window_id = wait_for_window(process, RUN_TIMEOUT)
+            subprocess.run(["import", "-window", window_id, str(args.screenshot)], check=True, timeout=60)
+            log(f"screenshot: {args.screenshot}")
+
+        # No PowerShell under Wine: the expansion fails and nothing is installed.
+        state, boxes = wait_until("the expansion failure is shown", lambda: (
+            lambda r: r if r[1] else None)(probe(wine, args.probe, "state")), timeout=RUN_TIMEOUT)
+        expect(boxes == [f"{texts['kErrorTitle']} | {texts['kExpandFailed']} | unowned"],
+               "message box: the package could not be expanded")
+        expect(state["status-text"] == texts["kInstallFailed"], "status: the installation failed")
+        expect(state["progress"].find("position 100,") > 0, "progress reached 100")
+        expect(", enabled" in state["later"], "the later button is usable again")
+        expect(server.package_requests == 1, "two clicks downloaded the package once")
+        expect((app / "KEZ" / "kez_acc.exe").read_bytes() == client_before, "the installed client is unchanged")
+        expect(not (app / "KEZ.bak").exists() and not (app / "update").exists(), "no backup or staging folder left")
+
+        # Later: the installed client starts and the updater ends.
+        probe(wine, args.probe, "dismiss")
+        probe(wine, args.probe, "click", "105")
+        wait_until("the updater ends", lambda: process.poll() is not None, timeout=RUN_TIMEOUT)
+        expect(process.returncode == 0, "the updater ended with exit code 0")
+        wait_until("the client starts", marker.exists, timeout=RUN_TIMEOUT)
+        expect(True, "later: the installed client was started")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            wine.kill_all()
+
+
+def run_mandatory(wine, args, updater, app, cwd, server, texts):
+    marker = app / "KEZ" / "started.txt"
+    marker.unlink(missing_ok=True)
+    process = wine.start(updater, [], f"127.0.0.1:{server.port}", server.pin, cwd)
+    try:
+        wait_for_window(process, RUN_TIMEOUT)
+        state, boxes = wait_until("the mandatory notice is shown", lambda: (
+            lambda r: r if r[1] else None)(probe(wine, args.probe, "state")))
+        expect(boxes == [f"{texts['kMandatoryTitle']} | {texts['kMandatoryText']} | owned"],
+               "mandatory: the notice box, owned by the window")
+        expect(state["enabled"] == "no", "mandatory: the window takes no input")
+        expect(", hidden" in state["start"] and ", hidden" in state["later"], "mandatory: both buttons hidden")
+        probe(wine, args.probe, "close")
+        time.sleep(1)
+        expect(process.poll() is None, "mandatory: a close request is refused while it runs")
+
+        probe(wine, args.probe, "dismiss")
+        state, boxes = wait_until("the mandatory update has failed", lambda: (
+            lambda r: r if r[1] and r[0].get("enabled") == "yes" else None)(probe(wine, args.probe, "state")))
+        expect(f"{texts['kErrorTitle']} | {texts['kExpandFailed']} | unowned" in boxes,
+               "mandatory: the expansion failure is shown")
+        expect(server.package_requests == 1, "mandatory: the download started by itself, once")
+        probe(wine, args.probe, "dismiss")
+        probe(wine, args.probe, "close")
+        wait_until("the updater ends", lambda: process.poll() is not None, timeout=RUN_TIMEOUT)
+        expect(process.returncode == 0, "mandatory: after the failure the window closes, exit code 0")
+        time.sleep(1)
+        expect(not marker.exists(), "closing the window does not start the client")
+    finally:
+        if process.poll() is None:
+            process.kill()
+            wine.kill_all()
+
+
 # --- the test -----------------------------------------------------------------
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--updater", required=True, type=Path, help="KEZUpdater.exe")
     parser.add_argument("--stub-client", required=True, type=Path, help="stand-in kez_acc.exe with a version")
+    parser.add_argument("--probe", required=True, type=Path, help="window_probe.exe")
+    parser.add_argument("--texts", required=True, type=Path, help="the updater core's texts.h")
     parser.add_argument("--server", help="kez_update_server; a stand-in in this script when absent")
     parser.add_argument("--screenshot", type=Path, help="where to save a picture of the update window")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
@@ -368,23 +513,27 @@ def main():
         started_in = marker.read_bytes().decode("utf-16-le")
         expect(started_in.rstrip().lower().endswith("\\app\\kez"), f"the client runs in its folder ({started_in.strip()})")
 
-        if args.screenshot:
-            server.stop()
-            servers.clear()
-            server = start_server("server-screenshot", offered)
-            process = wine.start(updater, [], f"127.0.0.1:{server.port}", server.pin, elsewhere)
-            try:
-                window = wait_for_window(process, RUN_TIMEOUT)
-                time.sleep(2)  # let it paint
-                args.screenshot.parent.mkdir(parents=True, exist_ok=True)
-                subprocess.run(["import", "-window", window, str(args.screenshot)], check=True, timeout=60)
-                log(f"screenshot: {args.screenshot}")
-            finally:
-                wine.kill_all()
-                try:
-                    process.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    process.kill()
+        # The window: an update offered, started by a click, downloading with
+        # progress; the expansion then fails (Wine has no PowerShell) and the
+        # installed client stays as it was. Served slowly by the stand-in so
+        # that the download can be watched.
+        server.stop()
+        servers.clear()
+        slow = StandInServer(work / "server-slow", offered, throttle=0.08)
+        servers.append(slow)
+        texts = updater_texts(args.texts)
+        run_window(wine, args, updater, app, elsewhere, slow, texts)
+
+        # A mandatory update runs by itself in a window that takes no input;
+        # when it fails, the window may be closed, and the client is not started.
+        slow.stop()
+        servers.clear()
+        mandatory = work / "releases-mandatory"
+        write_release(mandatory, NEW_VERSION, package, mandatory=True)
+        slow = StandInServer(work / "server-mandatory", mandatory, throttle=0.05)
+        servers.append(slow)
+        run_mandatory(wine, args, updater, app, elsewhere, slow, texts)
+
         log("all checks passed")
         return 0
     except Failure as failure:
