@@ -83,6 +83,7 @@ updater::HttpResult pinnedGet(const updater::HttpTarget& target, const std::stri
         return failed(HttpOutcome::NotConnected, error);
     }
 
+    if (receiver.cancelled()) return {HttpOutcome::Stopped, {}};
     try {
         request.reset(WinHttpOpenRequest(connection.get(), L"GET", toWide(path).c_str(), nullptr,
                                          WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
@@ -122,6 +123,7 @@ updater::HttpResult pinnedGet(const updater::HttpTarget& target, const std::stri
 
     std::vector<std::byte> buffer(pieceSize);
     for (;;) {
+        if (receiver.cancelled()) return {HttpOutcome::Stopped, {}};
         DWORD read = 0;
         if (!WinHttpReadData(request.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &read))
             return failed(HttpOutcome::BrokenOff, Win32Error("WinHttpReadData", GetLastError()));

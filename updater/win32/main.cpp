@@ -140,5 +140,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         MessageBoxW(nullptr, win32::toWide(error.what()).c_str(),
                     win32::toWide(updater::texts::kEnglishErrorTitle).c_str(), MB_ICONERROR);
         return 1;
+    } catch (...) {
+        MessageBoxW(nullptr, L"unknown failure", win32::toWide(updater::texts::kEnglishErrorTitle).c_str(),
+                    MB_ICONERROR);
+        return 1;
     }
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <optional>
+#include <string_view>
 
 namespace kez::win32 {
 namespace {
@@ -36,6 +37,11 @@ std::optional<FileIdentity> identity(const std::wstring& path) {
     return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
+std::wstring_view fileName(const std::wstring& path) {
+    const auto separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring_view(path) : std::wstring_view(path).substr(separator + 1);
+}
+
 }  // namespace
 
 std::wstring programFolder() {
@@ -55,6 +61,12 @@ std::wstring programFolder() {
 
 bool samePath(const std::wstring& a, const std::wstring& b) {
     if (a.empty() || b.empty()) return false;
+    // Most programs differ by name already: no need to open their files.
+    const std::wstring_view nameA = fileName(a);
+    const std::wstring_view nameB = fileName(b);
+    if (CompareStringOrdinal(nameA.data(), static_cast<int>(nameA.size()), nameB.data(),
+                             static_cast<int>(nameB.size()), TRUE) != CSTR_EQUAL)
+        return false;
     const auto first = identity(a);
     const auto second = identity(b);
     if (first && second) return *first == *second;

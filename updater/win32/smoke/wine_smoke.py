@@ -260,8 +260,9 @@ class Wine:
 
     def run(self, program, arguments, host, pin, cwd, timeout=RUN_TIMEOUT):
         env = dict(self.env)
-        env["KEZ_UPDATE_HOST"] = host
-        env["KEZ_UPDATE_PIN"] = pin
+        if host is not None:
+            env["KEZ_UPDATE_HOST"] = host
+            env["KEZ_UPDATE_PIN"] = pin
         result = subprocess.run([self.wine, str(program), *arguments], env=env, cwd=cwd, timeout=timeout,
                                 capture_output=True)
         output = result.stdout.decode("utf-8", "replace")
@@ -272,8 +273,9 @@ class Wine:
 
     def start(self, program, arguments, host, pin, cwd):
         env = dict(self.env)
-        env["KEZ_UPDATE_HOST"] = host
-        env["KEZ_UPDATE_PIN"] = pin
+        if host is not None:
+            env["KEZ_UPDATE_HOST"] = host
+            env["KEZ_UPDATE_PIN"] = pin
         return subprocess.Popen([self.wine, str(program), *arguments], env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
 
@@ -314,12 +316,29 @@ def wait_until(what, condition, timeout=RUN_TIMEOUT, interval=0.5):
     raise Failure(f"timed out waiting until {what}")
 
 
+def count_client_windows():
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    return len(re.findall(r"\"kez_acc\" ?: \(\"kez_acc\.exe\"", tree))
+
+
 def run_window(wine, args, updater, app, cwd, server, texts):
     marker = app / "KEZ" / "started.txt"
     marker.unlink(missing_ok=True)
     client_before = (app / "KEZ" / "kez_acc.exe").read_bytes()
-    process = wine.start(updater, [], f"127.0.0.1:{server.port}", server.pin, cwd)
+    # Running clients: two of this installation (one that closes when asked,
+    # one that does not), and one of another installation.
+    other = app.parent / "other-installation"
+    (other / "KEZ").mkdir(parents=True, exist_ok=True)
+    shutil.copy(app / "KEZ" / "kez_acc.exe", other / "KEZ" / "kez_acc.exe")
+    clients = {
+        "closes": wine.start(app / "KEZ" / "kez_acc.exe", ["--window"], None, None, app / "KEZ"),
+        "stubborn": wine.start(app / "KEZ" / "kez_acc.exe", ["--stubborn"], None, None, app / "KEZ"),
+        "other": wine.start(other / "KEZ" / "kez_acc.exe", ["--window"], None, None, other / "KEZ"),
+    }
+    process = None
     try:
+        wait_until("the three clients run", lambda: count_client_windows() >= 3)
+        process = wine.start(updater, [], f"127.0.0.1:{server.port}", server.pin, cwd)
         wait_for_window(process, RUN_TIMEOUT)
         state, boxes = wait_until("the window is shown", lambda: (lambda r: r if r[0].get("visible") == "yes"
                                                                   else None)(probe(wine, args.probe, "state")))
@@ -367,6 +386,8 @@ def run_window(wine, args, updater, app, cwd, server, texts):
         expect(server.package_requests == 1, "two clicks downloaded the package once")
         expect((app / "KEZ" / "kez_acc.exe").read_bytes() == client_before, "the installed client is unchanged")
         expect(not (app / "KEZ.bak").exists() and not (app / "update").exists(), "no backup or staging folder left")
+        expect(all(client.poll() is None for client in clients.values()),
+               "a failed expansion leaves the running clients alone")
 
         # Later: the installed client starts and the updater ends.
         probe(wine, args.probe, "dismiss")
@@ -375,9 +396,18 @@ def run_window(wine, args, updater, app, cwd, server, texts):
         expect(process.returncode == 0, "the updater ended with exit code 0")
         wait_until("the client starts", marker.exists, timeout=RUN_TIMEOUT)
         expect(True, "later: the installed client was started")
+        expect(clients["closes"].poll() is not None and (app / "KEZ" / "closed.txt").exists(),
+               "later: the client of this installation was asked to close and closed")
+        expect(clients["stubborn"].poll() is not None, "later: the client that ignored the request was ended")
+        expect(clients["other"].poll() is None and not (other / "KEZ" / "closed.txt").exists(),
+               "later: the client of another installation is left running")
     finally:
-        if process.poll() is None:
-            process.kill()
+        for client in clients.values():
+            if client.poll() is None:
+                client.kill()
+        if process is None or process.poll() is None:
+            if process is not None:
+                process.kill()
             wine.kill_all()
 
 
@@ -469,8 +499,11 @@ def main():
 
         wine.boot()
 
-        # The check with the pin accepted; the installed version comes from the client's version resource.
-        code, output = wine.run(updater, ["--check-only"], host, server.pin, elsewhere)
+        # The check with the pin accepted, server and pin from the file beside
+        # the updater; the installed version comes from the client's version resource.
+        (app / "KEZUpdater.ini").write_text(f"[update]\nhost={host}\npin={server.pin}\n", encoding="utf-8")
+        code, output = wine.run(updater, ["--check-only"], None, None, elsewhere)
+        (app / "KEZUpdater.ini").unlink()
         expect(code == EXIT_UPDATE_OFFERED, "check accepted from the pinned server, update offered")
         expect(f"local-version: {INSTALLED_VERSION}" in output, "installed version read from the version resource")
         expect(f"server-version: {NEW_VERSION}" in output, "server version read from the reply")
