@@ -3,7 +3,9 @@
 namespace kez::updater {
 
 std::string scanReplyKey(std::string_view reply, std::string_view key) {
-  const std::string quoted = "\"" + std::string(key) + "\"";
+  std::string quoted;
+  quoted.reserve(key.size() + 2);
+  quoted.append(1, '"').append(key).append(1, '"');
   const auto at = reply.find(quoted);
   if (at == std::string_view::npos) return {};
   const auto colon = reply.find(':', at + quoted.size());

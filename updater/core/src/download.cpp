@@ -120,7 +120,8 @@ std::optional<Sha256Digest> sha256File(Platform& platform, const std::filesystem
   auto in = platform.openFile(file);
   if (!in) return std::nullopt;
   auto hasher = platform.newSha256();
-  std::vector<std::byte> buffer(1 << 20);
+  // Small enough to stay in the processor's cache between the read and the hash.
+  std::vector<std::byte> buffer(1 << 16);
   for (;;) {
     const std::ptrdiff_t n = in->read(buffer);
     if (n < 0) return std::nullopt;
