@@ -1,17 +1,17 @@
 #include "error.h"
 
-#include "text.h"
-
 #include <winhttp.h>
+
+#include "text.h"
 
 namespace kez::win32 {
 namespace {
 
 std::wstring formatFrom(DWORD flags, HMODULE module, DWORD code) {
     wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, module, code, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length =
+        FormatMessageW(flags | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS, module, code,
+                       0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text;
     if (length != 0 && buffer != nullptr) {
         text.assign(buffer, length);
@@ -40,13 +40,14 @@ std::wstring systemMessage(DWORD code) {
     return text;
 }
 
-Win32Error::Win32Error(const char* call, DWORD code)
-    : Win32Error(call, code, systemMessage(code)) {}
+Win32Error::Win32Error(const char* call, DWORD code) : Win32Error(call, code, systemMessage(code)) {}
 
 Win32Error::Win32Error(const char* call, DWORD code, std::wstring text)
     : std::runtime_error(describe(call, code, text)), code_(code), systemText_(std::move(text)) {}
 
-void throwLastError(const char* call) { throw Win32Error(call, GetLastError()); }
+void throwLastError(const char* call) {
+    throw Win32Error(call, GetLastError());
+}
 
 void throwIfFailed(const char* call, DWORD code) {
     if (code != ERROR_SUCCESS) throw Win32Error(call, code);
@@ -55,9 +56,9 @@ void throwIfFailed(const char* call, DWORD code) {
 void throwIfNtFailed(const char* call, LONG status) {
     if (status >= 0) return;
     // RtlNtStatusToDosError lives in ntdll; the NTSTATUS itself is kept as the code.
-    throw Win32Error(call, static_cast<DWORD>(status),
-                     formatFrom(FORMAT_MESSAGE_FROM_HMODULE, GetModuleHandleW(L"ntdll.dll"),
-                                static_cast<DWORD>(status)));
+    throw Win32Error(
+        call, static_cast<DWORD>(status),
+        formatFrom(FORMAT_MESSAGE_FROM_HMODULE, GetModuleHandleW(L"ntdll.dll"), static_cast<DWORD>(status)));
 }
 
 }  // namespace kez::win32

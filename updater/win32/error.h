@@ -3,7 +3,9 @@
 // and the system's own text for it, so that whoever catches it can say what
 // went wrong without another call to GetLastError().
 
-#include <windows.h>
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
 
 #include <stdexcept>
 #include <string>

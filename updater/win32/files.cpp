@@ -1,16 +1,18 @@
 #include "files.h"
 
+#include <climits>
+
 #include "error.h"
 #include "handles.h"
-
-#include <climits>
 
 namespace kez::win32 {
 namespace {
 
 constexpr std::size_t smallFileLimit = 1 << 20;
 
-bool isMissing(DWORD code) { return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND; }
+bool isMissing(DWORD code) {
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+}
 
 void writeAll(HANDLE file, std::span<const std::byte> bytes) {
     while (!bytes.empty()) {
@@ -79,8 +81,8 @@ void removeTree(const std::filesystem::path& path) {
     // A junction or a folder link is removed itself; what it points to stays.
     if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         WIN32_FIND_DATAW entry{};
-        FindHandle search(FindFirstFileExW((path / L"*").c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
-                                           nullptr, 0));
+        FindHandle search(FindFirstFileExW((path / L"*").c_str(), FindExInfoBasic, &entry,
+                                           FindExSearchNameMatch, nullptr, 0));
         if (search) {
             do {
                 const std::wstring_view name(entry.cFileName);

@@ -1,13 +1,13 @@
 #pragma once
 // Files and folders of the installation, with the system's calls.
 
-#include "updater/platform.h"
-
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "updater/platform.h"
 
 namespace kez::win32 {
 

@@ -2,7 +2,10 @@
 // One small owner per kind of system handle: each closes its handle with the
 // matching call exactly once, moves but never copies.
 
-#include <windows.h>
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
+
 #include <bcrypt.h>
 #include <wincrypt.h>
 #include <winhttp.h>

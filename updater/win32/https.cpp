@@ -1,14 +1,14 @@
 #include "https.h"
 
-#include "error.h"
-#include "handles.h"
-#include "sha256.h"
-#include "text.h"
-
 #include <winhttp.h>
 
 #include <climits>
 #include <vector>
+
+#include "error.h"
+#include "handles.h"
+#include "sha256.h"
+#include "text.h"
 
 namespace kez::win32 {
 namespace {
@@ -18,8 +18,9 @@ using updater::HttpResult;
 
 // The certificate is not checked against an authority, its dates or its host
 // name: the pinned key identifies the server instead.
-constexpr DWORD ignoredCertificateProblems =
-    SECURITY_FLAG_IGNORE_UNKNOWN_CA | SECURITY_FLAG_IGNORE_CERT_DATE_INVALID | SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
+constexpr DWORD ignoredCertificateProblems = SECURITY_FLAG_IGNORE_UNKNOWN_CA |
+                                             SECURITY_FLAG_IGNORE_CERT_DATE_INVALID |
+                                             SECURITY_FLAG_IGNORE_CERT_CN_INVALID;
 
 constexpr std::size_t pieceSize = 64 * 1024;
 
@@ -33,7 +34,9 @@ bool isConnectFailure(DWORD code) {
            code == ERROR_WINHTTP_CONNECTION_ERROR;
 }
 
-HttpResult failed(HttpOutcome outcome, const std::exception& error) { return {outcome, error.what()}; }
+HttpResult failed(HttpOutcome outcome, const std::exception& error) {
+    return {outcome, error.what()};
+}
 
 // The numeric query of WinHTTP stops at 32 bits; a package may be larger.
 std::optional<std::uint64_t> contentLength(HINTERNET request) {
@@ -86,12 +89,14 @@ updater::HttpResult pinnedGet(const updater::HttpTarget& target, const std::stri
     if (receiver.cancelled()) return {HttpOutcome::Stopped, {}};
     try {
         request.reset(WinHttpOpenRequest(connection.get(), L"GET", toWide(path).c_str(), nullptr,
-                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+                                         WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                         WINHTTP_FLAG_SECURE));
         if (!request) throwLastError("WinHttpOpenRequest");
         DWORD flags = ignoredCertificateProblems;
         if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags))
             throwLastError("WinHttpSetOption");
-        if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+        if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                                0, 0))
             throwLastError("WinHttpSendRequest");
         if (!WinHttpReceiveResponse(request.get(), nullptr)) throwLastError("WinHttpReceiveResponse");
     } catch (const Win32Error& error) {
@@ -103,12 +108,14 @@ updater::HttpResult pinnedGet(const updater::HttpTarget& target, const std::stri
     try {
         CertContext certificate;
         DWORD size = sizeof(PCCERT_CONTEXT);
-        if (!WinHttpQueryOption(request.get(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, certificate.receive(), &size))
+        if (!WinHttpQueryOption(request.get(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, certificate.receive(),
+                                &size))
             throwLastError("WinHttpQueryOption");
         if (!certificate) throw Win32Error("WinHttpQueryOption", ERROR_WINHTTP_SECURE_FAILURE);
         const updater::Sha256Digest key = publicKeyPin(certificate.get());
         if (!updater::digestMatches(target.pinSha256Hex, key))
-            return {HttpOutcome::KeyMismatch, "the server's key " + updater::toHex(key) + " is not the pinned key"};
+            return {HttpOutcome::KeyMismatch,
+                    "the server's key " + updater::toHex(key) + " is not the pinned key"};
     } catch (const Win32Error& error) {
         return failed(HttpOutcome::KeyMismatch, error);
     }

@@ -2,10 +2,13 @@
 // HTTPS GET through WinHTTP, accepted only when the server's certificate
 // carries the pinned public key.
 
-#include "updater/platform.h"
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
 
-#include <windows.h>
 #include <wincrypt.h>
+
+#include "updater/platform.h"
 
 namespace kez::win32 {
 

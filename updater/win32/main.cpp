@@ -9,24 +9,26 @@
 // with --download-only, downloaded and verified), 20 the check failed,
 // 30 the download failed. "--silent" is accepted and changes nothing.
 
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
+
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "error.h"
 #include "platform.h"
 #include "text.h"
-#include "window.h"
-
 #include "updater/check.h"
 #include "updater/download.h"
 #include "updater/flow.h"
 #include "updater/layout.h"
 #include "updater/settings.h"
 #include "updater/texts.h"
-
-#include <windows.h>
-#include <shellapi.h>
-
-#include <memory>
-#include <string>
-#include <vector>
+#include "window.h"
 
 namespace {
 
@@ -94,11 +96,12 @@ int runWithoutWindow(Mode mode, updater::Platform& platform, const updater::Inst
     if (mode == Mode::CheckOnly) return exitUpdateOffered;
 
     int reported = -1;
-    const updater::DownloadResult download = updater::downloadPackage(
-        platform, settings, check.info.url, check.info.sha256, layout.package(),
-        [&reported](int percent, const std::string&) { reported = percent; });
+    const updater::DownloadResult download =
+        updater::downloadPackage(platform, settings, check.info.url, check.info.sha256, layout.package(),
+                                 [&reported](int percent, const std::string&) { reported = percent; });
     if (download.outcome != updater::DownloadOutcome::Downloaded) {
-        print("download: failed after " + std::to_string(download.attempts) + " attempt(s): " + download.error);
+        print("download: failed after " + std::to_string(download.attempts) +
+              " attempt(s): " + download.error);
         return exitDownloadFailed;
     }
     print("download: ok, " + std::to_string(download.received) + " bytes, sha256 verified, last progress " +
@@ -132,7 +135,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
     try {
         win32::Win32Platform platform;
         const updater::InstallLayout layout{platform.executableDir(), platform.clientExecutableName()};
-        const updater::UpdateSettings settings = updater::loadSettings(platform, KEZ_UPDATE_HOST, KEZ_UPDATE_PIN);
+        const updater::UpdateSettings settings =
+            updater::loadSettings(platform, KEZ_UPDATE_HOST, KEZ_UPDATE_PIN);
         const Mode mode = modeOf(arguments());
         if (mode != Mode::Window) return runWithoutWindow(mode, platform, layout, settings);
         return runWindow(instance, showCommand, platform, layout, settings);

@@ -1,12 +1,14 @@
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
+
 #include "paths.h"
-
-#include "error.h"
-#include "handles.h"
-
-#include <windows.h>
 
 #include <optional>
 #include <string_view>
+
+#include "error.h"
+#include "handles.h"
 
 namespace kez::win32 {
 namespace {
@@ -30,8 +32,8 @@ struct FileIdentity {
 
 std::optional<FileIdentity> identity(const std::wstring& path) {
     // No access asked: enough to read the identity of a file another program has open.
-    FileHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    FileHandle file(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info{};
     if (!file || !GetFileInformationByHandle(file.get(), &info)) return std::nullopt;
     return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
@@ -39,7 +41,8 @@ std::optional<FileIdentity> identity(const std::wstring& path) {
 
 std::wstring_view fileName(const std::wstring& path) {
     const auto separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? std::wstring_view(path) : std::wstring_view(path).substr(separator + 1);
+    return separator == std::wstring::npos ? std::wstring_view(path)
+                                           : std::wstring_view(path).substr(separator + 1);
 }
 
 }  // namespace

@@ -1,4 +1,10 @@
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
+
 #include "platform.h"
+
+#include <thread>
 
 #include "error.h"
 #include "files.h"
@@ -8,10 +14,6 @@
 #include "sha256.h"
 #include "text.h"
 #include "version_resource.h"
-
-#include <windows.h>
-
-#include <thread>
 
 namespace kez::win32 {
 namespace {
@@ -29,13 +31,19 @@ OpResult attempt(Call&& call) {
     }
 }
 
-DWORD attributesOf(const std::filesystem::path& path) { return GetFileAttributesW(path.c_str()); }
+DWORD attributesOf(const std::filesystem::path& path) {
+    return GetFileAttributesW(path.c_str());
+}
 
 }  // namespace
 
-std::filesystem::path Win32Platform::executableDir() { return std::filesystem::path(programFolder()); }
+std::filesystem::path Win32Platform::executableDir() {
+    return std::filesystem::path(programFolder());
+}
 
-std::string Win32Platform::clientExecutableName() { return "kez_acc.exe"; }
+std::string Win32Platform::clientExecutableName() {
+    return "kez_acc.exe";
+}
 
 std::optional<std::string> Win32Platform::environment(const char* name) {
     const std::wstring wideName = toWide(name);
@@ -48,7 +56,9 @@ std::optional<std::string> Win32Platform::environment(const char* name) {
     return toUtf8(value);
 }
 
-bool Win32Platform::exists(const std::filesystem::path& path) { return attributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+bool Win32Platform::exists(const std::filesystem::path& path) {
+    return attributesOf(path) != INVALID_FILE_ATTRIBUTES;
+}
 
 bool Win32Platform::isRegularFile(const std::filesystem::path& path) {
     const DWORD attributes = attributesOf(path);
@@ -109,11 +119,13 @@ updater::VersionRead Win32Platform::readProductVersion(const std::filesystem::pa
     }
 }
 
-OpResult Win32Platform::startProgram(const std::filesystem::path& executable, const std::filesystem::path& workingDir) {
+OpResult Win32Platform::startProgram(const std::filesystem::path& executable,
+                                     const std::filesystem::path& workingDir) {
     return attempt([&] { win32::startProgram(executable, workingDir); });
 }
 
-OpResult Win32Platform::expandArchive(const std::filesystem::path& archive, const std::filesystem::path& targetDir) {
+OpResult Win32Platform::expandArchive(const std::filesystem::path& archive,
+                                      const std::filesystem::path& targetDir) {
     try {
         if (!win32::expandArchive(archive, targetDir))
             return OpResult::failure("Expand-Archive did not end with exit code 0");
@@ -135,18 +147,25 @@ bool Win32Platform::samePath(const std::filesystem::path& a, const std::filesyst
     return win32::samePath(a.wstring(), b.wstring());
 }
 
-void Win32Platform::requestClose(const updater::ProcessEntry& process) { win32::requestClose(process); }
+void Win32Platform::requestClose(const updater::ProcessEntry& process) {
+    win32::requestClose(process);
+}
 
-bool Win32Platform::terminate(const updater::ProcessEntry& process) { return win32::terminate(process); }
+bool Win32Platform::terminate(const updater::ProcessEntry& process) {
+    return win32::terminate(process);
+}
 
 std::chrono::nanoseconds Win32Platform::monotonicNow() {
     return std::chrono::steady_clock::now().time_since_epoch();
 }
 
-void Win32Platform::sleep(std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); }
+void Win32Platform::sleep(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
 
 updater::HttpResult Win32Platform::httpGet(const updater::HttpTarget& target, const std::string& path,
-                                           const updater::HttpTimeouts& timeouts, updater::HttpReceiver& receiver) {
+                                           const updater::HttpTimeouts& timeouts,
+                                           updater::HttpReceiver& receiver) {
     return pinnedGet(target, path, timeouts, receiver);
 }
 

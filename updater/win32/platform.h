@@ -18,7 +18,8 @@ public:
     updater::OpResult createDirectories(const std::filesystem::path& path) override;
     updater::OpResult writeFileDurably(const std::filesystem::path& path, std::string_view content) override;
     std::optional<std::string> readSmallFile(const std::filesystem::path& path) override;
-    std::unique_ptr<updater::OutputFile> createFile(const std::filesystem::path& path, std::string& error) override;
+    std::unique_ptr<updater::OutputFile> createFile(const std::filesystem::path& path,
+                                                    std::string& error) override;
     std::unique_ptr<updater::InputFile> openFile(const std::filesystem::path& path) override;
     std::unique_ptr<updater::Sha256Hasher> newSha256() override;
 
@@ -37,7 +38,8 @@ public:
     void sleep(std::chrono::milliseconds duration) override;
 
     updater::HttpResult httpGet(const updater::HttpTarget& target, const std::string& path,
-                                const updater::HttpTimeouts& timeouts, updater::HttpReceiver& receiver) override;
+                                const updater::HttpTimeouts& timeouts,
+                                updater::HttpReceiver& receiver) override;
 };
 
 }  // namespace kez::win32

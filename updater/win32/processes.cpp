@@ -1,12 +1,12 @@
 #include "processes.h"
 
-#include "error.h"
-#include "handles.h"
-#include "paths.h"
-
 #include <tlhelp32.h>
 
 #include <cwchar>
+
+#include "error.h"
+#include "handles.h"
+#include "paths.h"
 
 namespace kez::win32 {
 namespace {
@@ -41,7 +41,8 @@ std::vector<updater::ProcessEntry> listProcesses() {
     std::vector<updater::ProcessEntry> processes;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
         updater::ProcessEntry process;
         process.id = entry.th32ProcessID;
         DWORD processSession = 0;
@@ -59,8 +60,8 @@ void requestClose(const updater::ProcessEntry& process) {
 }
 
 bool terminate(const updater::ProcessEntry& process) {
-    KernelHandle handle(
-        OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process.id)));
+    KernelHandle handle(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,
+                                    static_cast<DWORD>(process.id)));
     if (!handle) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process: already gone
     const std::wstring image = imagePath(handle.get());
     if (image.empty() || !samePath(image, process.image.wstring())) return true;  // another program now
@@ -72,8 +73,8 @@ void startProgram(const std::filesystem::path& program, const std::filesystem::p
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &startup, &info))
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        folder.c_str(), &startup, &info))
         throwLastError("CreateProcessW");
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
@@ -105,10 +106,10 @@ std::vector<wchar_t> environmentWith(const std::vector<std::pair<std::wstring, s
             const std::wstring_view text(entry);
             bool replaced = false;
             for (const auto& [name, value] : variables)
-                replaced = replaced || (text.size() > name.size() && text[name.size()] == L'=' &&
-                                        CompareStringOrdinal(text.data(), static_cast<int>(name.size()),
-                                                             name.data(), static_cast<int>(name.size()),
-                                                             TRUE) == CSTR_EQUAL);
+                replaced =
+                    replaced || (text.size() > name.size() && text[name.size()] == L'=' &&
+                                 CompareStringOrdinal(text.data(), static_cast<int>(name.size()), name.data(),
+                                                      static_cast<int>(name.size()), TRUE) == CSTR_EQUAL);
             if (!replaced) block.insert(block.end(), text.begin(), text.end() + 1);
         }
         FreeEnvironmentStringsW(strings);
@@ -140,8 +141,8 @@ bool expandArchive(const std::filesystem::path& archive, const std::filesystem::
     PROCESS_INFORMATION info{};
     const std::wstring workingFolder = programFolder();
     if (!CreateProcessW(powershell.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(), workingFolder.c_str(),
-                        &startup, &info))
+                        CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                        workingFolder.c_str(), &startup, &info))
         throwLastError("CreateProcessW");
     KernelHandle process(info.hProcess);
     KernelHandle thread(info.hThread);

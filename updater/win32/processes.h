@@ -1,10 +1,14 @@
 #pragma once
 // Running programs and the programs the updater starts.
 
-#include "updater/platform.h"
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
 
 #include <filesystem>
 #include <vector>
+
+#include "updater/platform.h"
 
 namespace kez::win32 {
 

@@ -1,9 +1,9 @@
 #include "sha256.h"
 
-#include "error.h"
-
 #include <algorithm>
 #include <climits>
+
+#include "error.h"
 
 namespace kez::win32 {
 

@@ -2,10 +2,10 @@
 // SHA-256 through the system's CNG provider, for the package digest and the
 // server key pin.
 
+#include <cstddef>
+
 #include "handles.h"
 #include "updater/sha256.h"
-
-#include <cstddef>
 
 namespace kez::win32 {
 

@@ -1,10 +1,12 @@
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
+
 #include "text.h"
 
-#include "error.h"
-
-#include <windows.h>
-
 #include <climits>
+
+#include "error.h"
 
 namespace kez::win32 {
 

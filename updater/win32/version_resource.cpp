@@ -1,11 +1,13 @@
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
+
 #include "version_resource.h"
-
-#include "error.h"
-
-#include <windows.h>
 
 #include <cwchar>
 #include <vector>
+
+#include "error.h"
 
 namespace kez::win32 {
 

@@ -1,12 +1,12 @@
 #include "window.h"
 
-#include "error.h"
-#include "text.h"
-#include "updater/texts.h"
-
 #include <commctrl.h>
 
 #include <memory>
+
+#include "error.h"
+#include "text.h"
+#include "updater/texts.h"
 
 namespace kez::win32 {
 namespace {
@@ -87,9 +87,9 @@ MainWindow::MainWindow(HINSTANCE instance, int showCommand) : instance_(instance
         throwLastError("RegisterClassExW");
 
     const std::wstring title = toWide(updater::texts::kWindowTitle);
-    window_ = CreateWindowExW(rightToLeft, windowClass, title.c_str(), WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU,
-                              CW_USEDEFAULT, CW_USEDEFAULT, windowWidth, windowHeight, nullptr, nullptr, instance,
-                              this);
+    window_ = CreateWindowExW(rightToLeft, windowClass, title.c_str(),
+                              WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, CW_USEDEFAULT, CW_USEDEFAULT,
+                              windowWidth, windowHeight, nullptr, nullptr, instance, this);
     if (window_ == nullptr) {
         if (!failure_.empty()) throw std::runtime_error(failure_);
         throwLastError("CreateWindowExW");
@@ -100,10 +100,11 @@ MainWindow::~MainWindow() {
     if (window_ != nullptr) DestroyWindow(window_);
 }
 
-HWND MainWindow::createControl(DWORD extendedStyle, const wchar_t* className, const wchar_t* text, DWORD style,
-                                 int x, int y, int width, int height, int id) {
-    HWND control = CreateWindowExW(extendedStyle, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height,
-                                   window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
+HWND MainWindow::createControl(DWORD extendedStyle, const wchar_t* className, const wchar_t* text,
+                               DWORD style, int x, int y, int width, int height, int id) {
+    HWND control =
+        CreateWindowExW(extendedStyle, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height,
+                        window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance_, nullptr);
     if (control == nullptr) throwLastError("CreateWindowExW");
     return control;
 }
@@ -120,8 +121,8 @@ void MainWindow::createControls() {
     // and right to left.
     status_ = createControl(0, L"STATIC", L"", SS_LEFT | SS_NOPREFIX, 20, 20, 480, 20, statusId);
     notes_ = createControl(WS_EX_LAYOUTRTL | WS_EX_CLIENTEDGE, L"EDIT", L"",
-                           ES_MULTILINE | ES_READONLY | ES_LEFT | ES_AUTOVSCROLL | WS_VSCROLL, 20, 50, 480, 80,
-                           notesId);
+                           ES_MULTILINE | ES_READONLY | ES_LEFT | ES_AUTOVSCROLL | WS_VSCROLL, 20, 50, 480,
+                           80, notesId);
     progress_ = createControl(0, PROGRESS_CLASSW, L"", 0, 20, 140, 480, 20, progressId);
     SendMessageW(progress_, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
     SendMessageW(progress_, PBM_SETPOS, 0, 0);
@@ -159,42 +160,42 @@ LRESULT CALLBACK MainWindow::procedure(HWND window, UINT message, WPARAM wParam,
 
 LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_CREATE:
-        createControls();
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED && flow_ != nullptr) {
-            if (LOWORD(wParam) == startButtonId) flow_->onStartClicked();
-            if (LOWORD(wParam) == laterButtonId) flow_->onLaterClicked();
+        case WM_CREATE:
+            createControls();
+            return 0;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == BN_CLICKED && flow_ != nullptr) {
+                if (LOWORD(wParam) == startButtonId) flow_->onStartClicked();
+                if (LOWORD(wParam) == laterButtonId) flow_->onLaterClicked();
+            }
+            return 0;
+        case WM_CLOSE:
+            // The flow decides: a mandatory update or a running installation keeps the window.
+            if (flow_ != nullptr)
+                flow_->onCloseRequested();
+            else
+                quit(0);
+            return 0;
+        case statusMessage:
+            if (flow_ != nullptr) flow_->onWorkerStatus(static_cast<updater::WorkerStatus>(wParam));
+            return 0;
+        case progressMessage: {
+            const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
+            if (flow_ != nullptr) flow_->onWorkerProgress(static_cast<int>(wParam), *text);
+            return 0;
         }
-        return 0;
-    case WM_CLOSE:
-        // The flow decides: a mandatory update or a running installation keeps the window.
-        if (flow_ != nullptr)
-            flow_->onCloseRequested();
-        else
-            quit(0);
-        return 0;
-    case statusMessage:
-        if (flow_ != nullptr) flow_->onWorkerStatus(static_cast<updater::WorkerStatus>(wParam));
-        return 0;
-    case progressMessage: {
-        const std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lParam));
-        if (flow_ != nullptr) flow_->onWorkerProgress(static_cast<int>(wParam), *text);
-        return 0;
-    }
-    case finishedMessage:
-        if (flow_ != nullptr) flow_->onWorkerFinished(static_cast<updater::WorkerResult>(wParam));
-        return 0;
-    case WM_DESTROY:
-        window_ = nullptr;
-        PostQuitMessage(exitCode_);
-        return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        return DefWindowProcW(window, message, wParam, lParam);
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+        case finishedMessage:
+            if (flow_ != nullptr) flow_->onWorkerFinished(static_cast<updater::WorkerResult>(wParam));
+            return 0;
+        case WM_DESTROY:
+            window_ = nullptr;
+            PostQuitMessage(exitCode_);
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            return DefWindowProcW(window, message, wParam, lParam);
+        default:
+            return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -217,27 +218,39 @@ void MainWindow::showWindow() {
     ::UpdateWindow(window_);
 }
 
-void MainWindow::setNotes(const std::string& notes) { SetWindowTextW(notes_, withCrLf(toWide(notes)).c_str()); }
+void MainWindow::setNotes(const std::string& notes) {
+    SetWindowTextW(notes_, withCrLf(toWide(notes)).c_str());
+}
 
-void MainWindow::setStatus(const std::string& text) { SetWindowTextW(status_, toWide(text).c_str()); }
+void MainWindow::setStatus(const std::string& text) {
+    SetWindowTextW(status_, toWide(text).c_str());
+}
 
-void MainWindow::setProgress(int percent) { SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(percent), 0); }
+void MainWindow::setProgress(int percent) {
+    SendMessageW(progress_, PBM_SETPOS, static_cast<WPARAM>(percent), 0);
+}
 
 void MainWindow::setButtonsVisible(bool visible) {
     ShowWindow(startButton_, visible ? SW_SHOW : SW_HIDE);
     ShowWindow(laterButton_, visible ? SW_SHOW : SW_HIDE);
 }
 
-void MainWindow::setStartEnabled(bool enabled) { EnableWindow(startButton_, enabled); }
+void MainWindow::setStartEnabled(bool enabled) {
+    EnableWindow(startButton_, enabled);
+}
 
-void MainWindow::setLaterEnabled(bool enabled) { EnableWindow(laterButton_, enabled); }
+void MainWindow::setLaterEnabled(bool enabled) {
+    EnableWindow(laterButton_, enabled);
+}
 
-void MainWindow::setWindowEnabled(bool enabled) { EnableWindow(window_, enabled); }
+void MainWindow::setWindowEnabled(bool enabled) {
+    EnableWindow(window_, enabled);
+}
 
 void MainWindow::messageBox(updater::MessageIcon icon, const std::string& title, const std::string& text,
-                              bool owned) {
-    const UINT type = (icon == updater::MessageIcon::Error ? MB_ICONERROR : MB_ICONWARNING) | MB_OK | MB_RTLREADING |
-                      MB_RIGHT;
+                            bool owned) {
+    const UINT type = (icon == updater::MessageIcon::Error ? MB_ICONERROR : MB_ICONWARNING) | MB_OK |
+                      MB_RTLREADING | MB_RIGHT;
     MessageBoxW(owned ? window_ : nullptr, toWide(text).c_str(), toWide(title).c_str(), type);
 }
 

@@ -2,19 +2,22 @@
 // The update window: its controls, its messages, and the worker threads it
 // starts for the flow.
 
-#include "handles.h"
-#include "updater/flow.h"
-
-#include <windows.h>
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
 
 #include <string>
+
+#include "handles.h"
+#include "updater/flow.h"
 
 namespace kez::win32 {
 
 // Posted by the workers to the window.
 inline constexpr UINT statusMessage = WM_APP + 1;    // wParam: updater::WorkerStatus
 inline constexpr UINT finishedMessage = WM_APP + 2;  // wParam: updater::WorkerResult
-inline constexpr UINT progressMessage = WM_APP + 3;  // wParam: percent; lParam: std::string*, freed by the window
+inline constexpr UINT progressMessage =
+    WM_APP + 3;  // wParam: percent; lParam: std::string*, freed by the window
 
 // Control ids.
 inline constexpr int progressId = 101;
@@ -56,8 +59,8 @@ private:
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void createControls();
-    HWND createControl(DWORD extendedStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y,
-                       int width, int height, int id);
+    HWND createControl(DWORD extendedStyle, const wchar_t* className, const wchar_t* text, DWORD style, int x,
+                       int y, int width, int height, int id);
 
     HINSTANCE instance_;
     int showCommand_;

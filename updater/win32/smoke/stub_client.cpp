@@ -3,7 +3,9 @@
 //   --window      keeps a window open until asked to close, then records closed.txt
 //   --stubborn    keeps a window open and ignores requests to close
 
-#include <windows.h>
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
 
 #include <string>
 
@@ -21,7 +23,8 @@ bool record(const wchar_t* name, const std::wstring& text) {
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
-    const BOOL ok = WriteFile(file, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written, nullptr);
+    const BOOL ok =
+        WriteFile(file, text.data(), static_cast<DWORD>(text.size() * sizeof(wchar_t)), &written, nullptr);
     CloseHandle(file);
     return ok != FALSE;
 }
@@ -48,8 +51,8 @@ int runWindow(HINSTANCE instance) {
     windowClass.hInstance = instance;
     windowClass.lpszClassName = L"KezClientStandIn";
     RegisterClassW(&windowClass);
-    HWND window = CreateWindowExW(0, L"KezClientStandIn", L"kez_acc", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                  nullptr, instance, nullptr);
+    HWND window = CreateWindowExW(0, L"KezClientStandIn", L"kez_acc", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100,
+                                  nullptr, nullptr, instance, nullptr);
     if (window == nullptr) return 1;
     ShowWindow(window, SW_SHOWNOACTIVATE);
     MSG message;

@@ -6,7 +6,10 @@
 //   window_probe close        asks the window to close, as its close box does
 // Exit code 2 when the window is not there.
 
-#include <windows.h>
+// clang-format off
+#include <windows.h>  // first: the other system headers need it
+// clang-format on
+
 #include <commctrl.h>
 
 #include <cstdlib>
@@ -20,7 +23,8 @@ std::string utf8(const std::wstring& text) {
     const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
                                            nullptr, nullptr);
     std::string out(static_cast<size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr,
+                        nullptr);
     return out;
 }
 
@@ -31,8 +35,8 @@ std::wstring textOf(HWND window) {
     if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 5000, &length)) return {};
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                             5000, &copied))
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 5000, &copied))
         return {};
     text.resize(static_cast<size_t>(copied));
     return text;
@@ -41,7 +45,8 @@ std::wstring textOf(HWND window) {
 void print(const std::string& line) {
     const std::string text = line + "\n";
     DWORD written = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()), &written,
+              nullptr);
 }
 
 // Control rectangle in its parent's client coordinates (mirrored like the parent).
@@ -87,7 +92,8 @@ int state(HWND window) {
     print("title: " + utf8(textOf(window)));
     print("size: " + std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top));
     print("layout-rtl: " + std::string(exStyle & WS_EX_LAYOUTRTL ? "yes" : "no"));
-    print("resizable: " + std::string(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX) ? "yes" : "no"));
+    print("resizable: " +
+          std::string(style & (WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX) ? "yes" : "no"));
     print("visible: " + std::string(IsWindowVisible(window) ? "yes" : "no"));
     print("enabled: " + std::string(IsWindowEnabled(window) ? "yes" : "no"));
     const struct {
