@@ -136,7 +136,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         win32::Win32Platform platform;
         const updater::InstallLayout layout{platform.executableDir(), platform.clientExecutableName()};
         const updater::UpdateSettings settings =
-            updater::loadSettings(platform, KEZ_UPDATE_HOST, KEZ_UPDATE_PIN);
+            updater::loadSettings(platform, KEZ_UPDATE_HOST_BUILT, KEZ_UPDATE_PIN_BUILT);
         const Mode mode = modeOf(arguments());
         if (mode != Mode::Window) return runWithoutWindow(mode, platform, layout, settings);
         return runWindow(instance, showCommand, platform, layout, settings);

@@ -552,7 +552,7 @@ def main():
         # that the download can be watched.
         server.stop()
         servers.clear()
-        slow = StandInServer(work / "server-slow", offered, throttle=0.08)
+        slow = StandInServer(work / "server-slow", offered, throttle=0.12)
         servers.append(slow)
         texts = updater_texts(args.texts)
         run_window(wine, args, updater, app, elsewhere, slow, texts)
@@ -563,7 +563,7 @@ def main():
         servers.clear()
         mandatory = work / "releases-mandatory"
         write_release(mandatory, NEW_VERSION, package, mandatory=True)
-        slow = StandInServer(work / "server-mandatory", mandatory, throttle=0.05)
+        slow = StandInServer(work / "server-mandatory", mandatory, throttle=0.15)
         servers.append(slow)
         run_mandatory(wine, args, updater, app, elsewhere, slow, texts)
 
