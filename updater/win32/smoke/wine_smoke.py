@@ -4,9 +4,11 @@
 Runs the Windows program as it is shipped (cross-built) in a private Wine
 prefix: the check and the download are accepted from a server with the pinned
 key and refused from a server with another key; a release equal to the
-installed one starts the client at once without a window. Expanding the
-package needs PowerShell, which Wine does not have: the installation itself is
-covered by the core's tests and the POSIX front.
+installed one starts the client at once without a window. Wine's
+powershell.exe is a stub that expands nothing and exits with 0: an update
+started in the window ends with the expanded package refused (no client's
+executable in it) and the installed client untouched. The installation itself
+is covered by the core's tests and the POSIX front.
 
 The update server is `kez_update_server` when --server names it; otherwise a
 small HTTPS server in this script answers the same two requests.
@@ -104,7 +106,8 @@ def spki_pin(certificate_pem):
 # --- update servers -----------------------------------------------------------
 
 class StandInServer:
-    """The two requests of the update server, over HTTPS with a key of its own."""
+    """The two requests of the update server, over HTTPS with an RSA key of its own
+    (kez_update_server has an EC key: the pin is checked with both kinds)."""
 
     def __init__(self, folder, releases, throttle=0.0):
         folder.mkdir(parents=True, exist_ok=True)
@@ -112,7 +115,7 @@ class StandInServer:
         server = self
         self.cert = folder / "cert.pem"
         self.key = folder / "key.pem"
-        subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256",
+        subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048",
                         "-nodes", "-keyout", str(self.key), "-out", str(self.cert), "-days", "2",
                         "-subj", "/CN=localhost", "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost"],
                        check=True, capture_output=True)
@@ -375,7 +378,7 @@ def run_window(wine, args, updater, app, cwd, server, texts):
             subprocess.run(["import", "-window", window_id, str(args.screenshot)], check=True, timeout=60)
             log(f"screenshot: {args.screenshot}")
 
-        # No PowerShell under Wine: the expansion fails and nothing is installed.
+        # Wine's PowerShell expands nothing: the package is refused and nothing is installed.
         state, boxes = wait_until("the expansion failure is shown", lambda: (
             lambda r: r if r[1] else None)(probe(wine, args.probe, "state")), timeout=RUN_TIMEOUT)
         expect(boxes == [f"{texts['kErrorTitle']} | {texts['kExpandFailed']} | unowned"],
@@ -547,8 +550,8 @@ def main():
         expect(started_in.rstrip().lower().endswith("\\app\\kez"), f"the client runs in its folder ({started_in.strip()})")
 
         # The window: an update offered, started by a click, downloading with
-        # progress; the expansion then fails (Wine has no PowerShell) and the
-        # installed client stays as it was. Served slowly by the stand-in so
+        # progress; the expanded package is then refused (Wine's PowerShell
+        # expands nothing) and the installed client stays as it was. Served slowly by the stand-in so
         # that the download can be watched.
         server.stop()
         servers.clear()
