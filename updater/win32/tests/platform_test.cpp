@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kez_version.h"
 #include "paths.h"
 #include "sha256.h"
 
@@ -158,6 +159,13 @@ TEST_F(Win32PlatformTest, ProductVersionComesFromTheVersionResource) {
     write(root_ / "KEZ" / "kez_acc.exe", "not a program");
     EXPECT_EQ(platform_.readProductVersion(root_ / "KEZ" / "kez_acc.exe").kind,
               updater::VersionRead::Kind::Unreadable);
+}
+
+TEST_F(Win32PlatformTest, TheUpdaterCarriesTheProductVersion) {
+    const updater::VersionRead own =
+        platform_.readProductVersion(fs::path(programFolder()) / ".." / "KEZUpdater.exe");
+    EXPECT_EQ(own.kind, updater::VersionRead::Kind::Read);
+    EXPECT_EQ(own.text, KEZ_VERSION_TEXT);
 }
 
 TEST_F(Win32PlatformTest, SamePathKnowsOneFileUnderOtherSpellings) {
