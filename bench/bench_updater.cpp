@@ -15,6 +15,7 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "posix_platform.h"
@@ -28,7 +29,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr std::uint64_t kSize = 200ull * 1000 * 1000;
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
@@ -39,11 +40,16 @@ double timeCommand(const std::string& command) {
   return status == 0 ? seconds(start) : -1;
 }
 
-template <typename F>
-double best(F f) {
-  double b = 1e30;
-  for (int i = 0; i < kRounds; ++i) b = std::min(b, f());
-  return b;
+// Best times of the two, measured in turns so that a busy moment of the
+// machine does not fall on one side only.
+template <typename A, typename B>
+std::pair<double, double> bestOfTurns(A ours, B peer) {
+  double a = 1e30, b = 1e30;
+  for (int i = 0; i < kRounds; ++i) {
+    a = std::min(a, ours());
+    b = std::min(b, peer());
+  }
+  return {a, b};
 }
 
 void row(const char* what, double ours, double peer, const char* peerName) {
@@ -77,14 +83,15 @@ int main(int argc, char** argv) {
 
   // --- SHA-256
   std::string hex;
-  const double ourHash = best([&] {
-    const auto start = Clock::now();
-    const auto digest = sha256File(platform, package);
-    const double t = seconds(start);
-    hex = toHex(*digest);
-    return t;
-  });
-  const double peerHash = best([&] { return timeCommand("openssl dgst -sha256 " + package.string() + " >/dev/null"); });
+  const auto [ourHash, peerHash] = bestOfTurns(
+      [&] {
+        const auto start = Clock::now();
+        const auto digest = sha256File(platform, package);
+        const double t = seconds(start);
+        hex = toHex(*digest);
+        return t;
+      },
+      [&] { return timeCommand("openssl dgst -sha256 " + package.string() + " >/dev/null"); });
   row("SHA-256", ourHash, peerHash, "openssl dgst -sha256");
 
   // --- download
@@ -117,17 +124,19 @@ int main(int argc, char** argv) {
   const fs::path target = dir / "kez.zip";
   // The transfer into the file with its progress reports; the digest is
   // measured above, so it is left out here (an empty digest ends the call).
-  const double ourDownload = best([&] {
-    const auto start = Clock::now();
-    const auto r = downloadPackage(platform, settings, "https://x" + path, "", target, [](int, const std::string&) {});
-    const double t = seconds(start);
-    return r.received == kSize ? t : 1e30;
-  });
   const std::string pinBase64 = curlPinnedKey(pin);
-  const double peerDownload = best([&] {
-    return timeCommand("curl -sk --pinnedpubkey '" + pinBase64 + "' -o " + (dir / "curl.zip").string() +
-                       " https://127.0.0.1:" + std::to_string(port) + path);
-  });
+  const auto [ourDownload, peerDownload] = bestOfTurns(
+      [&] {
+        const auto start = Clock::now();
+        const auto r =
+            downloadPackage(platform, settings, "https://x" + path, "", target, [](int, const std::string&) {});
+        const double t = seconds(start);
+        return r.received == kSize ? t : 1e30;
+      },
+      [&] {
+        return timeCommand("curl -sk --pinnedpubkey '" + pinBase64 + "' -o " + (dir / "curl.zip").string() +
+                           " https://127.0.0.1:" + std::to_string(port) + path);
+      });
   row("download (loopback HTTPS)", ourDownload, peerDownload, "curl");
 
   ::kill(serverPid, SIGTERM);

@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "posix_platform.h"
+#include "updater/install.h"
 #include "updater/texts.h"
 #include "updater_window.h"
 
@@ -316,6 +317,29 @@ class PosixEndToEnd : public QObject {
     QVERIFY(logHas("closed 1.0.0+5"));
     QVERIFY(logHas("closed 1.0.1+0"));
     QCOMPARE(QString::fromUtf8(readAll(inst_ + "/KEZ.bak/kez_acc.version")).trimmed(), QStringLiteral("1.0.1+0"));
+  }
+
+  void interruptedSwapIsFinishedAtTheNextStart() {
+    // The power went after KEZ moved aside and before the new folder moved in.
+    QVERIFY(QDir().rename(inst_ + "/KEZ", inst_ + "/KEZ.bak"));
+    zipOf(clientEntries("1.0.1+0"), temp_->path() + "/new.zip");
+    PosixPlatform platform(inst_.toStdString());
+    QVERIFY(platform.expandArchive((temp_->path() + "/new.zip").toStdString(), (inst_ + "/update").toStdString()).ok);
+    writeAll(inst_ + "/update.journal", QByteArray::fromStdString(journalText(SwapStep::OldMoved, true)));
+    addRelease("1.0.1.0", clientEntries("1.0.1+0"));
+    QFile::copy(QStringLiteral(KEZ_UPDATER_BINARY), inst_ + "/KEZUpdater");
+    QProcess updater;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KEZ_UPDATE_HOST", QStringLiteral("127.0.0.1:%1").arg(server_.port));
+    env.insert("KEZ_UPDATE_PIN", server_.pin);
+    updater.setProcessEnvironment(env);
+    updater.start(inst_ + "/KEZUpdater");
+    QVERIFY(updater.waitForFinished(20000));  // the finished swap is the offered version: no window
+    QCOMPARE(updater.exitCode(), 0);
+    QCOMPARE(installedVersion(), QStringLiteral("1.0.1+0"));
+    QVERIFY(!QFile::exists(inst_ + "/update.journal"));
+    QTRY_VERIFY(logHas("started 1.0.1+0"));
   }
 
   void badPackagesInstallNothing_data() {
