@@ -549,6 +549,22 @@ def main():
         started_in = marker.read_bytes().decode("utf-16-le")
         expect(started_in.rstrip().lower().endswith("\\app\\kez"), f"the client runs in its folder ({started_in.strip()})")
 
+        # A swap cut off between its two moves (the old client already moved
+        # aside): the next start finishes it with the system's own moves.
+        marker.unlink()
+        (app / "KEZ").rename(app / "KEZ.bak")
+        (app / "update").mkdir()
+        shutil.copy(args.stub_client, app / "update" / "kez_acc.exe")
+        (app / "update" / "new.txt").write_text("new")
+        (app / "update.journal").write_text("kez-update-journal 1\nstep=old-moved\nclient=1\n")
+        code, output = wine.run(updater, [], f"127.0.0.1:{server.port}", server.pin, elsewhere)
+        expect(code == 0 and (app / "KEZ" / "new.txt").exists(), "an interrupted swap is finished at the next start")
+        expect(not (app / "update").exists() and not (app / "update.journal").exists(),
+               "no staging folder or journal left")
+        wait_until("the new client starts", marker.exists, timeout=RUN_TIMEOUT)
+        (app / "KEZ" / "new.txt").unlink()
+        shutil.rmtree(app / "KEZ.bak")
+
         # The window: an update offered, started by a click, downloading with
         # progress; the expanded package is then refused (Wine's PowerShell
         # expands nothing) and the installed client stays as it was. Served slowly by the stand-in so
