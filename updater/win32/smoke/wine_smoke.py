@@ -363,9 +363,14 @@ def run_window(wine, args, updater, app, cwd, server, texts):
         # Two clicks, one download.
         probe(wine, args.probe, "click", "104")
         probe(wine, args.probe, "click", "104")
-        state, _ = wait_until("the download reports progress", lambda: (
-            lambda r: r if "KB/s" in r[0].get("status-text", "") and " 0, range" not in r[0]["progress"] else None)(
-                probe(wine, args.probe, "state")))
+        def downloading(result):
+            found = re.search(r"position (\d+),", result[0].get("progress", ""))
+            # Past the first pieces, whose speed says little, and before the end.
+            return result if "KB/s" in result[0].get("status-text", "") and found and 10 <= int(found.group(1)) < 90 \
+                else None
+
+        state, _ = wait_until("the download reports progress", lambda: downloading(probe(wine, args.probe, "state")),
+                              interval=0.1)
         log(f"downloading: {state['status-text']} ({state['progress']})")
         expect(re.match(r"\d+" + re.escape(texts["kProgressSpeed"]) + r"\d+" + re.escape(texts["kProgressRemaining"]) +
                         r"\d+" + re.escape(texts["kProgressSeconds"]) + "$", state["status-text"]),
