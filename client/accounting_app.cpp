@@ -16,7 +16,9 @@ AccountingApp::~AccountingApp() {
     if (currentApp == this) currentApp = nullptr;
 }
 
-AccountingApp* AccountingApp::instance() { return currentApp; }
+AccountingApp* AccountingApp::instance() {
+    return currentApp;
+}
 
 AppNavigator* AccountingApp::run() {
     navigator_ = new AppNavigator(appRoutes(*this));

@@ -26,9 +26,11 @@ public:
     // first lookup and then shared by every screen.
     template <typename T>
     void registerLazy(std::function<std::shared_ptr<T>(AccountingApp&)> factory) {
-        registry_[std::type_index(typeid(T))] = Entry{
-            [factory = std::move(factory)](AccountingApp& app) -> std::shared_ptr<void> { return factory(app); },
-            nullptr};
+        registry_[std::type_index(typeid(T))] =
+            Entry{[factory = std::move(factory)](AccountingApp& app) -> std::shared_ptr<void> {
+                      return factory(app);
+                  },
+                  nullptr};
     }
 
     // The shared holder of type T, or null when none is registered.

@@ -25,7 +25,9 @@ QWidget* AppNavigator::wrap(QWidget* screen) {
     return container;
 }
 
-void AppNavigator::push(const QString& routeName) { pushScreen(routeName, nullptr); }
+void AppNavigator::push(const QString& routeName) {
+    pushScreen(routeName, nullptr);
+}
 
 void AppNavigator::pushScreen(const QString& routeName, QWidget* screen) {
     QWidget* page = screen ? wrap(screen) : build(routeName);
@@ -79,4 +81,6 @@ RouteErrorPage::RouteErrorPage(const QString& routeName, QWidget* parent)
     layout->addWidget(label);
 }
 
-QString RouteErrorPage::text() const { return text_; }
+QString RouteErrorPage::text() const {
+    return text_;
+}

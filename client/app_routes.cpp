@@ -24,6 +24,7 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
 
 void registerAppBlocs(AccountingApp& app) {
     // Each app-wide state holder adds its row here as it is built.
-    app.registerLazy<AuthBloc>([](AccountingApp& root) { return std::make_shared<AuthBloc>(root.authRepository()); });
+    app.registerLazy<AuthBloc>(
+        [](AccountingApp& root) { return std::make_shared<AuthBloc>(root.authRepository()); });
     app.registerLazy<SessionCubit>([](AccountingApp&) { return std::make_shared<SessionCubit>(); });
 }

@@ -34,9 +34,15 @@ void AuthGuard::display(Showing what) {
         current_->deleteLater();
     }
     switch (what) {
-        case Showing::progress: current_ = makeProgressIndicator(this); break;
-        case Showing::protectedScreen: current_ = protectedScreen_(); break;
-        case Showing::fallback: current_ = fallbackScreen_(); break;
+        case Showing::progress:
+            current_ = makeProgressIndicator(this);
+            break;
+        case Showing::protectedScreen:
+            current_ = protectedScreen_();
+            break;
+        case Showing::fallback:
+            current_ = fallbackScreen_();
+            break;
     }
     layout_->addWidget(current_);
 }

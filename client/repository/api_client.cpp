@@ -118,7 +118,8 @@ QCoro::Task<ApiResponse> ApiClient::_onError(ApiFailure failure, ApiRequest requ
                 throw ApiFailure(ApiFailure::Kind::badFormat,
                                  u"پاسخ تمدید نشست کاربر ناقص است؛ لطفاً دوباره وارد شوید."_s, reply);
             co_await storage.saveToken(access.toString(), refresh.toString());
-            for (const auto& waiting : _retryQueue) _retry(waiting);  // not awaited: all repeats start together
+            for (const auto& waiting : _retryQueue)
+                _retry(waiting);  // not awaited: all repeats start together
         } catch (...) {
             renewalError = std::current_exception();
         }

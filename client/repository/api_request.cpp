@@ -2,8 +2,8 @@
 
 #include <QCoroNetworkReply>
 #include <QJsonArray>
-#include <QJsonObject>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -29,7 +29,9 @@ QByteArray jsonText(const QJsonValue& value) {
 }
 }  // namespace
 
-ApiRequest ApiRequest::post(QString path, const QJsonValue& body) { return post(std::move(path), jsonText(body)); }
+ApiRequest ApiRequest::post(QString path, const QJsonValue& body) {
+    return post(std::move(path), jsonText(body));
+}
 
 ApiRequest ApiRequest::post(QString path, QByteArray jsonText) {
     ApiRequest request;
@@ -47,7 +49,8 @@ QJsonValue ApiResponse::data() const {
         return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
     // JSON scalars at the top level are valid replies too.
     const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]", &error);
-    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1) return wrapped.array().first();
+    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1)
+        return wrapped.array().first();
     return QJsonValue();
 }
 
@@ -121,12 +124,12 @@ QString describeTransport(const QNetworkReply& reply) {
 
 QCoro::Task<ApiResponse> HttpClient::transmit(ApiRequest request) {
     QUrl url = options_.baseUrl;
-    url.setPath(url.path().endsWith(u'/') ? url.path().chopped(1) + request.path
-                                          : url.path() + request.path);
+    url.setPath(url.path().endsWith(u'/') ? url.path().chopped(1) + request.path : url.path() + request.path);
     if (!request.query.isEmpty()) url.setQuery(request.query);
 
     QNetworkRequest networkRequest(url);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::NoLessSafeRedirectPolicy);
     networkRequest.setRawHeader("Accept", "application/json");
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         networkRequest.setRawHeader(it.key(), it.value());
@@ -134,7 +137,8 @@ QCoro::Task<ApiResponse> HttpClient::transmit(ApiRequest request) {
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!options_.extraCaCertificates.isEmpty()) tls.addCaCertificates(options_.extraCaCertificates);
     networkRequest.setSslConfiguration(tls);
-    if (options_.receiveTimeout) networkRequest.setTransferTimeout(static_cast<int>(options_.receiveTimeout->count()));
+    if (options_.receiveTimeout)
+        networkRequest.setTransferTimeout(static_cast<int>(options_.receiveTimeout->count()));
 
     QByteArray payload;
     if (request.body) {
@@ -167,7 +171,8 @@ QCoro::Task<ApiResponse> HttpClient::transmit(ApiRequest request) {
     if (!statusAttribute.isValid()) {
         if (connectTimedOut)
             throw ApiFailure(ApiFailure::Kind::timeout, u"زمان اتصال به سرور به پایان رسید."_s);
-        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        if (reply->error() == QNetworkReply::OperationCanceledError ||
+            reply->error() == QNetworkReply::TimeoutError)
             throw ApiFailure(ApiFailure::Kind::timeout, u"زمان انتظار برای پاسخ سرور به پایان رسید."_s);
         throw ApiFailure(ApiFailure::Kind::connection, describeTransport(*reply));
     }
@@ -177,7 +182,7 @@ QCoro::Task<ApiResponse> HttpClient::transmit(ApiRequest request) {
     response.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     response.body = reply->readAll();
     if (response.statusCode < 200 || response.statusCode > 299)
-        throw ApiFailure(ApiFailure::Kind::badResponse, describeStatus(response.statusCode, response.statusText),
-                         response);
+        throw ApiFailure(ApiFailure::Kind::badResponse,
+                         describeStatus(response.statusCode, response.statusText), response);
     co_return response;
 }

@@ -66,11 +66,14 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     });
 }
 
-QString DashboardScreen::versionLine() const { return QString::fromUtf16(ShellTexts::version) + version_; }
+QString DashboardScreen::versionLine() const {
+    return QString::fromUtf16(ShellTexts::version) + version_;
+}
 
 QString DashboardScreen::positionLine() const {
     const auto& role = AccountingApp::instance()->get<SessionCubit>()->state().role;
-    return QString::fromUtf16(ShellTexts::position) + (role ? role->positionName.value_or(QString()) : QString());
+    return QString::fromUtf16(ShellTexts::position) +
+           (role ? role->positionName.value_or(QString()) : QString());
 }
 
 QString DashboardScreen::nameLine() const {
@@ -80,7 +83,8 @@ QString DashboardScreen::nameLine() const {
 
 void DashboardScreen::redraw() {
     // The version reads left to right inside the Persian line.
-    versionLabel_->setText(QString::fromUtf16(ShellTexts::version) + QChar(0x2066) + version_ + QChar(0x2069));
+    versionLabel_->setText(QString::fromUtf16(ShellTexts::version) + QChar(0x2066) + version_ +
+                           QChar(0x2069));
     positionLabel_->setText(positionLine());
     nameLabel_->setText(nameLine());
 }

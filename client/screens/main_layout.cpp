@@ -30,7 +30,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString text(const char16_t* t) { return QString::fromUtf16(t); }
+QString text(const char16_t* t) {
+    return QString::fromUtf16(t);
+}
 
 constexpr int drawerWidth = 300;
 const QColor highlightColor{0xBB, 0xDE, 0xFB};  // light blue
@@ -40,7 +42,8 @@ constexpr int entryRole = Qt::UserRole + 1;     // index into the shown entries,
 // is false. Any other reply is a failure.
 template <class T>
 QList<std::shared_ptr<T>> listWhenSuccessful(const ApiResponse& reply) {
-    if (reply.statusCode != 200) throw std::runtime_error(QString::fromUtf16(AuthTexts::connectionError).toStdString());
+    if (reply.statusCode != 200)
+        throw std::runtime_error(QString::fromUtf16(AuthTexts::connectionError).toStdString());
     QList<std::shared_ptr<T>> list;
     kjson::parseObject(reply.body, [&](const JsonValue& object) {
         if (kjson::requiredBool(object, "success")) list = kjson::requiredList<T>(object, "list");
@@ -51,13 +54,17 @@ QList<std::shared_ptr<T>> listWhenSuccessful(const ApiResponse& reply) {
 // The `list` of a reply, which must carry one.
 template <class T>
 QList<std::shared_ptr<T>> requiredListOf(const ApiResponse& reply) {
-    if (reply.statusCode != 200) throw std::runtime_error(QString::fromUtf16(AuthTexts::connectionError).toStdString());
+    if (reply.statusCode != 200)
+        throw std::runtime_error(QString::fromUtf16(AuthTexts::connectionError).toStdString());
     QList<std::shared_ptr<T>> list;
-    kjson::parseObject(reply.body, [&](const JsonValue& object) { list = kjson::requiredList<T>(object, "list"); });
+    kjson::parseObject(reply.body,
+                       [&](const JsonValue& object) { list = kjson::requiredList<T>(object, "list"); });
     return list;
 }
 
-QString permissionPath(int positionID) { return u"/api/auth/perm/"_s + QString::number(positionID); }
+QString permissionPath(int positionID) {
+    return u"/api/auth/perm/"_s + QString::number(positionID);
+}
 
 std::optional<int> storedInt(const QString& key) {
     const QVariant value = QSettings().value(key);
@@ -69,7 +76,8 @@ std::optional<int> storedInt(const QString& key) {
 
 // Title and subtitle of a role in the role selector.
 QString roleTitle(const OrgChartPosition& role) {
-    const QString department = role.department ? role.department->departmentName.value_or(QString()) : QString();
+    const QString department =
+        role.department ? role.department->departmentName.value_or(QString()) : QString();
     return role.positionName.value_or(QString()) + u" - "_s + department;
 }
 
@@ -91,7 +99,8 @@ QToolButton* iconButton(const QIcon& icon, QWidget* parent) {
 // Closes the drawer when the dimmed rest of the window is clicked.
 class Scrim : public QWidget {
 public:
-    explicit Scrim(std::function<void()> onClick, QWidget* parent) : QWidget(parent), onClick_(std::move(onClick)) {
+    explicit Scrim(std::function<void()> onClick, QWidget* parent)
+        : QWidget(parent), onClick_(std::move(onClick)) {
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet(u"background: rgba(0, 0, 0, 90);"_s);
     }
@@ -323,8 +332,8 @@ void MainLayout::rebuildUserMenu() {
     roleAction->setObjectName(u"role"_s);
     connect(roleAction, &QAction::triggered, this, [this] { openRoleSelector(); });
     const auto* signedIn = authBloc_->state().as<AuthAuthenticated>();
-    QAction* userAction =
-        menu->addAction(materialIcon(u"account_circle"_s), signedIn ? signedIn->userData.fullName : QString());
+    QAction* userAction = menu->addAction(materialIcon(u"account_circle"_s),
+                                          signedIn ? signedIn->userData.fullName : QString());
     userAction->setObjectName(u"userData"_s);
     connect(userAction, &QAction::triggered, this, [this] { openSecurityData(); });
     if (settingsBuilder_) {
@@ -413,7 +422,8 @@ void MainLayout::_checkAndRedirectIfNoBook() {
     bookRedirected_ = true;
     // After the current frame, and only while this layout is open.
     QTimer::singleShot(0, this, [] {
-        AppNavigator* navigator = AccountingApp::instance() ? AccountingApp::instance()->navigator() : nullptr;
+        AppNavigator* navigator =
+            AccountingApp::instance() ? AccountingApp::instance()->navigator() : nullptr;
         if (navigator && navigator->currentRoute() != fiscalYearRoute) navigator->replace(fiscalYearRoute);
     });
 }
@@ -482,9 +492,10 @@ QDialog* MainLayout::openRoleSelector() {
                 if (!book) continue;
                 auto* child = new QTreeWidgetItem(item, QStringList{book->name});
                 child->setIcon(0, materialIcon(u"book"_s, AppColors::primary));
-                connect(list, &QTreeWidget::itemClicked, dialog, [this, child, role, book](QTreeWidgetItem* clicked) {
-                    if (clicked == child) _selectBook(role, book);
-                });
+                connect(list, &QTreeWidget::itemClicked, dialog,
+                        [this, child, role, book](QTreeWidgetItem* clicked) {
+                            if (clicked == child) _selectBook(role, book);
+                        });
             }
             item->setExpanded(true);
         } else if (role->department && role->department->person) {
@@ -505,7 +516,8 @@ QCoro::Task<> MainLayout::_selectRole(std::shared_ptr<OrgChartPosition> role) {
     return _applyChoice(std::move(role), nullptr);
 }
 
-QCoro::Task<> MainLayout::_selectBook(std::shared_ptr<OrgChartPosition> role, std::shared_ptr<AccountingFiscalYear> book) {
+QCoro::Task<> MainLayout::_selectBook(std::shared_ptr<OrgChartPosition> role,
+                                      std::shared_ptr<AccountingFiscalYear> book) {
     return _applyChoice(std::move(role), std::move(book));
 }
 
@@ -565,4 +577,6 @@ void MainLayout::openSettings() {
     dialog->open();
 }
 
-void MainLayout::signOut() { authBloc_->add(LogoutRequested{}); }
+void MainLayout::signOut() {
+    authBloc_->add(LogoutRequested{});
+}

@@ -67,7 +67,8 @@ public:
     void signOut();
 
     QCoro::Task<> _selectRole(std::shared_ptr<OrgChartPosition> role);
-    QCoro::Task<> _selectBook(std::shared_ptr<OrgChartPosition> role, std::shared_ptr<AccountingFiscalYear> book);
+    QCoro::Task<> _selectBook(std::shared_ptr<OrgChartPosition> role,
+                              std::shared_ptr<AccountingFiscalYear> book);
 
     static inline const QString lastMenuKey = QStringLiteral("last_menu_index");
     static inline const QString lastRoleKey = QStringLiteral("last_role_id");
@@ -87,7 +88,8 @@ private:
     void showLoadFailure(const QString& text);
     void _checkAndRedirectIfNoBook();
     // Stores the choice, loads the role's permissions and publishes both.
-    QCoro::Task<> _applyChoice(std::shared_ptr<OrgChartPosition> role, std::shared_ptr<AccountingFiscalYear> book);
+    QCoro::Task<> _applyChoice(std::shared_ptr<OrgChartPosition> role,
+                               std::shared_ptr<AccountingFiscalYear> book);
     void redraw();
     void rebuildUserMenu();
     void placeSideMenu();

@@ -18,7 +18,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString text(const char16_t* t) { return QString::fromUtf16(t); }
+QString text(const char16_t* t) {
+    return QString::fromUtf16(t);
+}
 
 LabeledTextBox* leftToRightBox(const QString& label, QWidget* parent, bool hidden) {
     auto* box = new LabeledTextBox(label, LabeledTextBox::Options{.maxLines = 1}, parent);
@@ -75,7 +77,8 @@ QString SecurityDataDialog::warning() const {
     if (currentPassword_->text().isEmpty()) warning += text(ShellTexts::warnPassword) + u"\n"_s;
     if (newPassword_->text().isEmpty()) warning += text(ShellTexts::warnNewPassword) + u"\n"_s;
     if (repeat_->text().isEmpty()) warning += text(ShellTexts::warnRepeat) + u"\n"_s;
-    if (!newPassword_->text().isEmpty() && !repeat_->text().isEmpty() && newPassword_->text() != repeat_->text())
+    if (!newPassword_->text().isEmpty() && !repeat_->text().isEmpty() &&
+        newPassword_->text() != repeat_->text())
         warning += text(ShellTexts::warnMismatch) + u"\n"_s;
     return warning;
 }
@@ -107,5 +110,6 @@ void SecurityDataDialog::save() {
         // A refused change (a wrong current password) is told, not swallowed.
         AppSnack::error(self, reply ? reply->statusText : failureText(failure));
         emit self->saveFinished();
-    }(QPointer<SecurityDataDialog>(this), changeBody(userName_->text(), currentPassword_->text(), newPassword_->text()));
+    }(QPointer<SecurityDataDialog>(this), changeBody(userName_->text(), currentPassword_->text(),
+                                                     newPassword_->text()));
 }

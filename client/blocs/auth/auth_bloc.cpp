@@ -9,9 +9,9 @@
 using namespace Qt::StringLiterals;
 
 QString AuthState::kindName() const {
-    static const char* const names[] = {"AuthInitial", "AuthLoading",        "AuthAuthenticated",
-                                        "AuthUnauthenticated", "AuthFailure", "AuthSignUp",
-                                        "AuthTenant",  "AuthForgetCredentials"};
+    static const char* const names[] = {"AuthInitial",         "AuthLoading",          "AuthAuthenticated",
+                                        "AuthUnauthenticated", "AuthFailure",          "AuthSignUp",
+                                        "AuthTenant",          "AuthForgetCredentials"};
     static_assert(std::size(names) == std::variant_size_v<Value>);
     return QString::fromLatin1(names[value_.index()]);
 }
@@ -37,9 +37,9 @@ Refusal readReply(const ApiResponse& reply, bool withPersonCode) {
 }
 
 QJsonObject signUpBody(const SignUpRequested& event) {
-    return QJsonObject{{u"firstName"_s, event.firstName}, {u"lastName"_s, event.lastName},
+    return QJsonObject{{u"firstName"_s, event.firstName},     {u"lastName"_s, event.lastName},
                        {u"phoneNumber"_s, event.phoneNumber}, {u"sexuality"_s, event.sexuality},
-                       {u"username"_s, event.username},   {u"password"_s, event.password}};
+                       {u"username"_s, event.username},       {u"password"_s, event.password}};
 }
 
 QJsonObject tenantBody(const TenantRequested& event) {
@@ -83,7 +83,8 @@ AuthBloc::AuthBloc(AuthRepository& authRepository)
     on<TenantRequested>([this](TenantRequested e) { return _onTenantRequested(std::move(e)); });
     on<OpenTenantMode>([this](OpenTenantMode e) { return _onOpenTenantMode(std::move(e)); });
     on<OpenSignUpMode>([this](OpenSignUpMode e) { return _onOpenSignUpMode(e); });
-    on<OpenForgetCredentialsMode>([this](OpenForgetCredentialsMode e) { return _onOpenForgetCredentialsMode(e); });
+    on<OpenForgetCredentialsMode>(
+        [this](OpenForgetCredentialsMode e) { return _onOpenForgetCredentialsMode(e); });
 }
 
 QCoro::Task<> AuthBloc::_onAppStarted(AppStarted) {
@@ -142,10 +143,13 @@ QCoro::Task<> AuthBloc::_onSignUpRequested(SignUpRequested event) {
     std::optional<Refusal> reply;
     QString failure;
     try {
-        const ApiResponse response = co_await ApiClient::client().post(u"/api/auth/signup"_s, QJsonValue(body));
+        const ApiResponse response =
+            co_await ApiClient::client().post(u"/api/auth/signup"_s, QJsonValue(body));
         // Another 2xx is no answer to read; the form must not keep waiting.
-        if (response.statusCode != 200) failure = QString::fromUtf16(AuthTexts::connectionError);
-        else reply = readReply(response, true);
+        if (response.statusCode != 200)
+            failure = QString::fromUtf16(AuthTexts::connectionError);
+        else
+            reply = readReply(response, true);
     } catch (...) {
         failure = describeFailure(std::current_exception());
     }
@@ -172,9 +176,12 @@ QCoro::Task<> AuthBloc::_onTenantRequested(TenantRequested event) {
     std::optional<Refusal> reply;
     QString failure;
     try {
-        const ApiResponse response = co_await ApiClient::client().post(u"/api/auth/tenant"_s, QJsonValue(body));
-        if (response.statusCode != 200) failure = QString::fromUtf16(AuthTexts::connectionError);
-        else reply = readReply(response, false);
+        const ApiResponse response =
+            co_await ApiClient::client().post(u"/api/auth/tenant"_s, QJsonValue(body));
+        if (response.statusCode != 200)
+            failure = QString::fromUtf16(AuthTexts::connectionError);
+        else
+            reply = readReply(response, false);
     } catch (...) {
         failure = describeFailure(std::current_exception());
     }

@@ -28,7 +28,6 @@ private:
         Bloc<AuthState>::publish(std::move(next));
     }
 
-
     QCoro::Task<> _onAppStarted(AppStarted event);
     QCoro::Task<> _onLoginRequested(LoginRequested event);
     QCoro::Task<> _onLogoutRequested(LogoutRequested event);

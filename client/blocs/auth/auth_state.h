@@ -68,14 +68,17 @@ public:
     AuthState() = default;
     // A state of any kind converts to an AuthState.
     template <typename T>
-        requires(!std::is_same_v<std::decay_t<T>, AuthState>)
-    AuthState(T state) : value_(std::move(state)) {}
+    requires(!std::is_same_v<std::decay_t<T>, AuthState>) AuthState(T state) : value_(std::move(state)) {}
 
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value_); }
+    bool is() const {
+        return std::holds_alternative<T>(value_);
+    }
     // The state as its kind, or null when it is of another kind.
     template <typename T>
-    const T* as() const { return std::get_if<T>(&value_); }
+    const T* as() const {
+        return std::get_if<T>(&value_);
+    }
     const Value& value() const { return value_; }
     // The kind's name, for test failures.
     QString kindName() const;

@@ -25,7 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
+QString t(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 // Selections are kept as text: sex "0" female, "1" male; person type "1"
 // real, "2" legal.
@@ -33,11 +35,16 @@ const QString male = u"1"_s;
 const QString realPerson = u"1"_s;
 const QString legalPerson = u"2"_s;
 
-QList<NameValue> sexItems() { return {{t(AuthTexts::female), 0}, {t(AuthTexts::male), 1}}; }
-QList<NameValue> personTypeItems() { return {{t(AuthTexts::realPerson), 1}, {t(AuthTexts::legalPerson), 2}}; }
+QList<NameValue> sexItems() {
+    return {{t(AuthTexts::female), 0}, {t(AuthTexts::male), 1}};
+}
+QList<NameValue> personTypeItems() {
+    return {{t(AuthTexts::realPerson), 1}, {t(AuthTexts::legalPerson), 2}};
+}
 
 LabeledTextBox* textBox(const QString& label, QWidget* parent, bool numbersOnly = false) {
-    auto* box = new LabeledTextBox(label, LabeledTextBox::Options{.numbersOnly = numbersOnly, .maxLines = 1}, parent);
+    auto* box =
+        new LabeledTextBox(label, LabeledTextBox::Options{.numbersOnly = numbersOnly, .maxLines = 1}, parent);
     return box;
 }
 
@@ -49,7 +56,9 @@ LabeledTextBox* leftToRight(LabeledTextBox* box, bool hidden = false) {
     return box;
 }
 
-bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+bool isBlank(const QString& text) {
+    return text.trimmed().isEmpty();
+}
 
 // Two boxes of two forms that hold one value.
 void share(LabeledTextBox* a, LabeledTextBox* b) {
@@ -91,7 +100,8 @@ LoginScreen::LoginScreen(QWidget* parent)
 
     card_ = new QFrame(page);
     card_->setObjectName(u"loginCard"_s);
-    card_->setStyleSheet(u"#loginCard { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"_s);
+    card_->setStyleSheet(
+        u"#loginCard { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"_s);
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(24, 20, 24, 20);
     forms_ = new QStackedWidget(card_);
@@ -109,17 +119,19 @@ LoginScreen::LoginScreen(QWidget* parent)
 
     redraw(authBloc_->state());
     authBloc_->subscribe(this, BlocView<AuthState>{
-        .redrawWhen = [](const AuthState& previous, const AuthState& next) {
-            return !(previous.is<AuthFailure>() && next.is<AuthFailure>());
-        },
-        .redraw = [this](const AuthState& state) { redraw(state); },
-        .notifyWhen = [](const AuthState& previous, const AuthState& next) {
-            return !((previous.is<AuthFailure>() && next.is<AuthFailure>()) ||
-                     (previous.is<AuthSignUp>() && next.is<AuthSignUp>()) ||
-                     (previous.is<AuthTenant>() && next.is<AuthTenant>()));
-        },
-        .notify = [this](const AuthState& state) { notify(state); },
-    });
+                                   .redrawWhen =
+                                       [](const AuthState& previous, const AuthState& next) {
+                                           return !(previous.is<AuthFailure>() && next.is<AuthFailure>());
+                                       },
+                                   .redraw = [this](const AuthState& state) { redraw(state); },
+                                   .notifyWhen =
+                                       [](const AuthState& previous, const AuthState& next) {
+                                           return !((previous.is<AuthFailure>() && next.is<AuthFailure>()) ||
+                                                    (previous.is<AuthSignUp>() && next.is<AuthSignUp>()) ||
+                                                    (previous.is<AuthTenant>() && next.is<AuthTenant>()));
+                                       },
+                                   .notify = [this](const AuthState& state) { notify(state); },
+                               });
     loadSavedLogin();
 }
 
@@ -127,8 +139,9 @@ QPushButton* LoginScreen::makeLink(const QString& text) {
     auto* link = new QPushButton(text);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
-    link->setStyleSheet(u"QPushButton { color: #1976D2; border: none; text-align: right; padding: 2px; }"
-                        u"QPushButton:hover { text-decoration: underline; }"_s);
+    link->setStyleSheet(
+        u"QPushButton { color: #1976D2; border: none; text-align: right; padding: 2px; }"
+        u"QPushButton:hover { text-decoration: underline; }"_s);
     return link;
 }
 
@@ -137,7 +150,8 @@ CustomButton* LoginScreen::makePrimaryButton(const QString& text) {
 }
 
 CustomButton* LoginScreen::makeBackButton() {
-    auto* back = new CustomButton(t(AuthTexts::backToLogin), QIcon(), AppColors::primary, AppColors::primaryPale);
+    auto* back =
+        new CustomButton(t(AuthTexts::backToLogin), QIcon(), AppColors::primary, AppColors::primaryPale);
     connect(back, &CustomButton::clicked, this, [this] { authBloc_->add(AppStarted{}); });
     return back;
 }
@@ -173,7 +187,8 @@ QWidget* LoginScreen::buildSignIn() {
     connect(rememberPassword_, &QCheckBox::toggled, this, [this](bool on) { rememberFlag_ = on; });
     connect(signInButton_, &CustomButton::clicked, this, &LoginScreen::signIn);
     connect(signUpLink_, &QPushButton::clicked, this, [this] { authBloc_->add(OpenSignUpMode{}); });
-    connect(forgetLink_, &QPushButton::clicked, this, [this] { authBloc_->add(OpenForgetCredentialsMode{}); });
+    connect(forgetLink_, &QPushButton::clicked, this,
+            [this] { authBloc_->add(OpenForgetCredentialsMode{}); });
     return form;
 }
 
@@ -188,8 +203,9 @@ QWidget* LoginScreen::buildSignUp() {
     signUpUserName_ = leftToRight(textBox(t(AuthTexts::userName), form));
     signUpPassword_ = leftToRight(textBox(t(AuthTexts::password), form), true);
     signUpPasswordRepeat_ = leftToRight(textBox(t(AuthTexts::passwordRepeat), form), true);
-    for (QWidget* w : std::initializer_list<QWidget*>{signUpFirstName_, signUpLastName_, signUpSex_, signUpMobile_,
-                                                      signUpUserName_, signUpPassword_, signUpPasswordRepeat_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{signUpFirstName_, signUpLastName_, signUpSex_, signUpMobile_,
+                                         signUpUserName_, signUpPassword_, signUpPasswordRepeat_})
         layout->addWidget(w);
     signUpButton_ = makePrimaryButton(t(AuthTexts::signUp));
     auto* row = new QHBoxLayout;
@@ -209,14 +225,15 @@ QWidget* LoginScreen::buildTenant() {
     layout->setSpacing(12);
     tenantIntroducer_ = new QLabel(form);
     tenantIntroducer_->setFont(appFont(AppSizes::body, QFont::DemiBold));
-    tenantPersonType_ = new LabeledDropdown(t(AuthTexts::personType), personTypeItems(), t(AuthTexts::chooseHint), form);
+    tenantPersonType_ =
+        new LabeledDropdown(t(AuthTexts::personType), personTypeItems(), t(AuthTexts::chooseHint), form);
     tenantOwner_ = new QCheckBox(t(AuthTexts::introducerIsOwner), form);
     tenantFirst_ = textBox(t(AuthTexts::legalTitle), form);
     tenantSecond_ = textBox(t(AuthTexts::personName), form);
     tenantSex_ = new LabeledDropdown(t(AuthTexts::sex), sexItems(), t(AuthTexts::chooseHint), form);
     tenantPhone_ = textBox(t(AuthTexts::phone), form, true);
-    for (QWidget* w : std::initializer_list<QWidget*>{tenantIntroducer_, tenantPersonType_, tenantOwner_, tenantFirst_,
-                                                      tenantSecond_, tenantSex_, tenantPhone_})
+    for (QWidget* w : std::initializer_list<QWidget*>{tenantIntroducer_, tenantPersonType_, tenantOwner_,
+                                                      tenantFirst_, tenantSecond_, tenantSex_, tenantPhone_})
         layout->addWidget(w);
     tenantButton_ = makePrimaryButton(t(AuthTexts::registerTenant));
     auto* row = new QHBoxLayout;
@@ -226,10 +243,10 @@ QWidget* LoginScreen::buildTenant() {
     layout->addLayout(row);
     layout->addStretch();
     connect(tenantButton_, &CustomButton::clicked, this, &LoginScreen::registerTenant);
-    connect(tenantPersonType_, &LabeledDropdown::valueChosen, this, [this](int value) {
-        sendTenantMode(value == 2 ? PersonType::legal : PersonType::real, false);
-    });
-    connect(tenantOwner_, &QCheckBox::clicked, this, [this](bool checked) { sendTenantMode(PersonType::real, checked); });
+    connect(tenantPersonType_, &LabeledDropdown::valueChosen, this,
+            [this](int value) { sendTenantMode(value == 2 ? PersonType::legal : PersonType::real, false); });
+    connect(tenantOwner_, &QCheckBox::clicked, this,
+            [this](bool checked) { sendTenantMode(PersonType::real, checked); });
     return form;
 }
 
@@ -276,9 +293,13 @@ void LoginScreen::loadSavedLogin() {
     }(self, authRepository_.loginStorage());
 }
 
-LoginScreen::Form LoginScreen::form() const { return static_cast<Form>(forms_->currentIndex()); }
+LoginScreen::Form LoginScreen::form() const {
+    return static_cast<Form>(forms_->currentIndex());
+}
 
-QString LoginScreen::title() const { return title_->isHidden() ? QString() : title_->text(); }
+QString LoginScreen::title() const {
+    return title_->isHidden() ? QString() : title_->text();
+}
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -293,8 +314,10 @@ void LoginScreen::showEvent(QShowEvent* event) {
 void LoginScreen::focusForm() {
     // After the form is on screen, so that the focus lands in it.
     QTimer::singleShot(0, this, [this] {
-        if (form() == Form::signIn) signInUserName_->lineEdit()->setFocus(Qt::OtherFocusReason);
-        else if (form() == Form::signUp) signUpFirstName_->lineEdit()->setFocus(Qt::OtherFocusReason);
+        if (form() == Form::signIn)
+            signInUserName_->lineEdit()->setFocus(Qt::OtherFocusReason);
+        else if (form() == Form::signUp)
+            signUpFirstName_->lineEdit()->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -364,8 +387,9 @@ void LoginScreen::fillTenant(const AuthTenant& state) {
     }
     const bool legal = state.personType == PersonType::legal;
     tenantPersonType_->setText(legal ? legalPerson : realPerson);
-    tenantIntroducer_->setText(t(AuthTexts::introducer) + (state.sexuality ? t(AuthTexts::mister) : t(AuthTexts::madam)) +
-                               u" "_s + state.firstName + u" "_s + state.lastName);
+    tenantIntroducer_->setText(t(AuthTexts::introducer) +
+                               (state.sexuality ? t(AuthTexts::mister) : t(AuthTexts::madam)) + u" "_s +
+                               state.firstName + u" "_s + state.lastName);
     tenantOwner_->setVisible(!legal);
     tenantOwner_->setChecked(state.representorIsOwner);
     tenantFirst_->setCaption(legal ? t(AuthTexts::legalTitle) : t(AuthTexts::firstName));

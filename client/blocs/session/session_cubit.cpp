@@ -32,7 +32,8 @@ SessionState SessionState::copyWith(Patch patch) const {
 }
 
 void SessionCubit::initialize(const UserData& userData) {
-    publish(SessionState{.userData = userData, .role = {}, .year = {}, .permissions = {}, .initialized = true});
+    publish(
+        SessionState{.userData = userData, .role = {}, .year = {}, .permissions = {}, .initialized = true});
 }
 
 void SessionCubit::changeRole(std::shared_ptr<OrgChartPosition> role, PermissionLevels permissions) {

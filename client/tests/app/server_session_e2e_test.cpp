@@ -50,7 +50,9 @@ void ServerSessionE2eTest::init() {
     SecureStore::setShared(store_);
 }
 
-void ServerSessionE2eTest::cleanup() { ApiClient::reset(); }
+void ServerSessionE2eTest::cleanup() {
+    ApiClient::reset();
+}
 
 void ServerSessionE2eTest::newUserSignsUpRegistersTenantAndSignsIn() {
     KezServerProcess server;
@@ -58,22 +60,22 @@ void ServerSessionE2eTest::newUserSignsUpRegistersTenantAndSignsIn() {
     pointClientAt(server);
 
     const QJsonObject signUp = post(u"/api/auth/signup"_s, {{u"firstName"_s, u"سارا"_s},
-                                                             {u"lastName"_s, u"احمدی"_s},
-                                                             {u"phoneNumber"_s, u"09120000000"_s},
-                                                             {u"sexuality"_s, false},
-                                                             {u"username"_s, u"sara"_s},
-                                                             {u"password"_s, u"pass 'word\""_s}});
+                                                            {u"lastName"_s, u"احمدی"_s},
+                                                            {u"phoneNumber"_s, u"09120000000"_s},
+                                                            {u"sexuality"_s, false},
+                                                            {u"username"_s, u"sara"_s},
+                                                            {u"password"_s, u"pass 'word\""_s}});
     QCOMPARE(signUp.value(u"success"), QJsonValue(true));
     QVERIFY(signUp.value(u"personCode").isDouble());
     const int personCode = signUp.value(u"personCode").toInt();
 
     const QJsonObject tenant = post(u"/api/auth/tenant"_s, {{u"representatorCode"_s, personCode},
-                                                             {u"representorIsOwner"_s, false},
-                                                             {u"title"_s, u"شرکت"_s},
-                                                             {u"name"_s, u"نمونه"_s},
-                                                             {u"phoneNumber"_s, u"0210000000"_s},
-                                                             {u"personType"_s, true},
-                                                             {u"sexuality"_s, false}});
+                                                            {u"representorIsOwner"_s, false},
+                                                            {u"title"_s, u"شرکت"_s},
+                                                            {u"name"_s, u"نمونه"_s},
+                                                            {u"phoneNumber"_s, u"0210000000"_s},
+                                                            {u"personType"_s, true},
+                                                            {u"sexuality"_s, false}});
     QCOMPARE(tenant.value(u"success"), QJsonValue(true));
 
     AuthRepository repository(std::make_unique<LoginStorageService>(store_),

@@ -1,17 +1,19 @@
 // The REST client against a scripted HTTPS server on loopback: bearer tokens,
 // one renewal for every request that fails with 401, and TLS trust.
+#include "repository/api_client.h"
+
+#include <httplib.h>
+
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QSettings>
 #include <QtTest>
 #include <atomic>
 #include <condition_variable>
-#include <httplib.h>
 #include <mutex>
 
-#include "repository/api_client.h"
-#include "repository/client_settings.h"
 #include "await_task.h"
+#include "repository/client_settings.h"
 #include "scripted_https_server.h"
 #include "services/secure_store.h"
 #include "test_certificates.h"
@@ -126,7 +128,8 @@ void ApiClientTest::cleanup() {
 // 401 whatever the token. The renewal hands out "fresh-access"; a held
 // renewal waits until the test releases it.
 void ApiClientTest::startServer() {
-    server_ = std::make_unique<ScriptedHttpsServer>(certificates_->serverCertificate(), certificates_->serverKey());
+    server_ =
+        std::make_unique<ScriptedHttpsServer>(certificates_->serverCertificate(), certificates_->serverKey());
     auto log = log_;
     auto& routes = server_->routes();
     routes.Get(R"(/api/data/(\d+))", [log](const httplib::Request& request, httplib::Response& response) {
@@ -149,7 +152,8 @@ void ApiClientTest::startServer() {
         response.status = 403;
         response.set_content("{\"message\":\"no\"}", "application/json");
     });
-    routes.Get("/api/broken", [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
+    routes.Get("/api/broken",
+               [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
     routes.Get("/api/always401", [log](const httplib::Request&, httplib::Response& response) {
         log->dataCalls++;
         response.status = 401;
@@ -169,10 +173,11 @@ void ApiClientTest::startServer() {
             response.set_content(R"({"accessToken":"fresh-access"})", "application/json");
             return;
         }
-        response.set_content(QStringLiteral("{\"accessToken\":\"fresh-access\",\"refreshToken\":\"refresh-%1\"}")
-                                 .arg(call)
-                                 .toStdString(),
-                             "application/json");
+        response.set_content(
+            QStringLiteral("{\"accessToken\":\"fresh-access\",\"refreshToken\":\"refresh-%1\"}")
+                .arg(call)
+                .toStdString(),
+            "application/json");
     });
     QVERIFY(server_->start());
     QSettings().setValue(client_settings::baseUrlKey, server_->baseUrl());

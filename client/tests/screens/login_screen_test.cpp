@@ -1,19 +1,20 @@
 // The login screen: the remembered login, the keyboard, the sign-up checks,
 // the tenant form, messages and the card's width.
+#include "blocs/auth/login_screen.h"
+
 #include <QCheckBox>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QSettings>
 #include <QtTest>
 
 #include "await_task.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/auth_texts.h"
-#include "blocs/auth/login_screen.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/labeled_dropdown.h"
@@ -24,7 +25,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
+QString t(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 // Keys for Latin text; Persian text is put in directly (the test keyboard
 // has no such keys).
@@ -192,8 +195,12 @@ void LoginScreenTest::signUpPasswordsCompareWithoutSurroundingBlanks() {
     }
     QTRY_COMPARE(shell_->count(u"POST /api/auth/signup"_s), 1);
     QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object(),
-             (QJsonObject{{u"firstName"_s, u"سارا"_s}, {u"lastName"_s, u"احمدی"_s}, {u"phoneNumber"_s, u"0912"_s},
-                          {u"sexuality"_s, true}, {u"username"_s, u"sara"_s}, {u"password"_s, u"pass"_s}}));
+             (QJsonObject{{u"firstName"_s, u"سارا"_s},
+                          {u"lastName"_s, u"احمدی"_s},
+                          {u"phoneNumber"_s, u"0912"_s},
+                          {u"sexuality"_s, true},
+                          {u"username"_s, u"sara"_s},
+                          {u"password"_s, u"pass"_s}}));
     // The refusal shows on the form, which keeps what was typed.
     QTRY_COMPARE(host->currentText(), u"تکراری"_s);
     QCOMPARE(screen->form(), LoginScreen::Form::signUp);
@@ -215,7 +222,8 @@ void LoginScreenTest::tenantFormFollowsPersonTypeAndOwnerBox() {
     QTRY_COMPARE(screen->form(), LoginScreen::Form::tenant);
     QCOMPARE(screen->title(), t(AuthTexts::tenantTitle));
     QCOMPARE(SnackHost::of(screen)->currentText(), t(AuthTexts::signUpSuccess));
-    QCOMPARE(screen->tenantIntroducer()->text(), t(AuthTexts::introducer) + t(AuthTexts::madam) + u" سارا احمدی"_s);
+    QCOMPARE(screen->tenantIntroducer()->text(),
+             t(AuthTexts::introducer) + t(AuthTexts::madam) + u" سارا احمدی"_s);
     // Legal person, owner box hidden.
     QCOMPARE(screen->tenantPersonType()->text(), u"2"_s);
     QVERIFY(screen->tenantOwner()->isHidden());
@@ -241,8 +249,12 @@ void LoginScreenTest::tenantFormFollowsPersonTypeAndOwnerBox() {
     screen->tenantButton()->click();
     QTRY_COMPARE(shell_->count(u"POST /api/auth/tenant"_s), 1);
     QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object(),
-             (QJsonObject{{u"representatorCode"_s, 41}, {u"representorIsOwner"_s, true}, {u"title"_s, u"سارا"_s},
-                          {u"name"_s, u"احمدی"_s}, {u"phoneNumber"_s, u"0912"_s}, {u"personType"_s, false},
+             (QJsonObject{{u"representatorCode"_s, 41},
+                          {u"representorIsOwner"_s, true},
+                          {u"title"_s, u"سارا"_s},
+                          {u"name"_s, u"احمدی"_s},
+                          {u"phoneNumber"_s, u"0912"_s},
+                          {u"personType"_s, false},
                           {u"sexuality"_s, false}}));
     // The sign-in form shows with the success message.
     QTRY_COMPARE(screen->form(), LoginScreen::Form::signIn);

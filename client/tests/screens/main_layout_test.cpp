@@ -1,13 +1,15 @@
 // The main layout: loading roles and permissions, restoring the last role
 // and book, the book redirect, the permission-filtered menu, the role
 // selector, the security-data dialog and the dashboard.
+#include "screens/main_layout.h"
+
 #include <QDialog>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-#include <QMenu>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -21,7 +23,6 @@
 #include "components/widgets/custom_button.h"
 #include "components/widgets/labeled_textbox.h"
 #include "screens/dashboard_screen.h"
-#include "screens/main_layout.h"
 #include "screens/security_data_dialog.h"
 #include "screens/shell_texts.h"
 #include "shell_fixture.h"
@@ -32,7 +33,9 @@ using Reply = ShellFixture::Reply;
 
 namespace {
 
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
+QString t(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 QList<QJsonObject> twoRoles() {
     return {role(1, u"حسابدار"_s, QList<QJsonObject>{book(11, u"۱۴۰۲"_s), book(12, u"۱۴۰۳"_s)}, u"علی"_s),
@@ -40,7 +43,8 @@ QList<QJsonObject> twoRoles() {
 }
 
 MainLayout* newLayout(QWidget* body = nullptr) {
-    return new MainLayout(u"عنوان"_s, nullptr, body ? body : new QWidget, [] { return new QLabel(u"signed out"_s); });
+    return new MainLayout(u"عنوان"_s, nullptr, body ? body : new QWidget,
+                          [] { return new QLabel(u"signed out"_s); });
 }
 
 }  // namespace
@@ -80,7 +84,9 @@ void MainLayoutTest::init() {
     shell_->setReply(u"GET /api/auth/perm/3"_s, {200, allPermissions()});
 }
 
-void MainLayoutTest::cleanup() { shell_.reset(); }
+void MainLayoutTest::cleanup() {
+    shell_.reset();
+}
 
 void MainLayoutTest::signIn() {
     shell_->storeSignIn(profile);
@@ -182,18 +188,20 @@ void MainLayoutTest::menuShowsWhatThePermissionsAllow_data() {
     const QString trial = t(ShellTexts::trialBalance);
     QTest::newRow("everything") << QStringList{u"dashboard.show"_s, u"accounting_balance.show"_s,
                                                u"accounting_profit_and_loss.show"_s, u"service.read"_s}
-                                << QStringList{t(ShellTexts::dashboard), t(ShellTexts::statements),
-                                               t(ShellTexts::balanceSheet), trial, t(ShellTexts::profitAndLoss),
-                                               t(ShellTexts::reports), t(ShellTexts::voucherReport), t(ShellTexts::services)}
+                                << QStringList{t(ShellTexts::dashboard),     t(ShellTexts::statements),
+                                               t(ShellTexts::balanceSheet),  trial,
+                                               t(ShellTexts::profitAndLoss), t(ShellTexts::reports),
+                                               t(ShellTexts::voucherReport), t(ShellTexts::services)}
                                 << QStringList{t(ShellTexts::goods), t(ShellTexts::voucher)};
     QTest::newRow("no balance sheet")
         << QStringList{u"dashboard.show"_s, u"accounting_profit_and_loss.show"_s}
         << QStringList{t(ShellTexts::dashboard), t(ShellTexts::reports), t(ShellTexts::voucherReport)}
-        << QStringList{t(ShellTexts::statements), t(ShellTexts::balanceSheet), trial, t(ShellTexts::profitAndLoss)};
-    QTest::newRow("no dashboard")
-        << QStringList{u"material.read"_s}
-        << QStringList{t(ShellTexts::persons), t(ShellTexts::shops), t(ShellTexts::goods)}
-        << QStringList{t(ShellTexts::dashboard), t(ShellTexts::reports)};
+        << QStringList{t(ShellTexts::statements), t(ShellTexts::balanceSheet), trial,
+                       t(ShellTexts::profitAndLoss)};
+    QTest::newRow("no dashboard") << QStringList{u"material.read"_s}
+                                  << QStringList{t(ShellTexts::persons), t(ShellTexts::shops),
+                                                 t(ShellTexts::goods)}
+                                  << QStringList{t(ShellTexts::dashboard), t(ShellTexts::reports)};
     QTest::newRow("nothing") << QStringList{} << QStringList{} << QStringList{t(ShellTexts::dashboard)};
 }
 
@@ -219,9 +227,8 @@ void MainLayoutTest::tappedEntryIsStoredAndHighlightedNextTime() {
     QVERIFY(finished.wait(10000));
     QVERIFY(layout->sideMenu()->highlighted().isEmpty());
     const auto menu = layout->shownMenu();
-    const auto entry = std::find_if(menu.begin(), menu.end(), [](const MenuItem& m) {
-        return m.label == t(ShellTexts::accountCode);
-    });
+    const auto entry = std::find_if(menu.begin(), menu.end(),
+                                    [](const MenuItem& m) { return m.label == t(ShellTexts::accountCode); });
     QVERIFY(entry != menu.end());
     layout->tapMenuEntry(*entry);
     QCOMPARE(QSettings().value(MainLayout::lastMenuKey).toString(), u"accounting_code"_s);
@@ -309,8 +316,9 @@ void MainLayoutTest::securityDataDialog() {
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     SecurityDataDialog* dialog = layout->openSecurityData();
-    QCOMPARE(dialog->warning(), t(ShellTexts::warnUserName) + u"\n"_s + t(ShellTexts::warnPassword) + u"\n"_s +
-                                    t(ShellTexts::warnNewPassword) + u"\n"_s + t(ShellTexts::warnRepeat) + u"\n"_s);
+    QCOMPARE(dialog->warning(), t(ShellTexts::warnUserName) + u"\n"_s + t(ShellTexts::warnPassword) +
+                                    u"\n"_s + t(ShellTexts::warnNewPassword) + u"\n"_s +
+                                    t(ShellTexts::warnRepeat) + u"\n"_s);
     dialog->userName()->setText(u" "_s);  // blanks count as filled
     dialog->currentPassword()->setText(u"old"_s);
     dialog->newPassword()->setText(u"new"_s);
@@ -323,7 +331,8 @@ void MainLayoutTest::securityDataDialog() {
     // A refusal is told and the dialog stays.
     dialog->userName()->setText(u"ali"_s);
     dialog->repeat()->setText(u"new"_s);
-    shell_->setReply(u"POST /api/auth/changepass"_s, {403, R"({"success":false,"message":"رمز فعلی نادرست است"})"});
+    shell_->setReply(u"POST /api/auth/changepass"_s,
+                     {403, R"({"success":false,"message":"رمز فعلی نادرست است"})"});
     QSignalSpy saved(dialog, &SecurityDataDialog::saveFinished);
     dialog->saveButton()->click();
     QVERIFY(saved.wait(10000));
@@ -334,8 +343,9 @@ void MainLayoutTest::securityDataDialog() {
     dialog->saveButton()->click();
     QTRY_VERIFY(shell_->app().get<AuthBloc>()->state().is<AuthUnauthenticated>());
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object(),
-             (QJsonObject{{u"userName"_s, u"ali"_s}, {u"password"_s, u"old"_s}, {u"newPassword"_s, u"new"_s}}));
+    QCOMPARE(
+        QJsonDocument::fromJson(shell_->requests().last().second).object(),
+        (QJsonObject{{u"userName"_s, u"ali"_s}, {u"password"_s, u"old"_s}, {u"newPassword"_s, u"new"_s}}));
 }
 
 void MainLayoutTest::settingsEntryOnlyWithSettings() {
@@ -369,8 +379,9 @@ void MainLayoutTest::dashboardShowsVersionPositionAndName() {
     QSignalSpy finished(dashboard->mainLayout(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     QVERIFY(dashboard->versionLine().startsWith(t(ShellTexts::version)));
-    QVERIFY(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+\\+\\d+$"_s).match(
-        dashboard->versionLine().mid(t(ShellTexts::version).size())).hasMatch());
+    QVERIFY(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+\\+\\d+$"_s)
+                .match(dashboard->versionLine().mid(t(ShellTexts::version).size()))
+                .hasMatch());
     QCOMPARE(dashboard->positionLine(), t(ShellTexts::position) + u"حسابدار"_s);
     QCOMPARE(dashboard->nameLine(), t(ShellTexts::fullName) + u"علی رضایی"_s);
     QCOMPARE(dashboard->findChild<QLabel*>(u"name"_s)->text(), dashboard->nameLine());

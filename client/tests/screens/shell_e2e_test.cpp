@@ -3,9 +3,9 @@
 // restored choices, sign-out and the password change.
 #include <QDialog>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
-#include <QMenu>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -29,7 +29,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
+QString t(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 template <typename T>
 T* top(AppNavigator& navigator) {
@@ -115,8 +117,8 @@ void ShellE2eTest::newUserSignsUpRegistersTheTenantAndIsSentToTheBooks() {
     // No book yet: the dashboard gives way to the fiscal years, once.
     QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), MainLayout::fiscalYearRoute, 15000);
     QTest::qWait(300);
-    QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"login page"_s, u"login page"_s,
-                                                   MainLayout::fiscalYearRoute}));
+    QCOMPARE(navigator->routeStack(),
+             (QStringList{u"splash page"_s, u"login page"_s, u"login page"_s, MainLayout::fiscalYearRoute}));
     const SessionState& session = shell.app().get<SessionCubit>()->state();
     QVERIFY(session.role);
     QVERIFY(!session.year);

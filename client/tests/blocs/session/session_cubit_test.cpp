@@ -1,8 +1,9 @@
 // The session: permission tests, the role's tenant and books, and what each
 // operation keeps.
+#include "blocs/session/session_cubit.h"
+
 #include <QtTest>
 
-#include "blocs/session/session_cubit.h"
 #include "datamodel/department.h"
 #include "datamodel/permission_name.h"
 #include "datamodel/person.h"
@@ -60,9 +61,11 @@ void SessionCubitTest::permissionNamesCompare_data() {
     QTest::addColumn<QString>("asked");
     QTest::addColumn<bool>("allowed");
     QTest::newRow("same") << QStringList{u"dashboard.show"_s} << u"dashboard.show"_s << true;
-    QTest::newRow("asked in other case, with blanks") << QStringList{u"dashboard.show"_s} << u" Dashboard.Show "_s << true;
+    QTest::newRow("asked in other case, with blanks")
+        << QStringList{u"dashboard.show"_s} << u" Dashboard.Show "_s << true;
     QTest::newRow("stored in other case") << QStringList{u"Dashboard.SHOW"_s} << u"dashboard.show"_s << true;
-    QTest::newRow("stored with a trailing blank") << QStringList{u"dashboard.show "_s} << u"dashboard.show"_s << false;
+    QTest::newRow("stored with a trailing blank")
+        << QStringList{u"dashboard.show "_s} << u"dashboard.show"_s << false;
     QTest::newRow("other name") << QStringList{u"material.read"_s} << u"dashboard.show"_s << false;
     QTest::newRow("no permissions") << QStringList{} << u"dashboard.show"_s << false;
 }
