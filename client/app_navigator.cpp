@@ -3,14 +3,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-AppNavigator::AppNavigator(QHash<QString, RouteBuilder> routes, QWidget* parent)
-    : QStackedWidget(parent), routes_(std::move(routes)) {
+AppNavigator::AppNavigator(QHash<QString, RouteBuilder> routes, UnknownRouteBuilder unknownRoute,
+                           QWidget* parent)
+    : QStackedWidget(parent), routes_(std::move(routes)), unknownRoute_(std::move(unknownRoute)) {
     setLayoutDirection(Qt::RightToLeft);
 }
 
 QWidget* AppNavigator::build(const QString& routeName) {
     const auto route = routes_.constFind(routeName);
     QWidget* screen = route != routes_.constEnd() && *route ? (*route)() : nullptr;
+    if (!screen && unknownRoute_) screen = unknownRoute_(routeName);
     if (!screen) screen = new RouteErrorPage(routeName);
     return wrap(screen);
 }
@@ -60,6 +62,23 @@ void AppNavigator::pop() {
     removeWidget(old);
     old->deleteLater();
     emit routeChanged(stack_.last());
+}
+
+void AppNavigator::replaceAboveBottom(const QString& routeName) {
+    if (stack_.isEmpty()) {
+        push(routeName);
+        return;
+    }
+    QWidget* page = build(routeName);
+    addWidget(page);
+    setCurrentWidget(page);
+    while (count() > 2) {
+        QWidget* old = widget(1);
+        removeWidget(old);
+        old->deleteLater();
+    }
+    stack_ = QStringList{stack_.first(), routeName};
+    emit routeChanged(routeName);
 }
 
 QWidget* AppNavigator::currentScreen() const {

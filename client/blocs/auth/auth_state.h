@@ -41,6 +41,16 @@ struct AuthSignUp {
     friend bool operator==(const AuthSignUp&, const AuthSignUp&) = default;
 };
 
+// What the user typed into the tenant form, carried by the state that shows
+// the form again after a refused registration.
+struct TenantEntry {
+    QString title;
+    QString name;
+    QString phoneNumber;
+    bool sexuality = false;
+    friend bool operator==(const TenantEntry&, const TenantEntry&) = default;
+};
+
 struct AuthTenant {
     QString message;
     std::optional<MessageType> messageType;
@@ -51,6 +61,9 @@ struct AuthTenant {
     bool sexuality = false;
     bool representorIsOwner = false;
     PersonType personType = PersonType::legal;
+    // The form's own values to show again; none: the form fills from the
+    // fields above.
+    std::optional<TenantEntry> entered;
     friend bool operator==(const AuthTenant&, const AuthTenant&) = default;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "repository/repository_texts.h"
+
 // Texts of the sign-in, sign-up, tenant and recovery forms and their messages.
 namespace AuthTexts {
 inline constexpr const char16_t* signUpSuccess =
@@ -40,5 +42,5 @@ inline constexpr const char16_t* registerTenant = u"معرفی شخص";
 inline constexpr const char16_t* forgotTitle = u"بازیابی اطلاعات حساب کاربری";
 inline constexpr const char16_t* email = u"ایمیل";
 inline constexpr const char16_t* recover = u"بازیابی اطلاعات";
-inline constexpr const char16_t* connectionError = u"خطای ارتباط";
+inline constexpr const char16_t* connectionError = RepositoryTexts::connectionError;
 }  // namespace AuthTexts

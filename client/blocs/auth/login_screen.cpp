@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "accounting_app.h"
 #include "app_style.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/auth_texts.h"
@@ -70,10 +69,8 @@ enum Page { progressPage, signInPage, signUpPage, tenantPage, forgetPage };
 
 }  // namespace
 
-LoginScreen::LoginScreen(QWidget* parent)
-    : QWidget(parent),
-      authBloc_(AccountingApp::instance()->get<AuthBloc>()),
-      authRepository_(AccountingApp::instance()->authRepository()) {
+LoginScreen::LoginScreen(std::shared_ptr<AuthBloc> authBloc, QWidget* parent)
+    : QWidget(parent), authBloc_(std::move(authBloc)) {
     setObjectName(u"LoginScreen"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -100,8 +97,8 @@ LoginScreen::LoginScreen(QWidget* parent)
 
     card_ = new QFrame(page);
     card_->setObjectName(u"loginCard"_s);
-    card_->setStyleSheet(
-        u"#loginCard { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"_s);
+    card_->setStyleSheet(u"#loginCard { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
+        AppColors::surface.name(), AppColors::divider.name()));
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(24, 20, 24, 20);
     forms_ = new QStackedWidget(card_);
@@ -124,13 +121,8 @@ LoginScreen::LoginScreen(QWidget* parent)
                                            return !(previous.is<AuthFailure>() && next.is<AuthFailure>());
                                        },
                                    .redraw = [this](const AuthState& state) { redraw(state); },
-                                   .notifyWhen =
-                                       [](const AuthState& previous, const AuthState& next) {
-                                           return !((previous.is<AuthFailure>() && next.is<AuthFailure>()) ||
-                                                    (previous.is<AuthSignUp>() && next.is<AuthSignUp>()) ||
-                                                    (previous.is<AuthTenant>() && next.is<AuthTenant>()));
-                                       },
-                                   .notify = [this](const AuthState& state) { notify(state); },
+                                   .notifyWhen = {},
+                                   .notify = {},
                                });
     loadSavedLogin();
 }
@@ -140,8 +132,8 @@ QPushButton* LoginScreen::makeLink(const QString& text) {
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
     link->setStyleSheet(
-        u"QPushButton { color: #1976D2; border: none; text-align: right; padding: 2px; }"
-        u"QPushButton:hover { text-decoration: underline; }"_s);
+        u"QPushButton { color: %1; border: none; text-align: right; padding: 2px; }"
+        u"QPushButton:hover { text-decoration: underline; }"_s.arg(AppColors::link.name()));
     return link;
 }
 
@@ -158,6 +150,7 @@ CustomButton* LoginScreen::makeBackButton() {
 
 QWidget* LoginScreen::buildSignIn() {
     auto* form = new QWidget;
+    signInForm_ = form;
     auto* layout = new QVBoxLayout(form);
     layout->setSpacing(12);
     signInUserName_ = leftToRight(textBox(t(AuthTexts::userName), form));
@@ -275,11 +268,11 @@ QWidget* LoginScreen::buildForgetCredentials() {
 }
 
 void LoginScreen::loadSavedLogin() {
-    QPointer<LoginScreen> self(this);
-    [](QPointer<LoginScreen> screen, LoginStorageService& storage) -> QCoro::Task<> {
+    signInForm_->setEnabled(false);
+    [](QPointer<LoginScreen> screen, std::shared_ptr<AuthBloc> bloc) -> QCoro::Task<> {
         StoredLogin login;
         try {
-            login = co_await storage.loadLogin();
+            login = co_await bloc->loadSavedLogin();
         } catch (...) {
             // Nothing remembered can be read: the boxes stay empty.
         }
@@ -289,8 +282,10 @@ void LoginScreen::loadSavedLogin() {
         screen->rememberPassword_->setChecked(login.password.has_value());
         screen->rememberFlag_ = login.password.has_value();
         screen->savedLoginLoaded_ = true;
+        screen->signInForm_->setEnabled(true);
+        screen->focusForm();
         emit screen->savedLoginLoaded();
-    }(self, authRepository_.loginStorage());
+    }(QPointer<LoginScreen>(this), authBloc_);
 }
 
 LoginScreen::Form LoginScreen::form() const {
@@ -351,30 +346,15 @@ void LoginScreen::redraw(const AuthState& state) {
     if (changed) focusForm();
 }
 
-void LoginScreen::notify(const AuthState& state) {
-    QString message;
-    MessageType type = MessageType::success;
-    if (const auto* failure = state.as<AuthFailure>()) {
-        message = failure->message;
-        type = MessageType::error;
-    } else if (const auto* tenant = state.as<AuthTenant>()) {
-        message = tenant->message;
-        type = tenant->messageType.value_or(MessageType::success);
-    } else if (const auto* signUp = state.as<AuthSignUp>()) {
-        message = signUp->message;
-        type = signUp->messageType.value_or(MessageType::success);
-    } else if (const auto* signedOut = state.as<AuthUnauthenticated>()) {
-        message = signedOut->message;
-        type = signedOut->messageType.value_or(MessageType::success);
-    }
-    if (isBlank(message) && !state.is<AuthFailure>()) return;
-    if (!authBloc_->claimMessage()) return;
-    AppSnack::showMessage(this, message, type);
-}
-
 void LoginScreen::fillTenant(const AuthTenant& state) {
     tenantState_ = state;
-    if (state.representorIsOwner) {
+    if (state.entered) {
+        // Shown again after a refusal: what the user typed stays.
+        tenantFirst_->setText(state.entered->title);
+        tenantSecond_->setText(state.entered->name);
+        tenantSex_->setText(state.entered->sexuality ? male : u"0"_s);
+        tenantPhone_->setText(state.entered->phoneNumber);
+    } else if (state.representorIsOwner) {
         tenantFirst_->setText(state.firstName);
         tenantSecond_->setText(state.lastName);
         tenantSex_->setText(state.sexuality ? male : u"0"_s);
@@ -398,18 +378,11 @@ void LoginScreen::fillTenant(const AuthTenant& state) {
 }
 
 void LoginScreen::signIn() {
+    if (!savedLoginLoaded_) return;
     const QString userName = signInUserName_->text();
     const QString password = signInPassword_->text();
     authBloc_->add(LoginRequested{userName.trimmed(), password.trimmed()});
-    LoginStorageService& storage = authRepository_.loginStorage();
-    storage.saveUsername(userName);
-    [](LoginStorageService& store, QString value, bool remember) -> QCoro::Task<> {
-        try {
-            co_await store.savePassword(value, remember);
-        } catch (...) {
-            // The sign-in goes on; only the remembering failed.
-        }
-    }(storage, password, rememberFlag_);
+    authBloc_->rememberLogin(userName, password, rememberFlag_);
 }
 
 void LoginScreen::signUp() {

@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <QCoroTask>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QtTest>
@@ -201,8 +202,8 @@ void ApiClientTest::concurrentUnauthorizedRequestsShareOneRenewal() {
     std::vector<QCoro::Task<Outcome>> tasks;
     for (int n = 1; n <= requests; ++n) tasks.push_back(attempt(QStringLiteral("/api/data/%1").arg(n)));
     // Every request has failed with 401 and waits for the one renewal.
-    QTRY_COMPARE_WITH_TIMEOUT(ApiClient::_retryQueue.size(), requests, 30000);
-    QVERIFY(ApiClient::isRefreshing);
+    QTRY_COMPARE_WITH_TIMEOUT(ApiClient::shared()._retryQueue.size(), requests, 30000);
+    QVERIFY(ApiClient::shared().isRefreshing);
     log_->releaseRenewal();
     std::vector<Outcome> outcomes;
     for (auto& task : tasks) outcomes.push_back(awaitTask(std::move(task)));
@@ -214,12 +215,12 @@ void ApiClientTest::concurrentUnauthorizedRequestsShareOneRenewal() {
         const Outcome& outcome = outcomes[n - 1];
         QVERIFY2(outcome.response, outcome.failure ? outcome.failure->what() : "no reply");
         QCOMPARE(outcome.response->statusCode, 200);
-        QCOMPARE(outcome.response->data().toObject().value(u"n").toInt(), n);
+        QCOMPARE(QJsonDocument::fromJson(outcome.response->body).object().value(u"n").toInt(), n);
     }
     QCOMPARE(awaitTask(store_->read(u"access_token"_s)), std::optional(u"fresh-access"_s));
     QCOMPARE(awaitTask(store_->read(u"refresh_token"_s)), std::optional(u"refresh-1"_s));
-    QVERIFY(!ApiClient::isRefreshing);
-    QVERIFY(ApiClient::_retryQueue.isEmpty());
+    QVERIFY(!ApiClient::shared().isRefreshing);
+    QVERIFY(ApiClient::shared()._retryQueue.isEmpty());
 }
 
 void ApiClientTest::renewalWithoutRefreshTokenFailsEveryWaitingCaller() {
@@ -233,7 +234,7 @@ void ApiClientTest::renewalWithoutRefreshTokenFailsEveryWaitingCaller() {
     for (const Outcome& outcome : outcomes) QVERIFY(outcome.failure);
     QVERIFY(store_->entries().isEmpty());
     QCOMPARE(log_->dataCalls.load(), 3);
-    QVERIFY(!ApiClient::isRefreshing);
+    QVERIFY(!ApiClient::shared().isRefreshing);
 }
 
 void ApiClientTest::renewalRefusedFailsEveryWaitingCaller() {

@@ -104,7 +104,7 @@ void AuthStorageTest::rememberedLoginSurvivesARestart() {
 }
 
 void AuthStorageTest::signOutKeepsTheRememberedLogin() {
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
     awaitTask(repository.loginStorage().saveToken(u"access"_s, u"refresh"_s));
     repository.loginStorage().saveUsername(u"admin"_s);
@@ -143,7 +143,7 @@ void AuthStorageTest::otherOperationsPassStoreFailuresOn() {
     QVERIFY(failureOf(storage.deleteToken()));
     QVERIFY(failureOf(storage.clearAll()));
     QVERIFY(failureOf(storage.savePassword(u"pw"_s, true)));
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
     QVERIFY(failureOf(repository.hasAccessToken()));
     QVERIFY(failureOf(repository.deleteToken()));
@@ -259,7 +259,7 @@ void AuthStorageTest::logInOutcomes() {
     QSettings().setValue(client_settings::baseUrlKey, server.baseUrl());
     QSettings().setValue(client_settings::caCertificatesKey, certificates.caCertificate());
     ApiClient::init();
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
 
     std::optional<UserLogin> login;
@@ -306,7 +306,7 @@ void AuthStorageTest::failedProfileLoadKeepsTheTokens() {
     QSettings().setValue(client_settings::baseUrlKey, server.baseUrl());
     QSettings().setValue(client_settings::caCertificatesKey, certificates.caCertificate());
     ApiClient::init();
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
 
     const std::optional<QString> failure = failureOf(repository.logIn(u"admin"_s, u"pw"_s));

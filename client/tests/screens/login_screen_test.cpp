@@ -14,6 +14,7 @@
 
 #include "await_task.h"
 #include "blocs/auth/auth_bloc.h"
+#include "blocs/auth/auth_notices.h"
 #include "blocs/auth/auth_texts.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
@@ -79,7 +80,9 @@ void LoginScreenTest::cleanup() {
 LoginScreen* LoginScreenTest::open() {
     window_ = std::make_unique<QMainWindow>();
     window_->setLayoutDirection(Qt::RightToLeft);
-    screen_ = new LoginScreen;
+    screen_ = new LoginScreen(shell_->app().get<AuthBloc>());
+    // The app shows the messages through one listener of the window.
+    showAuthNotices(shell_->app().get<AuthBloc>(), window_.get());
     QSignalSpy loaded(screen_, &LoginScreen::savedLoginLoaded);
     window_->setCentralWidget(screen_);
     window_->resize(1000, 700);
@@ -142,7 +145,7 @@ void LoginScreenTest::twoFailedSignInsBothShowTheirMessage() {
     QVERIFY(screen);
     // A second login screen alive at the same time (the guard's fallback)
     // must not show the same message again.
-    auto* hidden = new LoginScreen(window_.get());
+    auto* hidden = new LoginScreen(shell_->app().get<AuthBloc>(), window_.get());
     hidden->hide();
     SnackHost* host = SnackHost::of(screen);
     screen->signInButton()->click();

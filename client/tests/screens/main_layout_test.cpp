@@ -18,13 +18,16 @@
 #include "auth_guard.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
+#include "blocs/security/security_data_bloc.h"
 #include "blocs/session/session_cubit.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/labeled_textbox.h"
 #include "screens/dashboard_screen.h"
+#include "screens/role_selector.h"
 #include "screens/security_data_dialog.h"
 #include "screens/shell_texts.h"
+#include "screens/side_menu.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -42,8 +45,8 @@ QList<QJsonObject> twoRoles() {
             role(2, u"مدیر"_s, QList<QJsonObject>{book(21, u"۱۴۰۲"_s), book(22, u"۱۴۰۳"_s)})};
 }
 
-MainLayout* newLayout(QWidget* body = nullptr) {
-    return new MainLayout(u"عنوان"_s, nullptr, body ? body : new QWidget,
+MainLayout* newLayout(ShellFixture& shell, QWidget* body = nullptr) {
+    return new MainLayout(shell.services(), u"عنوان"_s, nullptr, body ? body : new QWidget,
                           [] { return new QLabel(u"signed out"_s); });
 }
 
@@ -125,7 +128,7 @@ void MainLayoutTest::loadRestoresRoleAndBook() {
     if (lastBook >= 0) QSettings().setValue(MainLayout::lastBookKey, lastBook);
     signIn();
 
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QCOMPARE(layout->showing(), MainLayout::Showing::loading);
     QVERIFY(finished.wait(10000));
@@ -157,7 +160,7 @@ void MainLayoutTest::loadThatStopsTellsWhyAndOffersRetryAndSignOut() {
         signIn();
         shell_->setReply(c.route, c.reply);
         QSettings().remove(MainLayout::lastBookKey);
-        std::unique_ptr<MainLayout> layout(newLayout());
+        std::unique_ptr<MainLayout> layout(newLayout(*shell_));
         QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
         QVERIFY(finished.wait(10000));
         QCOMPARE(layout->showing(), MainLayout::Showing::loadFailed);
@@ -211,7 +214,7 @@ void MainLayoutTest::menuShowsWhatThePermissionsAllow() {
     QFETCH(QStringList, hidden);
     shell_->setReply(u"GET /api/auth/perm/1"_s, {200, permissions(granted)});
     signIn();
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     const QStringList labels = layout->sideMenu()->labels();
@@ -222,7 +225,7 @@ void MainLayoutTest::menuShowsWhatThePermissionsAllow() {
 
 void MainLayoutTest::tappedEntryIsStoredAndHighlightedNextTime() {
     signIn();
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     QVERIFY(layout->sideMenu()->highlighted().isEmpty());
@@ -233,7 +236,7 @@ void MainLayoutTest::tappedEntryIsStoredAndHighlightedNextTime() {
     layout->tapMenuEntry(*entry);
     QCOMPARE(QSettings().value(MainLayout::lastMenuKey).toString(), u"accounting_code"_s);
 
-    std::unique_ptr<MainLayout> next(newLayout());
+    std::unique_ptr<MainLayout> next(newLayout(*shell_));
     QSignalSpy nextFinished(next.get(), &MainLayout::loadFinished);
     QVERIFY(nextFinished.wait(10000));
     QCOMPARE(next->selectedMenuKey(), u"accounting_code"_s);
@@ -241,7 +244,7 @@ void MainLayoutTest::tappedEntryIsStoredAndHighlightedNextTime() {
 
     // A group lights up with any of its keys.
     QSettings().setValue(MainLayout::lastMenuKey, u"accounting_profit_and_loss"_s);
-    std::unique_ptr<MainLayout> third(newLayout());
+    std::unique_ptr<MainLayout> third(newLayout(*shell_));
     QSignalSpy thirdFinished(third.get(), &MainLayout::loadFinished);
     QVERIFY(thirdFinished.wait(10000));
     const QStringList lit = third->sideMenu()->highlighted();
@@ -260,21 +263,35 @@ void MainLayoutTest::roleWithoutBooksRedirectsOnce() {
                               (QStringList{u"splash page"_s, MainLayout::fiscalYearRoute}), 10000);
     QTest::qWait(300);
     QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, MainLayout::fiscalYearRoute}));
-    QCOMPARE(shell_->count(u"GET /api/auth/pos"_s), 1);
+
+    // The route has no screen yet: its error text stands inside the main
+    // layout, so the menu, the user menu and sign-out stay within reach.
+    auto* frame = navigator->currentScreen()->findChild<MainLayout*>();
+    QVERIFY(frame);
+    QTRY_COMPARE_WITH_TIMEOUT(frame->showing(), MainLayout::Showing::content, 10000);
+    QVERIFY(frame->findChild<RouteErrorPage*>());
+    QVERIFY(frame->findChild<RouteErrorPage*>()->text().contains(MainLayout::fiscalYearRoute));
+    QVERIFY(frame->menuButton()->isVisibleTo(frame));
+    QTest::qWait(300);
+    QCOMPARE(navigator->routeStack().size(), 2);  // no second redirect from the page itself
+    frame->signOut();
+    QTRY_COMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"login page"_s}));
 
     // A layout on the fiscal-year route itself does not redirect.
-    auto* screen = newLayout();
+    shell_->storeSignIn(profile);
+    shell_->app().get<AuthBloc>()->add(AppStarted{});
+    QTRY_COMPARE(navigator->currentRoute(), u"dashboar"_s);
+    auto* screen = newLayout(*shell_);
     QSignalSpy finished(screen, &MainLayout::loadFinished);
     navigator->pushScreen(MainLayout::fiscalYearRoute, screen);
     QVERIFY(finished.wait(10000));
     QTest::qWait(100);
     QCOMPARE(navigator->currentScreen(), screen);
-    QCOMPARE(navigator->routeStack().size(), 3);
 }
 
 void MainLayoutTest::roleSelectorChoosesRoleAndBook() {
     signIn();
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     QDialog* dialog = layout->openRoleSelector();
@@ -312,7 +329,7 @@ void MainLayoutTest::roleSelectorChoosesRoleAndBook() {
 
 void MainLayoutTest::securityDataDialog() {
     signIn();
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     SecurityDataDialog* dialog = layout->openSecurityData();
@@ -322,14 +339,23 @@ void MainLayoutTest::securityDataDialog() {
     dialog->userName()->setText(u" "_s);  // blanks count as filled
     dialog->currentPassword()->setText(u"old"_s);
     dialog->newPassword()->setText(u"new"_s);
-    dialog->repeat()->setText(u"new "_s);
+    dialog->repeat()->setText(u"neu"_s);
     QCOMPARE(dialog->warning(), t(ShellTexts::warnMismatch) + u"\n"_s);
     dialog->saveButton()->click();
     QTRY_COMPARE(SnackHost::of(dialog)->currentText(), t(ShellTexts::warnMismatch) + u"\n"_s);
     QCOMPARE(shell_->count(u"POST /api/auth/changepass"_s), 0);
 
-    // A refusal is told and the dialog stays.
+    // A new password of blanks only is no password.
+    dialog->newPassword()->setText(u"   "_s);
+    dialog->repeat()->setText(u"   "_s);
+    QCOMPARE(dialog->warning(),
+             t(ShellTexts::warnNewPassword) + u"\n"_s + t(ShellTexts::warnRepeat) + u"\n"_s);
+    dialog->saveButton()->click();
+    QCOMPARE(shell_->count(u"POST /api/auth/changepass"_s), 0);
+
+    // A refusal is told with the server's own message and the dialog stays.
     dialog->userName()->setText(u"ali"_s);
+    dialog->newPassword()->setText(u"new"_s);
     dialog->repeat()->setText(u"new"_s);
     shell_->setReply(u"POST /api/auth/changepass"_s,
                      {403, R"({"success":false,"message":"رمز فعلی نادرست است"})"});
@@ -337,22 +363,29 @@ void MainLayoutTest::securityDataDialog() {
     dialog->saveButton()->click();
     QVERIFY(saved.wait(10000));
     QVERIFY(dialog->isVisible());
+    QVERIFY(shell_->app().get<SecurityDataBloc>()->state().message.startsWith(u"رمز فعلی نادرست است"_s));
     QVERIFY(shell_->app().get<AuthBloc>()->state().is<AuthAuthenticated>());
 
+    // Passwords go without surrounding blanks, as sign-in sends them.
+    dialog->currentPassword()->setText(u" old "_s);
+    dialog->newPassword()->setText(u" new "_s);
     shell_->setReply(u"POST /api/auth/changepass"_s, {200, R"({"success":true,"message":""})"});
     dialog->saveButton()->click();
     QTRY_VERIFY(shell_->app().get<AuthBloc>()->state().is<AuthUnauthenticated>());
     QVERIFY(!dialog->isVisible());
+    QList<QByteArray> sent;
+    for (const auto& [route, body] : shell_->requests())
+        if (route == u"POST /api/auth/changepass"_s) sent.append(body);
     QCOMPARE(
-        QJsonDocument::fromJson(shell_->requests().last().second).object(),
+        QJsonDocument::fromJson(sent.last()).object(),
         (QJsonObject{{u"userName"_s, u"ali"_s}, {u"password"_s, u"old"_s}, {u"newPassword"_s, u"new"_s}}));
 }
 
 void MainLayoutTest::settingsEntryOnlyWithSettings() {
     signIn();
-    std::unique_ptr<MainLayout> plain(newLayout());
+    std::unique_ptr<MainLayout> plain(newLayout(*shell_));
     std::unique_ptr<MainLayout> withSettings(new MainLayout(
-        u"عنوان"_s, new QLabel(u"وضعیت"_s), new QWidget, [] { return new QLabel; },
+        shell_->services(), u"عنوان"_s, new QLabel(u"وضعیت"_s), new QWidget, [] { return new QLabel; },
         [] { return std::pair<QWidget*, QString>(new QLabel(u"محتوا"_s), u"تنظیمات فرم"_s); }));
     QSignalSpy a(plain.get(), &MainLayout::loadFinished);
     QSignalSpy b(withSettings.get(), &MainLayout::loadFinished);
@@ -374,7 +407,7 @@ void MainLayoutTest::settingsEntryOnlyWithSettings() {
 void MainLayoutTest::dashboardShowsVersionPositionAndName() {
     signIn();
     shell_->app().get<SessionCubit>()->initialize(UserData::fromJsonText(profile));
-    auto dashboard = std::make_unique<DashboardScreen>();
+    auto dashboard = std::make_unique<DashboardScreen>(shell_->services(), [] { return new QLabel; });
     QCOMPARE(dashboard->versionLine(), t(ShellTexts::version));
     QSignalSpy finished(dashboard->mainLayout(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
@@ -397,13 +430,15 @@ void MainLayoutTest::dashboardShowsVersionPositionAndName() {
 
 void MainLayoutTest::signedOutShowsTheSignedOutView() {
     // While signed out nothing is asked of the server.
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QCOMPARE(layout->showing(), MainLayout::Showing::signedOut);
     QVERIFY(layout->findChild<QLabel*>() != nullptr);
     QTest::qWait(100);
     QCOMPARE(shell_->count(u"GET /api/auth/pos"_s), 0);
     // The guard shows progress while busy and the protected screen once signed in.
-    AuthGuard guard([] { return new QLabel(u"protected"_s); }, [] { return new QLabel(u"fallback"_s); });
+    AuthGuard guard(
+        shell_->app().get<AuthBloc>(), [] { return new QLabel(u"protected"_s); },
+        [] { return new QLabel(u"fallback"_s); });
     QCOMPARE(guard.showing(), AuthGuard::Showing::fallback);
     signIn();
     QCOMPARE(guard.showing(), AuthGuard::Showing::protectedScreen);

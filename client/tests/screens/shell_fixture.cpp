@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QSettings>
 
+#include "app_routes.h"
 #include "await_task.h"
 #include "repository/api_client.h"
 #include "repository/client_settings.h"
@@ -17,8 +18,11 @@ ShellFixture::ShellFixture()
       certificates_(std::make_unique<TestCertificates>()) {
     SecureStore::setShared(store_);
     ApiClient::reset();
-    app_ = std::make_unique<AccountingApp>(std::make_shared<AuthRepository>(
-        std::make_unique<LoginStorageService>(store_), std::make_unique<UserProfileStorageService>()));
+    app_ = std::make_unique<AccountingApp>(
+        std::make_shared<AuthRepository>(ApiClient::sharedPointer(),
+                                         std::make_unique<LoginStorageService>(store_),
+                                         std::make_unique<UserProfileStorageService>()),
+        std::make_shared<SessionRepository>(ApiClient::sharedPointer()));
 }
 
 ShellFixture::~ShellFixture() {
@@ -43,6 +47,10 @@ bool ShellFixture::start() {
         {
             std::lock_guard lock(mutex_);
             requests_.append({route, QByteArray::fromStdString(request.body)});
+            QHash<QString, QString> headers;
+            for (const auto& [name, value] : request.headers)
+                headers.insert(QString::fromStdString(name).toLower(), QString::fromStdString(value));
+            lastHeaders_.insert(route, headers);
             reply = replies_.value(route, reply);
         }
         response.status = reply.status;
@@ -65,6 +73,15 @@ void ShellFixture::pointClientAt(const QString& baseUrl, const QString& caCertif
 QList<QPair<QString, QByteArray>> ShellFixture::requests() {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+QHash<QString, QString> ShellFixture::lastHeaders(const QString& route) {
+    std::lock_guard lock(mutex_);
+    return lastHeaders_.value(route);
+}
+
+ShellServices ShellFixture::services() {
+    return shellServices(*app_);
 }
 
 int ShellFixture::count(const QString& route) {

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "accounting_app.h"
+#include "screens/shell_services.h"
 #include "scripted_https_server.h"
 #include "services/secure_store.h"
 #include "test_certificates.h"
@@ -34,6 +35,10 @@ public:
     // The requests the server got, "METHOD /path" with their bodies, in order.
     QList<QPair<QString, QByteArray>> requests();
     int count(const QString& route);
+    // The headers of the last request to the route, names in lower case.
+    QHash<QString, QString> lastHeaders(const QString& route);
+    // What the route table hands a signed-in screen.
+    ShellServices services();
 
     // A stored sign-in, as a previous run leaves it.
     void storeSignIn(const QByteArray& profileJson);
@@ -50,6 +55,7 @@ private:
     std::mutex mutex_;
     QHash<QString, Reply> replies_;
     QList<QPair<QString, QByteArray>> requests_;
+    QHash<QString, QHash<QString, QString>> lastHeaders_;
 };
 
 // Records as kez_server writes them.

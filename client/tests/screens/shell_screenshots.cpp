@@ -17,6 +17,8 @@
 #include "main_window.h"
 #include "screens/dashboard_screen.h"
 #include "screens/main_layout.h"
+#include "screens/role_selector.h"
+#include "screens/side_menu.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;

@@ -67,15 +67,19 @@ const TenantRequested tenant{.title = u"شرکت"_s,
                              .representatorSexuality = false};
 
 AuthTenant tenantShownAgain(const QString& message) {
-    return AuthTenant{.message = message,
-                      .messageType = MessageType::error,
-                      .personCode = 41,
-                      .firstName = u"سارا"_s,
-                      .lastName = u"احمدی"_s,
-                      .phoneNumber = u"0912"_s,
-                      .sexuality = false,
-                      .representorIsOwner = true,
-                      .personType = PersonType::real};
+    return AuthTenant{
+        .message = message,
+        .messageType = MessageType::error,
+        .personCode = 41,
+        .firstName = u"سارا"_s,
+        .lastName = u"احمدی"_s,
+        .phoneNumber = u"0912"_s,
+        .sexuality = false,
+        .representorIsOwner = true,
+        .personType = PersonType::real,
+        // What was typed comes back with the form.
+        .entered =
+            TenantEntry{.title = u"شرکت"_s, .name = u"نمونه"_s, .phoneNumber = u"021"_s, .sexuality = true}};
 }
 
 QString text(const char16_t* t) {
@@ -315,7 +319,7 @@ void AuthBlocTest::eventsPublishTheirStates() {
     }
     if (c.storedProfile)
         QSettings().setValue(UserProfileStorageService::profileKey, QString::fromUtf8(*c.storedProfile));
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
     auto bloc = std::make_shared<AuthBloc>(repository);
     QObject context;
@@ -346,7 +350,7 @@ void AuthBlocTest::eventsPublishTheirStates() {
 }
 
 void AuthBlocTest::signingOutTwicePublishesOnce() {
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
     auto bloc = std::make_shared<AuthBloc>(repository);
     QObject context;
@@ -361,7 +365,7 @@ void AuthBlocTest::signingOutTwicePublishesOnce() {
 void AuthBlocTest::sendsTheFormValues() {
     serve({{u"POST /api/auth/signup"_s, {200, R"({"success":true,"message":"","personCode":41})"}},
            {u"POST /api/auth/tenant"_s, {200, R"({"success":true,"message":""})"}}});
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
     auto bloc = std::make_shared<AuthBloc>(repository);
     bloc->add(signUp);
