@@ -123,8 +123,10 @@ MainLayout::MainLayout(ShellServices services, const QString& title, QWidget* ti
     services_.session->subscribe(this,
                                  [this](const SessionState&, const SessionState& next) { onSession(next); });
     services_.authBloc->subscribe(this, [this](const AuthState& previous, const AuthState& next) {
-        // A new sign-in may be another user: load that user's roles.
-        if (next.is<AuthAuthenticated>() && !previous.is<AuthAuthenticated>()) startLoad();
+        // A layout opened while signed out loads once the user signs in. One
+        // that has loaded is on its way out by then: sign-out and sign-in
+        // replace the screens, and the new screen's layout loads.
+        if (next.is<AuthAuthenticated>() && !previous.is<AuthAuthenticated>() && !loadAsked_) startLoad();
         redraw();
     });
     if (services_.authBloc->state().is<AuthAuthenticated>()) startLoad();

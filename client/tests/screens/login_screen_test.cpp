@@ -3,6 +3,7 @@
 #include "blocs/auth/login_screen.h"
 
 #include <QCheckBox>
+#include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QtTest>
 
 #include "await_task.h"
@@ -20,6 +22,7 @@
 #include "components/widgets/custom_button.h"
 #include "components/widgets/labeled_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
+#include "services/secure_store.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -53,6 +56,8 @@ private slots:
     void rememberedPasswordFillsTheBoxAndTicksIt();
     void signInFromTheKeyboard();
     void twoFailedSignInsBothShowTheirMessage();
+    void savedLoginIsInBeforeAnythingIsTyped();
+    void refusedTenantKeepsWhatWasTyped();
     void signUpPasswordsCompareWithoutSurroundingBlanks_data();
     void signUpPasswordsCompareWithoutSurroundingBlanks();
     void tenantFormFollowsPersonTypeAndOwnerBox();
@@ -64,8 +69,24 @@ private:
     std::unique_ptr<QMainWindow> window_;
     LoginScreen* screen_ = nullptr;
 
-    LoginScreen* open();
+    LoginScreen* open(bool waitForSavedLogin = true);
 };
+
+namespace {
+
+// A secure store whose reads take a while, as a platform store may.
+class SlowStore : public InMemorySecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(400);
+        co_await timer;
+        co_return co_await InMemorySecureStore::read(key);
+    }
+};
+
+}  // namespace
 
 void LoginScreenTest::init() {
     shell_ = std::make_unique<ShellFixture>();
@@ -77,7 +98,7 @@ void LoginScreenTest::cleanup() {
     shell_.reset();
 }
 
-LoginScreen* LoginScreenTest::open() {
+LoginScreen* LoginScreenTest::open(bool waitForSavedLogin) {
     window_ = std::make_unique<QMainWindow>();
     window_->setLayoutDirection(Qt::RightToLeft);
     screen_ = new LoginScreen(shell_->app().get<AuthBloc>());
@@ -89,7 +110,8 @@ LoginScreen* LoginScreenTest::open() {
     window_->show();
     window_->activateWindow();
     if (!QTest::qWaitForWindowExposed(window_.get())) return nullptr;
-    if (!screen_->savedLoginIsLoaded() && loaded.isEmpty() && !loaded.wait(5000)) return nullptr;
+    if (waitForSavedLogin && !screen_->savedLoginIsLoaded() && loaded.isEmpty() && !loaded.wait(5000))
+        return nullptr;
     return screen_;
 }
 
@@ -159,6 +181,74 @@ void LoginScreenTest::twoFailedSignInsBothShowTheirMessage() {
     QTRY_COMPARE(host->queuedCount(), 1);  // the second waits its turn
     QTest::qWait(100);
     QCOMPARE(host->queuedCount(), 1);
+}
+
+void LoginScreenTest::savedLoginIsInBeforeAnythingIsTyped() {
+    cleanup();
+    shell_ = std::make_unique<ShellFixture>(std::make_shared<SlowStore>());
+    QVERIFY(shell_->start());
+    shell_->setReply(u"POST /api/auth/login"_s, {200, R"({"success":false,"message":"نادرست"})"});
+    auto& storage = shell_->app().authRepository().loginStorage();
+    storage.saveUsername(u"ali"_s);
+    awaitTask(storage.savePassword(u"remembered"_s, true));
+
+    // The user types and signs in while the remembered login is still read.
+    LoginScreen* screen = open(false);
+    QVERIFY(screen);
+    QVERIFY(!screen->savedLoginIsLoaded());
+    screen->signInUserName()->lineEdit()->setFocus();
+    QTest::keyClicks(screen->signInUserName()->lineEdit(), u"typed"_s);
+    screen->signInButton()->click();
+    QTRY_VERIFY(screen->savedLoginIsLoaded());
+    QTest::qWait(200);
+
+    // Nothing typed was lost to the late read, and the remembered password
+    // was not forgotten by an early sign-in.
+    QCOMPARE(shell_->count(u"POST /api/auth/login"_s), 0);
+    QCOMPARE(screen->signInUserName()->text(), u"ali"_s);
+    QCOMPARE(screen->signInPassword()->text(), u"remembered"_s);
+    QVERIFY(screen->rememberPassword()->isChecked());
+    QCOMPARE(shell_->store().entries().value(u"secured_password"_s), u"remembered"_s);
+
+    // From now on input counts.
+    QTest::keyClicks(screen->signInUserName()->lineEdit(), u"2"_s);
+    screen->signInButton()->click();
+    QTRY_COMPARE(shell_->count(u"POST /api/auth/login"_s), 1);
+    QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object().value(u"username"_s),
+             QJsonValue(u"ali2"_s));
+    QTRY_COMPARE(shell_->store().entries().value(u"secured_password"_s), u"remembered"_s);
+}
+
+void LoginScreenTest::refusedTenantKeepsWhatWasTyped() {
+    shell_->setReply(u"POST /api/auth/signup"_s,
+                     {200, R"({"success":true,"message":"","personCode":41,"registrationToken":"tok-1"})"});
+    shell_->setReply(u"POST /api/auth/tenant"_s, {200, R"({"success":false,"message":"تکراری است"})"});
+    LoginScreen* screen = open();
+    QVERIFY(screen);
+    screen->signUpLink()->click();
+    QTRY_COMPARE(screen->form(), LoginScreen::Form::signUp);
+    screen->signUpFirstName()->setText(u"سارا"_s);
+    screen->signUpLastName()->setText(u"احمدی"_s);
+    screen->signUpButton()->click();
+    QTRY_COMPARE(screen->form(), LoginScreen::Form::tenant);
+
+    screen->tenantFirst()->setText(u"آموزشگاه"_s);
+    screen->tenantSecond()->setText(u"نمونه"_s);
+    screen->tenantPhone()->setText(u"021"_s);
+    screen->tenantButton()->click();
+    QTRY_COMPARE(shell_->count(u"POST /api/auth/tenant"_s), 1);
+    QTRY_VERIFY(shell_->app().get<AuthBloc>()->state().is<AuthTenant>());
+    QCOMPARE(screen->form(), LoginScreen::Form::tenant);
+    QCOMPARE(screen->tenantFirst()->text(), u"آموزشگاه"_s);
+    QCOMPARE(screen->tenantSecond()->text(), u"نمونه"_s);
+    QCOMPARE(screen->tenantPhone()->text(), u"021"_s);
+
+    // Trying again sends the sign-up's registration token again: a refusal
+    // does not spend it.
+    screen->tenantButton()->click();
+    QTRY_COMPARE(shell_->count(u"POST /api/auth/tenant"_s), 2);
+    QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object().value(u"registrationToken"_s),
+             QJsonValue(u"tok-1"_s));
 }
 
 void LoginScreenTest::signUpPasswordsCompareWithoutSurroundingBlanks_data() {

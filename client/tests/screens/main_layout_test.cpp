@@ -70,6 +70,8 @@ private slots:
     void settingsEntryOnlyWithSettings();
     void dashboardShowsVersionPositionAndName();
     void signedOutShowsTheSignedOutView();
+    void requestsNameTheChosenTenantAndBook();
+    void signingInAndOutKeepsOneScreenOfEachKind();
 
 private:
     void signIn();
@@ -445,6 +447,75 @@ void MainLayoutTest::signedOutShowsTheSignedOutView() {
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     QCOMPARE(layout->showing(), MainLayout::Showing::content);
+}
+
+void MainLayoutTest::requestsNameTheChosenTenantAndBook() {
+    QList<QJsonObject> list = twoRoles();
+    // The second role belongs to another tenant.
+    QJsonObject second = list[1];
+    QJsonObject department = second[u"department"_s].toObject();
+    QJsonObject person = department[u"person"_s].toObject();
+    QJsonObject tenant = person[u"tenant"_s].toObject();
+    tenant[u"tenantID"_s] = 2;
+    person[u"tenant"_s] = tenant;
+    department[u"person"_s] = person;
+    second[u"department"_s] = department;
+    list[1] = second;
+    shell_->setReply(u"GET /api/auth/pos"_s, {200, roles(list)});
+    signIn();
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
+    QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
+    QVERIFY(finished.wait(10000));
+    // Nothing is chosen while the roles load.
+    QVERIFY(!shell_->lastHeaders(u"GET /api/auth/pos"_s).contains(u"x-tenant-id"_s));
+    QVERIFY(!shell_->lastHeaders(u"GET /api/auth/perm/1"_s).contains(u"x-tenant-id"_s));
+
+    // Choosing role 2 with book 22: the request that loads its permissions
+    // still names the first choice, every later one the new.
+    layout->_selectBook(layout->roles()[1], booksOfRole(layout->roles()[1].get())[1]);
+    QTRY_COMPARE(layout->chosenRole()->positionID, 2);
+    QCOMPARE(shell_->lastHeaders(u"GET /api/auth/perm/2"_s).value(u"x-tenant-id"_s), u"1"_s);
+    QCOMPARE(shell_->lastHeaders(u"GET /api/auth/perm/2"_s).value(u"x-fiscal-year-id"_s), u"11"_s);
+    layout->_selectRole(layout->roles()[0]);
+    QTRY_COMPARE(layout->chosenRole()->positionID, 1);
+    QCOMPARE(shell_->lastHeaders(u"GET /api/auth/perm/1"_s).value(u"x-tenant-id"_s), u"2"_s);
+    QCOMPARE(shell_->lastHeaders(u"GET /api/auth/perm/1"_s).value(u"x-fiscal-year-id"_s), u"22"_s);
+
+    // Signing out ends the session on the server with its own tokens, and
+    // the next requests name no tenant.
+    layout->signOut();
+    QTRY_COMPARE(shell_->count(u"POST /api/auth/logout"_s), 1);
+    QCOMPARE(shell_->lastHeaders(u"POST /api/auth/logout"_s).value(u"authorization"_s), u"Bearer A"_s);
+    QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object(),
+             (QJsonObject{{u"refreshToken"_s, u"R"_s}}));
+    QVERIFY(!shell_->store().entries().contains(u"access_token"_s));
+    signIn();
+    std::unique_ptr<MainLayout> next(newLayout(*shell_));
+    QSignalSpy nextFinished(next.get(), &MainLayout::loadFinished);
+    QVERIFY(nextFinished.wait(10000));
+    QVERIFY(!shell_->lastHeaders(u"GET /api/auth/pos"_s).contains(u"x-tenant-id"_s));
+}
+
+void MainLayoutTest::signingInAndOutKeepsOneScreenOfEachKind() {
+    shell_->storeSignIn(profile);
+    std::unique_ptr<AppNavigator> navigator(shell_->app().run());
+    const auto layoutsAlive = [&] { return navigator->findChildren<MainLayout*>().size(); };
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"dashboar"_s, 10000);
+    QTRY_COMPARE(shell_->count(u"GET /api/auth/pos"_s), 1);
+    for (int round = 2; round <= 4; ++round) {
+        shell_->app().get<AuthBloc>()->add(LogoutRequested{});
+        QTRY_COMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"login page"_s}));
+        QTRY_COMPARE(layoutsAlive(), 0);
+        shell_->storeSignIn(profile);
+        shell_->app().get<AuthBloc>()->add(AppStarted{});
+        QTRY_COMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"dashboar"_s}));
+        // One layout, and one load of the roles per sign-in.
+        QTRY_COMPARE(shell_->count(u"GET /api/auth/pos"_s), round);
+        QTRY_COMPARE(layoutsAlive(), 1);
+        QTRY_COMPARE(navigator->findChildren<LoginScreen*>().size(), 0);
+    }
+    QTest::qWait(300);
+    QCOMPARE(shell_->count(u"GET /api/auth/pos"_s), 4);
 }
 
 QTEST_MAIN(MainLayoutTest)

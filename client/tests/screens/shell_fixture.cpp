@@ -12,9 +12,9 @@
 
 using namespace Qt::StringLiterals;
 
-ShellFixture::ShellFixture()
+ShellFixture::ShellFixture(std::shared_ptr<InMemorySecureStore> store)
     : environment_(std::make_unique<TestEnvironment>()),
-      store_(std::make_shared<InMemorySecureStore>()),
+      store_(store ? std::move(store) : std::make_shared<InMemorySecureStore>()),
       certificates_(std::make_unique<TestCertificates>()) {
     SecureStore::setShared(store_);
     ApiClient::reset();

@@ -19,7 +19,8 @@
 // (or to a real server once pointClientAt is called).
 class ShellFixture {
 public:
-    ShellFixture();
+    // store: the secure store the client uses (a fresh in-memory one when none).
+    explicit ShellFixture(std::shared_ptr<InMemorySecureStore> store = nullptr);
     ~ShellFixture();
 
     struct Reply {
