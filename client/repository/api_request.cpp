@@ -48,7 +48,13 @@ ApiRequest ApiRequest::post(QString path, QByteArray jsonText, QUrlQuery query) 
 HttpClient::HttpClient(Options options)
     : options_(std::move(options)), network_(std::make_unique<QNetworkAccessManager>()) {}
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() {
+    // Requests still on their way fail now (as cancelled) instead of waiting
+    // forever for replies that go with the network manager.
+    const QList<QPointer<QNetworkReply>> inFlight = inFlight_;
+    for (const auto& reply : inFlight)
+        if (reply && reply->isRunning()) reply->abort();
+}
 
 QCoro::Task<ApiResponse> HttpClient::get(QString path, QUrlQuery query) {
     return send(ApiRequest::get(std::move(path), std::move(query)));
@@ -168,7 +174,9 @@ QCoro::Task<ApiResponse> HttpClient::transmit(ApiRequest request) {
         connectTimer.start(static_cast<int>(options_.connectTimeout->count()));
     }
 
+    inFlight_.append(QPointer<QNetworkReply>(reply.get()));
     co_await reply.get();
+    inFlight_.removeAll(QPointer<QNetworkReply>(reply.get()));
     connectTimer.stop();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

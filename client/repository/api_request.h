@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
@@ -16,6 +17,7 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // One request as a value, so that a request waiting for a token renewal can be
 // rebuilt and sent again unchanged.
@@ -98,4 +100,5 @@ private:
     Options options_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QList<Interceptor> interceptors_;
+    QList<QPointer<QNetworkReply>> inFlight_;
 };

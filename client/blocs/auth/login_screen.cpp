@@ -55,10 +55,6 @@ LabeledTextBox* leftToRight(LabeledTextBox* box, bool hidden = false) {
     return box;
 }
 
-bool isBlank(const QString& text) {
-    return text.trimmed().isEmpty();
-}
-
 // Two boxes of two forms that hold one value.
 void share(LabeledTextBox* a, LabeledTextBox* b) {
     QObject::connect(a, &LabeledTextBox::textEdited, b, [b](const QString& text) { b->setText(text); });
