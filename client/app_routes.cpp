@@ -8,6 +8,7 @@
 #include "blocs/session/session_cubit.h"
 #include "screens/dashboard_screen.h"
 #include "screens/main_layout.h"
+#include "screens/main_menu.h"
 #include "splash_page.h"
 
 using namespace Qt::StringLiterals;
@@ -44,6 +45,20 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
     return routes;
 }
 
+namespace {
+
+// The menu's label of a route, or the route's own name when no entry opens it.
+QString routeTitle(const QString& routeName) {
+    for (const MenuItem& item : mainMenu()) {
+        if (item.key == routeName) return item.label;
+        for (const MenuItem& child : item.children)
+            if (child.key == routeName) return child.label;
+    }
+    return routeName;
+}
+
+}  // namespace
+
 UnknownRouteBuilder unknownRoute(AccountingApp& app) {
     return [&app](const QString& routeName) -> QWidget* {
         const auto loginScreen = [&app] { return new LoginScreen(app.get<AuthBloc>()); };
@@ -51,7 +66,7 @@ UnknownRouteBuilder unknownRoute(AccountingApp& app) {
             app.get<AuthBloc>(),
             [&app, routeName, loginScreen] {
                 auto* error = new RouteErrorPage(routeName);
-                return new MainLayout(shellServices(app), error->text(), nullptr, error, loginScreen);
+                return new MainLayout(shellServices(app), routeTitle(routeName), nullptr, error, loginScreen);
             },
             loginScreen);
     };
