@@ -2,11 +2,23 @@
 // operation keeps.
 #include "blocs/session/session_cubit.h"
 
+#include <httplib.h>
+
+#include <QSettings>
 #include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 #include "datamodel/department.h"
 #include "datamodel/permission_name.h"
 #include "datamodel/person.h"
+#include "repository/api_client.h"
+#include "repository/client_settings.h"
+#include "scripted_https_server.h"
+#include "services/secure_store.h"
+#include "test_certificates.h"
+#include "test_environment.h"
 
 using namespace Qt::StringLiterals;
 
@@ -54,6 +66,7 @@ private slots:
     void tenantNeedsEveryLink();
     void operationsKeepTheRest();
     void signingInAgainClearsThePreviousUser();
+    void aLoadThatEndsAfterTheNextSignInIsDropped();
 };
 
 void SessionCubitTest::permissionNamesCompare_data() {
@@ -163,6 +176,68 @@ void SessionCubitTest::signingInAgainClearsThePreviousUser() {
     QVERIFY(!cubit.state().year);
     QVERIFY(cubit.state().permissions.isEmpty());
     QVERIFY(cubit.state().initialized);
+}
+
+void SessionCubitTest::aLoadThatEndsAfterTheNextSignInIsDropped() {
+    TestEnvironment environment;
+    SecureStore::setShared(std::make_shared<InMemorySecureStore>());
+    TestCertificates certificates;
+    QVERIFY(certificates.isValid());
+    ScriptedHttpsServer server(certificates.serverCertificate(), certificates.serverKey());
+    // The first user's roles answer only once released, after the second
+    // user has signed in and loaded.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        std::atomic<int> calls{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    server.routes().Get("/api/auth/pos", [gate](const httplib::Request&, httplib::Response& response) {
+        const int call = ++gate->calls;
+        if (call == 1) {
+            std::unique_lock lock(gate->mutex);
+            gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->released; });
+        }
+        response.set_content(R"({"success":true,"list":[{"positionID":)" + std::to_string(call) +
+                                 R"(,"departmentCode":1,"workShiftCode":1,"positionName":"r"}]})",
+                             "application/json");
+    });
+    server.routes().Get(R"(/api/auth/perm/\d+)", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"success":true,"list":[]})", "application/json");
+    });
+    QVERIFY(server.start());
+    QSettings().setValue(client_settings::baseUrlKey, server.baseUrl());
+    QSettings().setValue(client_settings::caCertificatesKey, certificates.caCertificate());
+    ApiClient::reset();
+    ApiClient::init();
+
+    auto cubit =
+        std::make_shared<SessionCubit>(std::make_shared<SessionRepository>(ApiClient::sharedPointer()));
+    UserData first;
+    first.userID = 1;
+    cubit->initialize(first);
+    cubit->add(LoadRolesAndPermissions{});
+    QTRY_COMPARE(gate->calls.load(), 1);
+
+    UserData second;
+    second.userID = 2;
+    cubit->initialize(second);
+    cubit->add(LoadRolesAndPermissions{});
+    QTRY_VERIFY(cubit->state().loaded);
+    QCOMPARE(cubit->state().role->positionID, 2);
+
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->released = true;
+    }
+    gate->changed.notify_all();
+    QTest::qWait(500);
+    // The first user's roles never reach the second user's session.
+    QCOMPARE(cubit->state().userData->userID, 2);
+    QCOMPARE(cubit->state().role->positionID, 2);
+    QCOMPARE(cubit->state().roles.size(), 1);
+    ApiClient::reset();
 }
 
 QTEST_GUILESS_MAIN(SessionCubitTest)
