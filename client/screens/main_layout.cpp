@@ -139,8 +139,12 @@ QWidget* MainLayout::buildTitleBar(const QString& title, QWidget* titleLeading) 
     auto* bar = new QWidget(content_);
     bar->setObjectName(u"titleBar"_s);
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(u"#titleBar { background: %1; } #titleBar QLabel { color: %2; }"_s.arg(
-        AppColors::primary.name(), AppColors::onPrimary.name()));
+    // The buttons' hover and press keep the white icons visible on the bar.
+    bar->setStyleSheet(
+        u"#titleBar { background: %1; } #titleBar QLabel { color: %2; }"
+        u" #titleBar QToolButton { border: none; border-radius: 4px; padding: 2px; }"
+        u" #titleBar QToolButton:hover, #titleBar QToolButton:pressed { background: %3; }"_s.arg(
+            AppColors::primary.name(), AppColors::onPrimary.name(), AppColors::primaryDark.name()));
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(8, 6, 8, 6);
     menuButton_ = iconButton(materialIcon(u"menu"_s, AppColors::onPrimary), bar);
