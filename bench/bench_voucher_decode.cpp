@@ -7,28 +7,26 @@
 // hide another's: the child reads the text from a file, decodes it once and
 // reports its peak resident size (VmHWM) against its size before reading.
 
-#include "datamodel/accounting_code.h"
-#include "datamodel/accounting_voucher.h"
-#include "datamodel/accounting_voucher_line.h"
-
-#include <QByteArray>
-#include <QFile>
-#include <QString>
-
-#include <nlohmann/json.hpp>
 #include <rapidjson/document.h>
-
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QFile>
+#include <QString>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
+
+#include "datamodel/accounting_code.h"
+#include "datamodel/accounting_voucher.h"
+#include "datamodel/accounting_voucher_line.h"
 
 extern char** environ;
 
@@ -37,39 +35,38 @@ namespace {
 constexpr int kLines = 100'000;
 constexpr int kRuns = 5;
 
-QByteArray account(int id, int level, const QByteArray& parent)
-{
-    QByteArray a = R"({"accountID":)" + QByteArray::number(id) + R"(,"accountCode":")" + QByteArray::number(id % 1000)
-                   + R"(","accountName":"حساب شماره )" + QByteArray::number(id) + R"(","accountTypeCode":)"
-                   + QByteArray::number(level)
-                   + R"(,"tenantID":12,"parentAccountID":)" + (level == 1 ? QByteArray("0") : QByteArray::number(id / 10))
-                   + R"(,"formalType":0,"relatedObjCode":0,"description":"","accountGroupCode":3,"accountStateCode":1,)"
-                   + R"("parentAccountingCode":)" + parent + R"(,"accountingCodeGroup":null})";
+QByteArray account(int id, int level, const QByteArray& parent) {
+    QByteArray a =
+        R"({"accountID":)" + QByteArray::number(id) + R"(,"accountCode":")" + QByteArray::number(id % 1000) +
+        R"(","accountName":"حساب شماره )" + QByteArray::number(id) + R"(","accountTypeCode":)" +
+        QByteArray::number(level) + R"(,"tenantID":12,"parentAccountID":)" +
+        (level == 1 ? QByteArray("0") : QByteArray::number(id / 10)) +
+        R"(,"formalType":0,"relatedObjCode":0,"description":"","accountGroupCode":3,"accountStateCode":1,)" +
+        R"("parentAccountingCode":)" + parent + R"(,"accountingCodeGroup":null})";
     return a;
 }
 
-QByteArray voucherText()
-{
+QByteArray voucherText() {
     QByteArray text;
     text.reserve(qsizetype(kLines) * 1500);
-    text += R"({"voucherID":77,"voucherNumber":12,"tenantID":12,"fiscalYearID":3,"voucherCreatorType":false,)"
-            R"("description":"سند افتتاحیه","longDescription":null,"voucherType":3,"reality":true,"voucherOwner":5,)"
-            R"("createdPointId":9,"certainedPointId":null,"deletedPointId":null,"voucherDateTime":"2024-03-23T00:00:00.000",)"
-            R"("certainedDateTime":null,"createdDateTime":"2024-03-23T10:15:00.000","deletedDateTime":null,)"
-            R"("createdPointData":{"pointPositionID":1,"personFirstName":"F","personLastName":"L","personSex":true},)"
-            R"("certainedPointData":null,"deletedPointData":null,"accountingVoucherLines":[)";
+    text +=
+        R"({"voucherID":77,"voucherNumber":12,"tenantID":12,"fiscalYearID":3,"voucherCreatorType":false,)"
+        R"("description":"سند افتتاحیه","longDescription":null,"voucherType":3,"reality":true,"voucherOwner":5,)"
+        R"("createdPointId":9,"certainedPointId":null,"deletedPointId":null,"voucherDateTime":"2024-03-23T00:00:00.000",)"
+        R"("certainedDateTime":null,"createdDateTime":"2024-03-23T10:15:00.000","deletedDateTime":null,)"
+        R"("createdPointData":{"pointPositionID":1,"personFirstName":"F","personLastName":"L","personSex":true},)"
+        R"("certainedPointData":null,"deletedPointData":null,"accountingVoucherLines":[)";
     for (int i = 0; i < kLines; ++i) {
-        if (i)
-            text += ',';
+        if (i) text += ',';
         const int leaf = 100000 + i;
         const QByteArray chain = account(leaf, 3, account(leaf / 10, 2, account(leaf / 100, 1, "null")));
-        text += R"({"voucherLineID":)" + QByteArray::number(i + 1) + R"(,"voucherID":77,"lineNumber":)"
-                + QByteArray::number(i + 1) + R"(,"accountID":)" + QByteArray::number(leaf)
-                + R"(,"lineDescription":"بابت فاکتور شماره )" + QByteArray::number(i) + R"(","debit":)"
-                + (i % 2 ? QByteArray("0") : QByteArray::number(1500000 + i)) + R"(,"credit":)"
-                + (i % 2 ? QByteArray::number(1500000 + i - 1) + ".5" : QByteArray("0"))
-                + R"(,"lineDateTime":"2024-03-23T00:00:00.000","referToLineGroup":0,"linePointId":9,)"
-                + R"("accountingVoucher":null,"accountingCode":)" + chain + "}";
+        text += R"({"voucherLineID":)" + QByteArray::number(i + 1) + R"(,"voucherID":77,"lineNumber":)" +
+                QByteArray::number(i + 1) + R"(,"accountID":)" + QByteArray::number(leaf) +
+                R"(,"lineDescription":"بابت فاکتور شماره )" + QByteArray::number(i) + R"(","debit":)" +
+                (i % 2 ? QByteArray("0") : QByteArray::number(1500000 + i)) + R"(,"credit":)" +
+                (i % 2 ? QByteArray::number(1500000 + i - 1) + ".5" : QByteArray("0")) +
+                R"(,"lineDateTime":"2024-03-23T00:00:00.000","referToLineGroup":0,"linePointId":9,)" +
+                R"("accountingVoucher":null,"accountingCode":)" + chain + "}";
     }
     text += R"(],"accountingVoucherLinesCount":100000,"sumCredit":1234567890.5,"sumDebit":1234567890.5})";
     return text;
@@ -78,25 +75,21 @@ QByteArray voucherText()
 // Each decoder returns something derived from its result so the work stays.
 using Decoder = std::function<std::size_t(const QByteArray&)>;
 
-std::size_t decodeRecords(const QByteArray& text)
-{
+std::size_t decodeRecords(const QByteArray& text) {
     const AccountingVoucher v = AccountingVoucher::fromJsonText(text);
-    return std::size_t(v.accountingVoucherLines.size())
-           + std::size_t(v.accountingVoucherLines.back()->accountingCode->accountFullCode().size());
+    return std::size_t(v.accountingVoucherLines.size()) +
+           std::size_t(v.accountingVoucherLines.back()->accountingCode->accountFullCode().size());
 }
 
-std::size_t parseNlohmann(const QByteArray& text)
-{
+std::size_t parseNlohmann(const QByteArray& text) {
     const auto doc = nlohmann::json::parse(text.constData(), text.constData() + text.size());
     return doc.size();
 }
 
-std::size_t parseRapidJson(const QByteArray& text)
-{
+std::size_t parseRapidJson(const QByteArray& text) {
     rapidjson::Document doc;
     doc.Parse(text.constData(), std::size_t(text.size()));
-    if (doc.HasParseError())
-        std::abort();
+    if (doc.HasParseError()) std::abort();
     return doc.MemberCount();
 }
 
@@ -111,11 +104,9 @@ const Entry kEntries[] = {
     {"rapidjson", parseRapidJson},
 };
 
-long statusKb(const char* field)
-{
+long statusKb(const char* field) {
     QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
+    if (!f.open(QIODevice::ReadOnly)) return -1;
     for (const QByteArray& line : f.readAll().split('\n')) {
         if (line.startsWith(field))
             return line.mid(qsizetype(std::strlen(field))).trimmed().split(' ').first().toLong();
@@ -124,12 +115,10 @@ long statusKb(const char* field)
 }
 
 // Child: decode the file once, print "<before> <afterReading> <peak>" in kB.
-int measureChild(const char* name, const char* path)
-{
+int measureChild(const char* name, const char* path) {
     const long before = statusKb("VmRSS:");
     QFile f(QString::fromLocal8Bit(path));
-    if (!f.open(QIODevice::ReadOnly))
-        return 2;
+    if (!f.open(QIODevice::ReadOnly)) return 2;
     const QByteArray text = f.readAll();
     const long afterReading = statusKb("VmRSS:");
     for (const Entry& e : kEntries) {
@@ -142,12 +131,10 @@ int measureChild(const char* name, const char* path)
     return 0;
 }
 
-bool measurePeak(const char* self, const char* name, const std::string& path, long& before, long& afterReading,
-                 long& peak)
-{
+bool measurePeak(const char* self, const char* name, const std::string& path, long& before,
+                 long& afterReading, long& peak) {
     int fds[2];
-    if (pipe(fds) != 0)
-        return false;
+    if (pipe(fds) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
@@ -171,12 +158,10 @@ bool measurePeak(const char* self, const char* name, const std::string& path, lo
     return n > 0 && std::sscanf(buf, "%ld %ld %ld", &before, &afterReading, &peak) == 3;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char** argv)
-{
-    if (argc == 4 && std::strcmp(argv[1], "--measure") == 0)
-        return measureChild(argv[2], argv[3]);
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--measure") == 0) return measureChild(argv[2], argv[3]);
 
     const QByteArray text = voucherText();
     const double mb = double(text.size()) / 1e6;
@@ -192,7 +177,8 @@ int main(int argc, char** argv)
     }
 
     double speed[3] = {};
-    std::printf("%-11s %10s %12s %22s %20s\n", "decoder", "MB/s", "best (ms)", "peak/text incl. text", "peak/text decoding");
+    std::printf("%-11s %10s %12s %22s %20s\n", "decoder", "MB/s", "best (ms)", "peak/text incl. text",
+                "peak/text decoding");
     for (int i = 0; i < 3; ++i) {
         const Entry& e = kEntries[i];
         double best = 1e300;

@@ -2,24 +2,18 @@
 
 #include "app_routes.h"
 
-namespace {
-AccountingApp* currentApp = nullptr;
-}
-
-AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository, QObject* parent)
-    : QObject(parent), authRepository_(std::move(authRepository)) {
-    currentApp = this;
+AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
+                             std::shared_ptr<SessionRepository> sessionRepository, QObject* parent)
+    : QObject(parent),
+      authRepository_(std::move(authRepository)),
+      sessionRepository_(std::move(sessionRepository)) {
     registerAppBlocs(*this);
 }
 
-AccountingApp::~AccountingApp() {
-    if (currentApp == this) currentApp = nullptr;
-}
-
-AccountingApp* AccountingApp::instance() { return currentApp; }
+AccountingApp::~AccountingApp() = default;
 
 AppNavigator* AccountingApp::run() {
-    navigator_ = new AppNavigator(appRoutes(*this));
+    navigator_ = new AppNavigator(appRoutes(*this), unknownRoute(*this));
     navigator_->push(initialRoute);
     return navigator_;
 }

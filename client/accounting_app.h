@@ -9,26 +9,30 @@
 
 #include "app_navigator.h"
 #include "repository/auth_repository.h"
+#include "repository/session_repository.h"
 
-// The root of the client: owns the authentication repository, the registry of
-// app-wide state holders and the navigator. Screens reach it with instance().
+// The root of the client: owns the repositories, the registry of app-wide
+// state holders and the navigator. It is the composition root: the route
+// table hands every screen what it needs through its constructor.
 class AccountingApp : public QObject {
     Q_OBJECT
 public:
-    explicit AccountingApp(std::shared_ptr<AuthRepository> authRepository, QObject* parent = nullptr);
+    AccountingApp(std::shared_ptr<AuthRepository> authRepository,
+                  std::shared_ptr<SessionRepository> sessionRepository, QObject* parent = nullptr);
     ~AccountingApp() override;
 
-    static AccountingApp* instance();
-
     AuthRepository& authRepository() { return *authRepository_; }
+    const std::shared_ptr<SessionRepository>& sessionRepository() const { return sessionRepository_; }
 
     // Declares how the app-wide holder of type T is made; it is made on its
     // first lookup and then shared by every screen.
     template <typename T>
     void registerLazy(std::function<std::shared_ptr<T>(AccountingApp&)> factory) {
-        registry_[std::type_index(typeid(T))] = Entry{
-            [factory = std::move(factory)](AccountingApp& app) -> std::shared_ptr<void> { return factory(app); },
-            nullptr};
+        registry_[std::type_index(typeid(T))] =
+            Entry{[factory = std::move(factory)](AccountingApp& app) -> std::shared_ptr<void> {
+                      return factory(app);
+                  },
+                  nullptr};
     }
 
     // The shared holder of type T, or null when none is registered.
@@ -59,6 +63,7 @@ private:
     };
 
     std::shared_ptr<AuthRepository> authRepository_;
+    std::shared_ptr<SessionRepository> sessionRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

@@ -3,14 +3,16 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-AppNavigator::AppNavigator(QHash<QString, RouteBuilder> routes, QWidget* parent)
-    : QStackedWidget(parent), routes_(std::move(routes)) {
+AppNavigator::AppNavigator(QHash<QString, RouteBuilder> routes, UnknownRouteBuilder unknownRoute,
+                           QWidget* parent)
+    : QStackedWidget(parent), routes_(std::move(routes)), unknownRoute_(std::move(unknownRoute)) {
     setLayoutDirection(Qt::RightToLeft);
 }
 
 QWidget* AppNavigator::build(const QString& routeName) {
     const auto route = routes_.constFind(routeName);
     QWidget* screen = route != routes_.constEnd() && *route ? (*route)() : nullptr;
+    if (!screen && unknownRoute_) screen = unknownRoute_(routeName);
     if (!screen) screen = new RouteErrorPage(routeName);
     return wrap(screen);
 }
@@ -25,7 +27,9 @@ QWidget* AppNavigator::wrap(QWidget* screen) {
     return container;
 }
 
-void AppNavigator::push(const QString& routeName) { pushScreen(routeName, nullptr); }
+void AppNavigator::push(const QString& routeName) {
+    pushScreen(routeName, nullptr);
+}
 
 void AppNavigator::pushScreen(const QString& routeName, QWidget* screen) {
     QWidget* page = screen ? wrap(screen) : build(routeName);
@@ -60,6 +64,23 @@ void AppNavigator::pop() {
     emit routeChanged(stack_.last());
 }
 
+void AppNavigator::replaceAboveBottom(const QString& routeName) {
+    if (stack_.isEmpty()) {
+        push(routeName);
+        return;
+    }
+    QWidget* page = build(routeName);
+    addWidget(page);
+    setCurrentWidget(page);
+    while (count() > 2) {
+        QWidget* old = widget(1);
+        removeWidget(old);
+        old->deleteLater();
+    }
+    stack_ = QStringList{stack_.first(), routeName};
+    emit routeChanged(routeName);
+}
+
 QWidget* AppNavigator::currentScreen() const {
     QWidget* container = currentWidget();
     if (!container) return nullptr;
@@ -79,4 +100,6 @@ RouteErrorPage::RouteErrorPage(const QString& routeName, QWidget* parent)
     layout->addWidget(label);
 }
 
-QString RouteErrorPage::text() const { return text_; }
+QString RouteErrorPage::text() const {
+    return text_;
+}

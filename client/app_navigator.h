@@ -9,19 +9,27 @@
 // Builds the screen of a named route.
 using RouteBuilder = std::function<QWidget*()>;
 
+// Builds the screen shown for a route name missing from the table.
+using UnknownRouteBuilder = std::function<QWidget*(const QString& routeName)>;
+
 // The stack of named screens. Names are matched exactly; every screen sits in
-// a right-to-left container; a name missing from the table opens a page that
-// says so instead of failing.
+// a right-to-left container; a name missing from the table opens the page
+// that `unknownRoute` builds (a bare RouteErrorPage without one) instead of
+// failing.
 class AppNavigator : public QStackedWidget {
     Q_OBJECT
 public:
-    explicit AppNavigator(QHash<QString, RouteBuilder> routes, QWidget* parent = nullptr);
+    explicit AppNavigator(QHash<QString, RouteBuilder> routes, UnknownRouteBuilder unknownRoute = {},
+                          QWidget* parent = nullptr);
 
     void push(const QString& routeName);
     // Puts the route in place of the one on top.
     void replace(const QString& routeName);
     // Removes the top screen; the bottom one always stays.
     void pop();
+    // Removes every screen above the bottom one and opens the route on top
+    // of it, so that sign-in and sign-out leave one screen of each kind.
+    void replaceAboveBottom(const QString& routeName);
     // Opens an already built screen under a name (a form pushed by a form).
     void pushScreen(const QString& routeName, QWidget* screen);
 
@@ -39,6 +47,7 @@ private:
     QWidget* wrap(QWidget* screen);
 
     QHash<QString, RouteBuilder> routes_;
+    UnknownRouteBuilder unknownRoute_;
     QStringList stack_;
 };
 

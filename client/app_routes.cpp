@@ -4,26 +4,80 @@
 #include "auth_guard.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
+#include "blocs/security/security_data_bloc.h"
 #include "blocs/session/session_cubit.h"
 #include "screens/dashboard_screen.h"
+#include "screens/main_layout.h"
+#include "screens/main_menu.h"
 #include "splash_page.h"
 
 using namespace Qt::StringLiterals;
 
+ShellServices shellServices(AccountingApp& app) {
+    return ShellServices{
+        .authBloc = app.get<AuthBloc>(),
+        .session = app.get<SessionCubit>(),
+        .securityData = app.get<SecurityDataBloc>(),
+        .replaceRoute =
+            [&app](const QString& route) {
+                if (AppNavigator* navigator = app.navigator()) navigator->replace(route);
+            },
+        .currentRoute = [&app] { return app.navigator() ? app.navigator()->currentRoute() : QString(); },
+    };
+}
+
 QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
-    (void)app;
     QHash<QString, RouteBuilder> routes;
+    const auto loginScreen = [&app] { return new LoginScreen(app.get<AuthBloc>()); };
     // Each screen adds its row here as it is built.
-    routes.insert(u"splash page"_s, [] { return new SplashPage; });
-    routes.insert(u"login page"_s, [] { return new LoginScreen; });
-    routes.insert(u"dashboar"_s, [] {
-        return new AuthGuard([] { return new DashboardScreen; }, [] { return new LoginScreen; });
+    routes.insert(u"splash page"_s, [&app] {
+        return new SplashPage(app.get<AuthBloc>(), app.get<SessionCubit>(), [&app](const QString& route) {
+            if (AppNavigator* navigator = app.navigator()) navigator->replaceAboveBottom(route);
+        });
+    });
+    routes.insert(u"login page"_s, loginScreen);
+    routes.insert(u"dashboar"_s, [&app, loginScreen] {
+        return new AuthGuard(
+            app.get<AuthBloc>(),
+            [&app, loginScreen] { return new DashboardScreen(shellServices(app), loginScreen); },
+            loginScreen);
     });
     return routes;
 }
 
+namespace {
+
+// The menu's label of a route, or the route's own name when no entry opens it.
+QString routeTitle(const QString& routeName) {
+    for (const MenuItem& item : mainMenu()) {
+        if (item.key == routeName) return item.label;
+        for (const MenuItem& child : item.children)
+            if (child.key == routeName) return child.label;
+    }
+    return routeName;
+}
+
+}  // namespace
+
+UnknownRouteBuilder unknownRoute(AccountingApp& app) {
+    return [&app](const QString& routeName) -> QWidget* {
+        const auto loginScreen = [&app] { return new LoginScreen(app.get<AuthBloc>()); };
+        return new AuthGuard(
+            app.get<AuthBloc>(),
+            [&app, routeName, loginScreen] {
+                auto* error = new RouteErrorPage(routeName);
+                return new MainLayout(shellServices(app), routeTitle(routeName), nullptr, error, loginScreen);
+            },
+            loginScreen);
+    };
+}
+
 void registerAppBlocs(AccountingApp& app) {
     // Each app-wide state holder adds its row here as it is built.
-    app.registerLazy<AuthBloc>([](AccountingApp& root) { return std::make_shared<AuthBloc>(root.authRepository()); });
-    app.registerLazy<SessionCubit>([](AccountingApp&) { return std::make_shared<SessionCubit>(); });
+    app.registerLazy<AuthBloc>(
+        [](AccountingApp& root) { return std::make_shared<AuthBloc>(root.authRepository()); });
+    app.registerLazy<SessionCubit>(
+        [](AccountingApp& root) { return std::make_shared<SessionCubit>(root.sessionRepository()); });
+    app.registerLazy<SecurityDataBloc>(
+        [](AccountingApp& root) { return std::make_shared<SecurityDataBloc>(root.authRepository()); });
 }

@@ -4,11 +4,20 @@
 #include <QString>
 
 #include "app_navigator.h"
+#include "screens/shell_services.h"
 
 class AccountingApp;
 
-// The named screens of the client.
+// The named screens of the client. Each builder hands its screen the state
+// holders and repositories it needs; no screen looks them up itself.
 QHash<QString, RouteBuilder> appRoutes(AccountingApp& app);
+
+// What a route missing from the table shows: its error text inside the main
+// layout, so that the menu, the user menu and sign-out stay within reach.
+UnknownRouteBuilder unknownRoute(AccountingApp& app);
+
+// The holders and navigation steps a signed-in screen is handed.
+ShellServices shellServices(AccountingApp& app);
 
 // Registers the app-wide state holders, each made on its first lookup.
 void registerAppBlocs(AccountingApp& app);

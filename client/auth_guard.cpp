@@ -2,7 +2,6 @@
 
 #include <QVBoxLayout>
 
-#include "accounting_app.h"
 #include "blocs/auth/auth_bloc.h"
 #include "splash_page.h"
 
@@ -14,13 +13,13 @@ AuthGuard::Showing showingFor(const AuthState& state) {
 }
 }  // namespace
 
-AuthGuard::AuthGuard(Builder protectedScreen, Builder fallbackScreen, QWidget* parent)
+AuthGuard::AuthGuard(std::shared_ptr<AuthBloc> authBloc, Builder protectedScreen, Builder fallbackScreen,
+                     QWidget* parent)
     : QWidget(parent),
       protectedScreen_(std::move(protectedScreen)),
       fallbackScreen_(std::move(fallbackScreen)),
       layout_(new QVBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
-    const auto authBloc = AccountingApp::instance()->get<AuthBloc>();
     display(showingFor(authBloc->state()));
     authBloc->subscribe(this, [this](const AuthState&, const AuthState& next) { display(showingFor(next)); });
 }
@@ -34,9 +33,15 @@ void AuthGuard::display(Showing what) {
         current_->deleteLater();
     }
     switch (what) {
-        case Showing::progress: current_ = makeProgressIndicator(this); break;
-        case Showing::protectedScreen: current_ = protectedScreen_(); break;
-        case Showing::fallback: current_ = fallbackScreen_(); break;
+        case Showing::progress:
+            current_ = makeProgressIndicator(this);
+            break;
+        case Showing::protectedScreen:
+            current_ = protectedScreen_();
+            break;
+        case Showing::fallback:
+            current_ = fallbackScreen_();
+            break;
     }
     layout_->addWidget(current_);
 }

@@ -2,7 +2,9 @@
 
 #include <QWidget>
 #include <functional>
+#include <memory>
 
+class AuthBloc;
 class QVBoxLayout;
 
 // Shows a protected screen while the user is signed in, a progress indicator
@@ -13,7 +15,8 @@ class AuthGuard : public QWidget {
     Q_OBJECT
 public:
     using Builder = std::function<QWidget*()>;
-    AuthGuard(Builder protectedScreen, Builder fallbackScreen, QWidget* parent = nullptr);
+    AuthGuard(std::shared_ptr<AuthBloc> authBloc, Builder protectedScreen, Builder fallbackScreen,
+              QWidget* parent = nullptr);
 
     enum class Showing { progress, protectedScreen, fallback };
     Showing showing() const { return showing_; }

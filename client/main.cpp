@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "repository/api_client.h"
 #include "repository/auth_repository.h"
+#include "repository/session_repository.h"
 #include "services/keychain_secure_store.h"
 
 int main(int argc, char* argv[]) {
@@ -19,13 +20,20 @@ int main(int argc, char* argv[]) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     applyAppStyle(application);
 
-    ApiClient::init();
-    SecureStore::setShared(std::make_shared<KeychainSecureStore>());
-    auto authRepository = std::make_shared<AuthRepository>(std::make_unique<LoginStorageService>(),
-                                                           std::make_unique<UserProfileStorageService>());
+    // The one REST client, over the platform's secure store and the
+    // settings; the static front of ApiClient answers with it too.
+    auto secureStore = std::make_shared<KeychainSecureStore>();
+    SecureStore::setShared(secureStore);
+    auto api = std::make_shared<ApiClient>(secureStore);
+    api->installInterceptors();
+    ApiClient::setShared(api);
+    auto authRepository =
+        std::make_shared<AuthRepository>(api, std::make_unique<LoginStorageService>(secureStore),
+                                         std::make_unique<UserProfileStorageService>());
+    auto sessionRepository = std::make_shared<SessionRepository>(api);
 
     MainWindow window;
-    AccountingApp accountingApp(authRepository);
+    AccountingApp accountingApp(authRepository, sessionRepository);
     window.setCentralWidget(accountingApp.run());
     prepareAndShowWindow(window);
     return application.exec();

@@ -4,8 +4,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "accounting_app.h"
 #include "blocs/auth/auth_bloc.h"
+#include "blocs/auth/auth_notices.h"
 #include "blocs/session/session_cubit.h"
 
 using namespace Qt::StringLiterals;
@@ -24,22 +24,23 @@ QWidget* makeProgressIndicator(QWidget* parent) {
     return page;
 }
 
-SplashPage::SplashPage(QWidget* parent) : QWidget(parent) {
+SplashPage::SplashPage(std::shared_ptr<AuthBloc> authBloc, std::shared_ptr<SessionCubit> session,
+                       std::function<void(const QString& route)> openOnTop, QWidget* parent)
+    : QWidget(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(makeProgressIndicator(this));
 
-    AccountingApp* app = AccountingApp::instance();
-    const auto authBloc = app->get<AuthBloc>();
-    authBloc->subscribe(this, [app](const AuthState&, const AuthState& next) {
+    authBloc->subscribe(this, [session, openOnTop](const AuthState&, const AuthState& next) {
         if (const auto* signedIn = next.as<AuthAuthenticated>()) {
-            app->get<SessionCubit>()->initialize(signedIn->userData);
-            if (app->navigator()) app->navigator()->push(u"dashboar"_s);
+            session->initialize(signedIn->userData);
+            if (openOnTop) openOnTop(u"dashboar"_s);
         } else if (next.is<AuthUnauthenticated>()) {
-            if (app->navigator()) app->navigator()->push(u"login page"_s);
+            if (openOnTop) openOnTop(u"login page"_s);
         }
     });
+    showAuthNotices(authBloc, this);
     // Once the splash page is in place on the stack, so that what the
-    // answer pushes lands above it.
+    // answer opens lands above it.
     QTimer::singleShot(0, this, [authBloc] { authBloc->add(AppStarted{}); });
 }

@@ -1,5 +1,6 @@
-# Widgets that live beside their state holders.
+# Widgets that live beside their state holders (part of kez_ui).
 set(_bs ${CMAKE_CURRENT_LIST_DIR})
 target_sources(kez_ui PRIVATE
   ${_bs}/auth/login_screen.h ${_bs}/auth/login_screen.cpp
+  ${_bs}/auth/auth_notices.h ${_bs}/auth/auth_notices.cpp
 )

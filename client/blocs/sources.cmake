@@ -6,5 +6,6 @@ target_sources(kez_blocs PRIVATE
 target_sources(kez_blocs PRIVATE
   ${_b}/auth/auth_event.h ${_b}/auth/auth_state.h ${_b}/auth/auth_texts.h
   ${_b}/auth/auth_bloc.h ${_b}/auth/auth_bloc.cpp
-  ${_b}/session/session_cubit.h ${_b}/session/session_cubit.cpp
+  ${_b}/session/session_cubit.h ${_b}/session/session_cubit.cpp ${_b}/session/session_texts.h
+  ${_b}/security/security_data_bloc.h ${_b}/security/security_data_bloc.cpp
 )

@@ -1,7 +1,6 @@
 #include "datamodel/account_brows.h"
 
-AccountBrows AccountBrows::read(const JsonValue& o)
-{
+AccountBrows AccountBrows::read(const JsonValue& o) {
     AccountBrows r;
     r.accountingCode = kjson::truncatedInt(o, "accountingCode");
     r.accountCode = kjson::requiredText(o, "accountCode");
@@ -18,8 +17,7 @@ AccountBrows AccountBrows::read(const JsonValue& o)
     return r;
 }
 
-void AccountBrows::writeJson(JsonWriter& out) const
-{
+void AccountBrows::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("accountingCode").value(accountingCode);
     out.key("accountCode").value(accountCode);

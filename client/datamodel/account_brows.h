@@ -3,15 +3,14 @@
 // One account with its summed debit and credit, a row of a browse reply.
 // Rows compare by identity: hold them in std::shared_ptr.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class AccountBrows : public Mapable {
 public:

@@ -1,7 +1,6 @@
 #include "datamodel/account_brows_payload_params.h"
 
-void AccountBrowsPayloadParams::writeJson(JsonWriter& out) const
-{
+void AccountBrowsPayloadParams::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("fromDate").value(fromDate);
     out.key("toDate").value(toDate);

@@ -2,15 +2,14 @@
 
 // The body of one account browse request.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class AccountBrowsPayloadParams : public Mapable {
 public:

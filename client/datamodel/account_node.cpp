@@ -1,7 +1,6 @@
 #include "datamodel/account_node.h"
 
-AccountNode AccountNode::read(const JsonValue& o)
-{
+AccountNode AccountNode::read(const JsonValue& o) {
     AccountNode r;
     r.nodeCode = kjson::truncatedInt(o, "nodeCode");
     r.tenantID = kjson::truncatedInt(o, "tenantID");
@@ -19,31 +18,30 @@ AccountNode AccountNode::read(const JsonValue& o)
     return r;
 }
 
-
-double AccountNode::remainedDebit() const
-{
+double AccountNode::remainedDebit() const {
     const double d = sumDebit.value_or(0.0);
     const double c = sumCredit.value_or(0.0);
     return d > c ? d - c : 0.0;
 }
 
-double AccountNode::remainedCredit() const
-{
+double AccountNode::remainedCredit() const {
     const double d = sumDebit.value_or(0.0);
     const double c = sumCredit.value_or(0.0);
     return c > d ? c - d : 0.0;
 }
 
-QString AccountNode::nodeLevelName() const
-{
+QString AccountNode::nodeLevelName() const {
     switch (nodeLevel) {
-    case 0: return QString::fromUtf16(u"گروه حساب");
-    case 1: return QString::fromUtf16(u"حساب کل");
-    case 2: return QString::fromUtf16(u"حساب معین");
-    case 3: return QString::fromUtf16(u"حساب تفصیل");
-    default:
-        if (nodeLevel < 0)
-            return {};
-        return QString::fromUtf16(u"حساب تفصیل سطح ") + QString::number(qint64(nodeLevel) - 2);
+        case 0:
+            return QString::fromUtf16(u"گروه حساب");
+        case 1:
+            return QString::fromUtf16(u"حساب کل");
+        case 2:
+            return QString::fromUtf16(u"حساب معین");
+        case 3:
+            return QString::fromUtf16(u"حساب تفصیل");
+        default:
+            if (nodeLevel < 0) return {};
+            return QString::fromUtf16(u"حساب تفصیل سطح ") + QString::number(qint64(nodeLevel) - 2);
     }
 }

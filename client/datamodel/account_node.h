@@ -3,15 +3,14 @@
 // One node of the lazy account tree. Shared by everything that shows it;
 // children and isLoadingChildren change in place.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class AccountNode {
 public:

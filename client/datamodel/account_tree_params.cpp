@@ -1,7 +1,6 @@
 #include "datamodel/account_tree_params.h"
 
-void AccountTreeParams::writeJson(JsonWriter& out) const
-{
+void AccountTreeParams::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("queryParam").value(queryParam);
     out.key("tenantID").value(tenantID);

@@ -1,7 +1,6 @@
 #include "datamodel/accounting_balance_id.h"
 
-void AccountingBalanceId::writeJson(JsonWriter& out) const
-{
+void AccountingBalanceId::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("tenantID").value(tenantID);
     out.key("fiscalYearID").value(fiscalYearID);

@@ -2,15 +2,14 @@
 
 // The body of a balance sheet load.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class AccountingBalanceId : public Mapable {
 public:
@@ -20,9 +19,7 @@ public:
     void writeJson(JsonWriter& out) const override;
 
     // Field by field (the base holds no data).
-    friend bool operator==(const AccountingBalanceId& a, const AccountingBalanceId& b)
-    {
-        return a.tenantID == b.tenantID
-               && a.fiscalYearID == b.fiscalYearID;
+    friend bool operator==(const AccountingBalanceId& a, const AccountingBalanceId& b) {
+        return a.tenantID == b.tenantID && a.fiscalYearID == b.fiscalYearID;
     }
 };

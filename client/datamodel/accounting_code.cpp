@@ -1,10 +1,10 @@
 #include "datamodel/accounting_code.h"
 
-#include "datamodel/accounting_code_group.h"
 #include <QStringList>
 
-AccountingCode AccountingCode::read(const JsonValue& o)
-{
+#include "datamodel/accounting_code_group.h"
+
+AccountingCode AccountingCode::read(const JsonValue& o) {
     AccountingCode r;
     r.accountID = kjson::requiredInt(o, "accountID");
     r.accountCode = kjson::textOr(o, "accountCode");
@@ -22,8 +22,7 @@ AccountingCode AccountingCode::read(const JsonValue& o)
     return r;
 }
 
-void AccountingCode::writeJson(JsonWriter& out) const
-{
+void AccountingCode::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("accountID").value(accountID);
     out.key("accountCode").value(accountCode);
@@ -44,27 +43,22 @@ void AccountingCode::writeJson(JsonWriter& out) const
 namespace {
 // The chain is walked iteratively; its depth is bounded by the reader.
 template <class Part>
-QString joinChain(const AccountingCode& leaf, QStringView joint, Part part)
-{
+QString joinChain(const AccountingCode& leaf, QStringView joint, Part part) {
     QStringList parts;
-    for (const AccountingCode* a = &leaf; a; a = a->parentAccountingCode.get())
-        parts.prepend(part(*a));
+    for (const AccountingCode* a = &leaf; a; a = a->parentAccountingCode.get()) parts.prepend(part(*a));
     return parts.join(joint);
 }
-} // namespace
+}  // namespace
 
-QString AccountingCode::accountFullCode() const
-{
+QString AccountingCode::accountFullCode() const {
     return joinChain(*this, u"/", [](const AccountingCode& a) { return a.accountCode; });
 }
 
-QString AccountingCode::accountFullName() const
-{
+QString AccountingCode::accountFullName() const {
     return joinChain(*this, u" - ", [](const AccountingCode& a) { return a.accountName; });
 }
 
-void AccountingCode::getAccount()
-{
+void AccountingCode::getAccount() {
     *this = AccountingCode{};
     parentAccountID = 0;
     formalType = 0;
@@ -74,12 +68,9 @@ void AccountingCode::getAccount()
 }
 
 AccountingCode AccountingCode::copyWith(std::optional<int> newAccountTypeCode,
-                                        std::shared_ptr<AccountingCode> newParent) const
-{
+                                        std::shared_ptr<AccountingCode> newParent) const {
     AccountingCode r = *this;
-    if (newAccountTypeCode)
-        r.accountTypeCode = *newAccountTypeCode;
-    if (newParent)
-        r.parentAccountingCode = std::move(newParent);
+    if (newAccountTypeCode) r.accountTypeCode = *newAccountTypeCode;
+    if (newParent) r.parentAccountingCode = std::move(newParent);
     return r;
 }

@@ -3,15 +3,14 @@
 // An account of the chart of accounts, with its chain of parents as the server sent it.
 // Equality is identity: hold it in a std::shared_ptr and compare pointers.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class AccountingCodeGroup;
 

@@ -2,20 +2,19 @@
 
 #include "datamodel/accounting_code.h"
 
-AccountingCodeGroup AccountingCodeGroup::read(const JsonValue& o)
-{
+AccountingCodeGroup AccountingCodeGroup::read(const JsonValue& o) {
     AccountingCodeGroup r;
     r.code = kjson::requiredInt(o, "code");
     r.tenantID = kjson::requiredInt(o, "tenantID");
     r.accountGroupName = kjson::textOr(o, "accountGroupName");
     r.entityType = kjson::requiredInt(o, "entityType");
     r.description = kjson::textOr(o, "description");
-    r.accountingCodes = kjson::optionalList<AccountingCode>(o, "accountingCodes", true, kjson::ListForm::arrayOrText);
+    r.accountingCodes =
+        kjson::optionalList<AccountingCode>(o, "accountingCodes", true, kjson::ListForm::arrayOrText);
     return r;
 }
 
-void AccountingCodeGroup::writeJson(JsonWriter& out) const
-{
+void AccountingCodeGroup::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("code").value(code);
     out.key("tenantID").value(tenantID);
@@ -26,8 +25,7 @@ void AccountingCodeGroup::writeJson(JsonWriter& out) const
     out.endObject();
 }
 
-AccountingCodeGroup AccountingCodeGroup::copyWith(std::optional<int> newEntityType) const
-{
+AccountingCodeGroup AccountingCodeGroup::copyWith(std::optional<int> newEntityType) const {
     AccountingCodeGroup r;
     r.code = code;
     r.tenantID = tenantID;

@@ -3,15 +3,14 @@
 // An account group: classifies accounts by the statement they belong to.
 // Equality is identity: hold it in a std::shared_ptr and compare pointers.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class AccountingCode;
 
@@ -22,7 +21,8 @@ public:
     QString accountGroupName;
     int entityType = 0;
     QString description;
-    std::optional<QList<std::shared_ptr<AccountingCode>>> accountingCodes = QList<std::shared_ptr<AccountingCode>>{};  // written as one JSON text
+    std::optional<QList<std::shared_ptr<AccountingCode>>> accountingCodes =
+        QList<std::shared_ptr<AccountingCode>>{};  // written as one JSON text
 
     KEZ_JSON_READERS(AccountingCodeGroup)
     void writeJson(JsonWriter& out) const override;

@@ -2,16 +2,15 @@
 
 // An (account, tenant) pair, as the balance sheet layout sends it.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-#include "datamodel/accounting_code.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/accounting_code.h"
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class AccountingCodeId : public Mapable {
 public:
@@ -21,10 +20,8 @@ public:
     void writeJson(JsonWriter& out) const override;
 
     // Field by field (the base holds no data).
-    friend bool operator==(const AccountingCodeId& a, const AccountingCodeId& b)
-    {
-        return a.accountID == b.accountID
-               && a.tenantID == b.tenantID;
+    friend bool operator==(const AccountingCodeId& a, const AccountingCodeId& b) {
+        return a.accountID == b.accountID && a.tenantID == b.tenantID;
     }
 
     AccountingCodeId() = default;

@@ -1,7 +1,6 @@
 #include "datamodel/accounting_code_lists.h"
 
-const QList<NameValue>& entityTypes()
-{
+const QList<NameValue>& entityTypes() {
     // 16 is accumulated depreciation: the one balance sheet section (a contra
     // asset the balance sheet subtracts) that has no kind of its own otherwise.
     static const QList<NameValue> list{
@@ -19,8 +18,7 @@ const QList<NameValue>& entityTypes()
     return list;
 }
 
-const QList<NameValue>& accountStates()
-{
+const QList<NameValue>& accountStates() {
     static const QList<NameValue> list{
         {QString::fromUtf16(u"بدهکار"), 1},
         {QString::fromUtf16(u"بستانکار"), 2},
@@ -30,8 +28,7 @@ const QList<NameValue>& accountStates()
     return list;
 }
 
-const QList<NameValue>& accountTypes()
-{
+const QList<NameValue>& accountTypes() {
     static const QList<NameValue> list{
         {QString::fromUtf16(u"کل"), 1},
         {QString::fromUtf16(u"معین"), 2},

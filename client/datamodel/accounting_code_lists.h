@@ -1,8 +1,8 @@
 #pragma once
 
-#include "datamodel/name_value.h"
-
 #include <QList>
+
+#include "datamodel/name_value.h"
 
 // The fixed code lists of the accounts, built once and shared by every screen.
 

@@ -1,7 +1,6 @@
 #include "datamodel/accounting_fiscal_year.h"
 
-AccountingFiscalYear AccountingFiscalYear::read(const JsonValue& o)
-{
+AccountingFiscalYear AccountingFiscalYear::read(const JsonValue& o) {
     AccountingFiscalYear r;
     r.fiscalYearID = kjson::requiredInt(o, "fiscalYearID");
     r.tenantID = kjson::requiredInt(o, "tenantID");
@@ -12,8 +11,7 @@ AccountingFiscalYear AccountingFiscalYear::read(const JsonValue& o)
     return r;
 }
 
-void AccountingFiscalYear::writeJson(JsonWriter& out) const
-{
+void AccountingFiscalYear::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("fiscalYearID").value(fiscalYearID);
     out.key("tenantID").value(tenantID);
@@ -24,16 +22,12 @@ void AccountingFiscalYear::writeJson(JsonWriter& out) const
     out.endObject();
 }
 
-QDateTime AccountingFiscalYear::startDateOrNow()
-{
-    if (!startDate)
-        startDate = QDateTime::currentDateTime();
+QDateTime AccountingFiscalYear::startDateOrNow() {
+    if (!startDate) startDate = QDateTime::currentDateTime();
     return *startDate;
 }
 
-QDateTime AccountingFiscalYear::endDateOrNow()
-{
-    if (!endDate)
-        endDate = QDateTime::currentDateTime();
+QDateTime AccountingFiscalYear::endDateOrNow() {
+    if (!endDate) endDate = QDateTime::currentDateTime();
     return *endDate;
 }

@@ -3,15 +3,14 @@
 // An accounting book: a named span of dates of one tenant.
 // Equality is identity: hold it in a std::shared_ptr and compare pointers.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class AccountingFiscalYear : public Mapable {
 public:

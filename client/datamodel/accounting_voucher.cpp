@@ -1,10 +1,9 @@
 #include "datamodel/accounting_voucher.h"
 
-#include "datamodel/point_simple_data.h"
 #include "datamodel/accounting_voucher_line.h"
+#include "datamodel/point_simple_data.h"
 
-AccountingVoucher AccountingVoucher::read(const JsonValue& o)
-{
+AccountingVoucher AccountingVoucher::read(const JsonValue& o) {
     AccountingVoucher r;
     r.voucherID = kjson::optionalInt(o, "voucherID");
     r.voucherNumber = kjson::requiredInt(o, "voucherNumber");
@@ -33,8 +32,7 @@ AccountingVoucher AccountingVoucher::read(const JsonValue& o)
     return r;
 }
 
-void AccountingVoucher::writeJson(JsonWriter& out) const
-{
+void AccountingVoucher::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("voucherID").value(voucherID);
     out.key("voucherNumber").value(voucherNumber);
@@ -63,8 +61,7 @@ void AccountingVoucher::writeJson(JsonWriter& out) const
     out.endObject();
 }
 
-AccountingVoucher AccountingVoucher::getVoucher()
-{
+AccountingVoucher AccountingVoucher::getVoucher() {
     const QDateTime now = QDateTime::currentDateTime();
     AccountingVoucher v;
     v.voucherID = 0;

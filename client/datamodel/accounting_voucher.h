@@ -4,15 +4,14 @@
 // the debit and credit totals over all lines. Certified while
 // certainedDateTime is present.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class PointSimpleData;
 class AccountingVoucherLine;

@@ -1,10 +1,9 @@
 #include "datamodel/accounting_voucher_line.h"
 
-#include "datamodel/accounting_voucher.h"
 #include "datamodel/accounting_code.h"
+#include "datamodel/accounting_voucher.h"
 
-AccountingVoucherLine AccountingVoucherLine::read(const JsonValue& o)
-{
+AccountingVoucherLine AccountingVoucherLine::read(const JsonValue& o) {
     AccountingVoucherLine r;
     r.voucherLineID = kjson::requiredInt(o, "voucherLineID");
     r.voucherID = kjson::requiredInt(o, "voucherID");
@@ -21,8 +20,7 @@ AccountingVoucherLine AccountingVoucherLine::read(const JsonValue& o)
     return r;
 }
 
-void AccountingVoucherLine::writeJson(JsonWriter& out) const
-{
+void AccountingVoucherLine::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("voucherLineID").value(voucherLineID);
     out.key("voucherID").value(voucherID);
@@ -39,8 +37,7 @@ void AccountingVoucherLine::writeJson(JsonWriter& out) const
     out.endObject();
 }
 
-void AccountingVoucherLine::writeMap(JsonWriter& out) const
-{
+void AccountingVoucherLine::writeMap(JsonWriter& out) const {
     // The twelve keys, then the account's name before the object closes.
     JsonWriter inner;
     writeJson(inner);
@@ -51,20 +48,17 @@ void AccountingVoucherLine::writeMap(JsonWriter& out) const
     out.rawValue(text + ",\"accountName\":" + name.text() + '}');
 }
 
-QByteArray AccountingVoucherLine::toMapText() const
-{
+QByteArray AccountingVoucherLine::toMapText() const {
     JsonWriter out;
     writeMap(out);
     return out.take();
 }
 
-QJsonObject AccountingVoucherLine::toMap() const
-{
+QJsonObject AccountingVoucherLine::toMap() const {
     return jsonObjectOf(toMapText());
 }
 
-AccountingVoucherLine AccountingVoucherLine::getVoucherLine(int voucherID, int lineNumber)
-{
+AccountingVoucherLine AccountingVoucherLine::getVoucherLine(int voucherID, int lineNumber) {
     AccountingVoucherLine l;
     l.voucherID = voucherID;
     l.lineNumber = lineNumber;

@@ -1,7 +1,6 @@
 #include "datamodel/balance_data.h"
 
-BalanceData BalanceData::read(const JsonValue& o)
-{
+BalanceData BalanceData::read(const JsonValue& o) {
     BalanceData r;
     r.accountID = kjson::truncatedInt(o, "accountID");
     r.accountCode = kjson::requiredText(o, "accountCode");
@@ -18,8 +17,7 @@ BalanceData BalanceData::read(const JsonValue& o)
     return r;
 }
 
-void BalanceData::writeJson(JsonWriter& out) const
-{
+void BalanceData::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("accountID").value(accountID);
     out.key("accountCode").value(accountCode);

@@ -1,14 +1,13 @@
 #include "datamodel/department.h"
 
-#include "datamodel/department_dependent.h"
-#include "datamodel/orgchart_position.h"
-#include "datamodel/orgchart_point.h"
 #include "datamodel/department_dependency.h"
-#include "datamodel/person.h"
+#include "datamodel/department_dependent.h"
 #include "datamodel/department_workshift.h"
+#include "datamodel/orgchart_point.h"
+#include "datamodel/orgchart_position.h"
+#include "datamodel/person.h"
 
-Department Department::read(const JsonValue& o)
-{
+Department Department::read(const JsonValue& o) {
     Department r;
     r.code = kjson::requiredInt(o, "code");
     r.personCode = kjson::requiredInt(o, "personCode");
@@ -34,8 +33,7 @@ Department Department::read(const JsonValue& o)
     return r;
 }
 
-void Department::writeJson(JsonWriter& out) const
-{
+void Department::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("code").value(code);
     out.key("personCode").value(personCode);

@@ -2,15 +2,14 @@
 
 // A department of a tenant's organisation.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class DepartmentDependent;
 class OrgChartPosition;

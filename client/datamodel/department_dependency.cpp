@@ -2,8 +2,7 @@
 
 #include "datamodel/department.h"
 
-DepartmentDependency DepartmentDependency::read(const JsonValue& o)
-{
+DepartmentDependency DepartmentDependency::read(const JsonValue& o) {
     DepartmentDependency r;
     r.idenCode = kjson::requiredInt(o, "idenCode");
     r.dependencyType = kjson::optionalInt(o, "dependencyType");
@@ -14,8 +13,7 @@ DepartmentDependency DepartmentDependency::read(const JsonValue& o)
     return r;
 }
 
-void DepartmentDependency::writeJson(JsonWriter& out) const
-{
+void DepartmentDependency::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("idenCode").value(idenCode);
     out.key("dependencyType").value(dependencyType);

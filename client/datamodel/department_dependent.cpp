@@ -1,7 +1,6 @@
 #include "datamodel/department_dependent.h"
 
-DepartmentDependent DepartmentDependent::read(const JsonValue& o)
-{
+DepartmentDependent DepartmentDependent::read(const JsonValue& o) {
     DepartmentDependent r;
     r.dependentCode = kjson::requiredInt(o, "dependentCode");
     r.departmentCode = kjson::requiredInt(o, "departmentCode");
@@ -9,8 +8,7 @@ DepartmentDependent DepartmentDependent::read(const JsonValue& o)
     return r;
 }
 
-void DepartmentDependent::writeJson(JsonWriter& out) const
-{
+void DepartmentDependent::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("dependentCode").value(dependentCode);
     out.key("departmentCode").value(departmentCode);
@@ -18,12 +16,14 @@ void DepartmentDependent::writeJson(JsonWriter& out) const
     out.endObject();
 }
 
-std::shared_ptr<DepartmentDependent> DepartmentDependent::readShared(const JsonValue& object)
-{
+std::shared_ptr<DepartmentDependent> DepartmentDependent::readShared(const JsonValue& object) {
     const DepartmentDependent plain = read(object);
     switch (plain.dependencyTypeCode.value_or(0)) {
-    case 1: return std::make_shared<MasterDepartmentDependent>(plain);
-    case 2: return std::make_shared<ObserverDepartmentDependent>(plain);
-    default: return std::make_shared<DepartmentDependent>(plain);
+        case 1:
+            return std::make_shared<MasterDepartmentDependent>(plain);
+        case 2:
+            return std::make_shared<ObserverDepartmentDependent>(plain);
+        default:
+            return std::make_shared<DepartmentDependent>(plain);
     }
 }

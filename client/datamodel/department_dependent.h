@@ -3,15 +3,14 @@
 // A department that depends on another. Reading picks the kind by
 // "dependencyTypeCode": 1 master, 2 observer, anything else a plain one.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class DepartmentDependent : public Mapable {
 public:

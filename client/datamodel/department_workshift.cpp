@@ -3,8 +3,7 @@
 #include "datamodel/department.h"
 #include "datamodel/work_shift.h"
 
-DepartmentWorkShift DepartmentWorkShift::read(const JsonValue& o)
-{
+DepartmentWorkShift DepartmentWorkShift::read(const JsonValue& o) {
     DepartmentWorkShift r;
     r.departmentCode = kjson::requiredInt(o, "departmentCode");
     r.workShiftCode = kjson::requiredInt(o, "workShiftCode");
@@ -21,8 +20,7 @@ DepartmentWorkShift DepartmentWorkShift::read(const JsonValue& o)
     return r;
 }
 
-void DepartmentWorkShift::writeJson(JsonWriter& out) const
-{
+void DepartmentWorkShift::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("departmentCode").value(departmentCode);
     out.key("workShiftCode").value(workShiftCode);

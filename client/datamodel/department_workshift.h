@@ -2,16 +2,15 @@
 
 // A work shift of a department.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-#include "datamodel/work_time.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
+#include "datamodel/work_time.h"
 
 class Department;
 class WorkShift;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <stdexcept>
 
 // A record that cannot be read from its JSON form. what() is the text shown to

@@ -7,20 +7,19 @@
 // the integer 7, while an integer field must refuse a number written with a
 // fraction or an exponent.
 
-#include "datamodel/json_error.h"
+#include <rapidjson/fwd.h>
 
 #include <QByteArrayView>
 #include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
-
-#include <rapidjson/fwd.h>
-
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_error.h"
 
 using JsonValue = rapidjson::Value;
 
@@ -33,8 +32,7 @@ inline constexpr int kMaxDepth = 64;
 void parseObject(QByteArrayView text, const std::function<void(const JsonValue&)>& read);
 
 template <class T>
-T decodeText(QByteArrayView text)
-{
+T decodeText(QByteArrayView text) {
     std::optional<T> result;
     parseObject(text, [&](const JsonValue& v) { result.emplace(T::read(v)); });
     return std::move(*result);
@@ -43,8 +41,7 @@ T decodeText(QByteArrayView text)
 QByteArray textOf(const QJsonObject& object);
 
 template <class T>
-T decodeObject(const QJsonObject& object)
-{
+T decodeObject(const QJsonObject& object) {
     return decodeText<T>(textOf(object));
 }
 
@@ -55,7 +52,7 @@ bool isAbsentOrNull(const JsonValue& o, const char* key);
 // Integers: a JSON number written without fraction or exponent that fits an int.
 int requiredInt(const JsonValue& o, const char* key);
 std::optional<int> optionalInt(const JsonValue& o, const char* key);
-int intOr(const JsonValue& o, const char* key, int fallback); // absent or null: fallback
+int intOr(const JsonValue& o, const char* key, int fallback);  // absent or null: fallback
 // Any JSON number, truncated toward zero.
 int truncatedInt(const JsonValue& o, const char* key);
 std::optional<int> optionalTruncatedInt(const JsonValue& o, const char* key);
@@ -109,8 +106,7 @@ bool isNull(const JsonValue& v);
 
 // A record kind that picks its own subclass provides readShared().
 template <class T>
-std::shared_ptr<T> makeRecord(const JsonValue& object)
-{
+std::shared_ptr<T> makeRecord(const JsonValue& object) {
     if constexpr (requires { T::readShared(object); })
         return T::readShared(object);
     else
@@ -118,8 +114,7 @@ std::shared_ptr<T> makeRecord(const JsonValue& object)
 }
 
 template <class T>
-std::shared_ptr<T> readRecord(const JsonValue& v, const char* key)
-{
+std::shared_ptr<T> readRecord(const JsonValue& v, const char* key) {
     DepthGuard guard(key);
     const JsonValue& object = requireObject(v, key);
     try {
@@ -132,20 +127,16 @@ std::shared_ptr<T> readRecord(const JsonValue& v, const char* key)
 // Absent or null: none; otherwise an object read by T::read. With
 // emptyTextIsAbsent, the text "" also gives none.
 template <class T>
-std::shared_ptr<T> optionalRecord(const JsonValue& o, const char* key, bool emptyTextIsAbsent = false)
-{
+std::shared_ptr<T> optionalRecord(const JsonValue& o, const char* key, bool emptyTextIsAbsent = false) {
     const JsonValue* v = find(o, key);
-    if (!v || isNull(*v) || (emptyTextIsAbsent && isEmptyText(*v)))
-        return nullptr;
+    if (!v || isNull(*v) || (emptyTextIsAbsent && isEmptyText(*v))) return nullptr;
     return readRecord<T>(*v, key);
 }
 
 template <class T>
-std::shared_ptr<T> requiredRecord(const JsonValue& o, const char* key)
-{
+std::shared_ptr<T> requiredRecord(const JsonValue& o, const char* key) {
     const JsonValue* v = find(o, key);
-    if (!v || isNull(*v))
-        fail(key, "an object is required");
+    if (!v || isNull(*v)) fail(key, "an object is required");
     return readRecord<T>(*v, key);
 }
 
@@ -153,27 +144,26 @@ std::shared_ptr<T> requiredRecord(const JsonValue& o, const char* key)
 enum class ListForm { array, arrayOrText };
 
 // Parses a text value that holds a JSON array and calls read with it.
-void parseArrayText(const JsonValue& text, const char* key, const std::function<void(const JsonValue&)>& read);
+void parseArrayText(const JsonValue& text, const char* key,
+                    const std::function<void(const JsonValue&)>& read);
 bool isString(const JsonValue& v);
 
 template <class T>
-QList<std::shared_ptr<T>> readRecordList(const JsonValue& v, const char* key, ListForm form = ListForm::array)
-{
+QList<std::shared_ptr<T>> readRecordList(const JsonValue& v, const char* key,
+                                         ListForm form = ListForm::array) {
     if (form == ListForm::arrayOrText && isString(v)) {
         QList<std::shared_ptr<T>> list;
         parseArrayText(v, key, [&](const JsonValue& array) { list = readRecordList<T>(array, key); });
         return list;
     }
-    if (!isArray(v))
-        fail(key, "a list is required");
+    if (!isArray(v)) fail(key, "a list is required");
     DepthGuard guard(key);
     const qsizetype n = arraySize(v);
     QList<std::shared_ptr<T>> list;
     list.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         const JsonValue& element = arrayAt(v, i);
-        if (!isObject(element))
-            failElement(key, i, "an object is required");
+        if (!isObject(element)) failElement(key, i, "an object is required");
         try {
             list.append(makeRecord<T>(element));
         } catch (const JsonFormatError& e) {
@@ -186,38 +176,37 @@ QList<std::shared_ptr<T>> readRecordList(const JsonValue& v, const char* key, Li
 // Absent or null (or "" with emptyTextIsAbsent): none.
 template <class T>
 std::optional<QList<std::shared_ptr<T>>> optionalList(const JsonValue& o, const char* key,
-                                                      bool emptyTextIsAbsent = false, ListForm form = ListForm::array)
-{
+                                                      bool emptyTextIsAbsent = false,
+                                                      ListForm form = ListForm::array) {
     const JsonValue* v = find(o, key);
-    if (!v || isNull(*v) || (emptyTextIsAbsent && isEmptyText(*v)))
-        return std::nullopt;
+    if (!v || isNull(*v) || (emptyTextIsAbsent && isEmptyText(*v))) return std::nullopt;
     return readRecordList<T>(*v, key, form);
 }
 
 // Absent or null: the empty list.
 template <class T>
-QList<std::shared_ptr<T>> listOrEmpty(const JsonValue& o, const char* key)
-{
+QList<std::shared_ptr<T>> listOrEmpty(const JsonValue& o, const char* key) {
     const JsonValue* v = find(o, key);
-    if (!v || isNull(*v))
-        return {};
+    if (!v || isNull(*v)) return {};
     return readRecordList<T>(*v, key);
 }
 
 template <class T>
-QList<std::shared_ptr<T>> requiredList(const JsonValue& o, const char* key, ListForm form = ListForm::array)
-{
+QList<std::shared_ptr<T>> requiredList(const JsonValue& o, const char* key, ListForm form = ListForm::array) {
     const JsonValue* v = find(o, key);
-    if (!v || isNull(*v))
-        fail(key, "a list is required");
+    if (!v || isNull(*v)) fail(key, "a list is required");
     return readRecordList<T>(*v, key, form);
 }
 
-} // namespace kjson
+}  // namespace kjson
 
 // Declares the readers of a record: read() from the parsed DOM, fromJson()
 // from a QJsonObject, fromJsonText() from JSON text.
-#define KEZ_JSON_READERS(T)                                                                        \
-    static T read(const JsonValue& object);                                                        \
-    static T fromJson(const QJsonObject& object) { return kjson::decodeObject<T>(object); }        \
-    static T fromJsonText(QByteArrayView text) { return kjson::decodeText<T>(text); }
+#define KEZ_JSON_READERS(T)                        \
+    static T read(const JsonValue& object);        \
+    static T fromJson(const QJsonObject& object) { \
+        return kjson::decodeObject<T>(object);     \
+    }                                              \
+    static T fromJsonText(QByteArrayView text) {   \
+        return kjson::decodeText<T>(text);         \
+    }

@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,49 +35,40 @@ public:
     JsonWriter& rawValue(QByteArrayView json);
 
     template <class T>
-    JsonWriter& value(const std::optional<T>& v)
-    {
+    JsonWriter& value(const std::optional<T>& v) {
         return v ? value(*v) : null();
     }
 
     template <class R>
-    JsonWriter& record(const std::shared_ptr<R>& r)
-    {
-        if (!r)
-            return null();
+    JsonWriter& record(const std::shared_ptr<R>& r) {
+        if (!r) return null();
         r->writeJson(*this);
         return *this;
     }
 
     template <class R>
-    JsonWriter& records(const QList<std::shared_ptr<R>>& list)
-    {
+    JsonWriter& records(const QList<std::shared_ptr<R>>& list) {
         beginArray();
-        for (const auto& r : list)
-            record(r);
+        for (const auto& r : list) record(r);
         return endArray();
     }
 
     template <class R>
-    JsonWriter& records(const std::optional<QList<std::shared_ptr<R>>>& list)
-    {
+    JsonWriter& records(const std::optional<QList<std::shared_ptr<R>>>& list) {
         return list ? records(*list) : null();
     }
 
     // A list written as one string that holds the list's own JSON text.
     template <class R>
-    JsonWriter& recordsAsText(const std::optional<QList<std::shared_ptr<R>>>& list)
-    {
-        if (!list)
-            return null();
+    JsonWriter& recordsAsText(const std::optional<QList<std::shared_ptr<R>>>& list) {
+        if (!list) return null();
         JsonWriter inner;
         inner.records(*list);
         return value(QString::fromUtf8(inner.text()));
     }
 
     template <class R>
-    JsonWriter& recordsAsText(const QList<std::shared_ptr<R>>& list)
-    {
+    JsonWriter& recordsAsText(const QList<std::shared_ptr<R>>& list) {
         JsonWriter inner;
         inner.records(list);
         return value(QString::fromUtf8(inner.text()));
@@ -92,7 +82,7 @@ private:
     void writeString(const QString& s);
 
     QByteArray m_out;
-    std::vector<bool> m_first; // per open container: nothing written yet
+    std::vector<bool> m_first;  // per open container: nothing written yet
     bool m_afterKey = false;
 };
 

@@ -2,19 +2,16 @@
 
 #include <QJsonDocument>
 
-QByteArray Mapable::toJsonText() const
-{
+QByteArray Mapable::toJsonText() const {
     JsonWriter out;
     writeJson(out);
     return out.take();
 }
 
-QJsonObject Mapable::toJson() const
-{
+QJsonObject Mapable::toJson() const {
     return jsonObjectOf(toJsonText());
 }
 
-QJsonObject jsonObjectOf(const QByteArray& text)
-{
+QJsonObject jsonObjectOf(const QByteArray& text) {
     return QJsonDocument::fromJson(text).object();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "datamodel/json_write.h"
-
 #include <QJsonObject>
+
+#include "datamodel/json_write.h"
 
 // The common base of the records that have a JSON form, so that a search can
 // hand back records of any kind.
@@ -34,8 +34,7 @@ public:
 
 // For records that write JSON without being Mapable.
 template <class R>
-QByteArray jsonTextOf(const R& record)
-{
+QByteArray jsonTextOf(const R& record) {
     JsonWriter out;
     record.writeJson(out);
     return out.take();

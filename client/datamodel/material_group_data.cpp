@@ -1,7 +1,6 @@
 #include "datamodel/material_group_data.h"
 
-MaterialGroupData MaterialGroupData::read(const JsonValue& o)
-{
+MaterialGroupData MaterialGroupData::read(const JsonValue& o) {
     MaterialGroupData r;
     r.code = kjson::requiredInt(o, "code");
     r.groupName = kjson::requiredText(o, "groupName");
@@ -12,12 +11,12 @@ MaterialGroupData MaterialGroupData::read(const JsonValue& o)
     r.materialType = kjson::optionalInt(o, "materialType");
     r.tenantID = kjson::optionalInt(o, "tenantID");
     r.hasChild = kjson::requiredBool(o, "hasChild");
-    r.childGroups = kjson::optionalList<MaterialGroupData>(o, "childGroups", true, kjson::ListForm::arrayOrText);
+    r.childGroups =
+        kjson::optionalList<MaterialGroupData>(o, "childGroups", true, kjson::ListForm::arrayOrText);
     return r;
 }
 
-void MaterialGroupData::writeJson(JsonWriter& out) const
-{
+void MaterialGroupData::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("code").value(code);
     out.key("groupName").value(groupName);
@@ -32,26 +31,20 @@ void MaterialGroupData::writeJson(JsonWriter& out) const
     out.endObject();
 }
 
-QList<std::shared_ptr<MaterialGroupData>> MaterialGroupData::getChildren() const
-{
+QList<std::shared_ptr<MaterialGroupData>> MaterialGroupData::getChildren() const {
     return childGroups.value_or(QList<std::shared_ptr<MaterialGroupData>>{});
 }
 
-bool MaterialGroupData::hasChildrenButNotLoaded() const
-{
+bool MaterialGroupData::hasChildrenButNotLoaded() const {
     return hasChild && (!childGroups || childGroups->isEmpty());
 }
 
-void MaterialGroupData::addChildren(const QList<std::shared_ptr<MaterialGroupData>>& children)
-{
-    if (!childGroups)
-        childGroups.emplace();
+void MaterialGroupData::addChildren(const QList<std::shared_ptr<MaterialGroupData>>& children) {
+    if (!childGroups) childGroups.emplace();
     childGroups->append(children);
 }
 
-void MaterialGroupData::clearChildren()
-{
-    if (!childGroups)
-        childGroups.emplace();
+void MaterialGroupData::clearChildren() {
+    if (!childGroups) childGroups.emplace();
     childGroups->clear();
 }

@@ -3,15 +3,14 @@
 // A node of the goods-and-services group tree; the children are loaded on
 // demand and changed in place.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class MaterialGroupData : public TreeFormat {
 public:

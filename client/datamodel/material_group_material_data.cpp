@@ -1,7 +1,6 @@
 #include "datamodel/material_group_material_data.h"
 
-MaterialGroupMaterialData MaterialGroupMaterialData::read(const JsonValue& o)
-{
+MaterialGroupMaterialData MaterialGroupMaterialData::read(const JsonValue& o) {
     MaterialGroupMaterialData r;
     r.defaultMaterialGroup = kjson::optionalBool(o, "defaultMaterialGroup");
     r.materialGroupCode = kjson::requiredInt(o, "materialGroupCode");
@@ -9,8 +8,7 @@ MaterialGroupMaterialData MaterialGroupMaterialData::read(const JsonValue& o)
     return r;
 }
 
-void MaterialGroupMaterialData::writeJson(JsonWriter& out) const
-{
+void MaterialGroupMaterialData::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("defaultMaterialGroup").value(defaultMaterialGroup);
     out.key("materialGroupCode").value(materialGroupCode);

@@ -1,11 +1,10 @@
 #include "datamodel/material_or_service.h"
 
-#include "datamodel/measure_unit_define_data.h"
 #include "datamodel/material_group_material_data.h"
 #include "datamodel/material_property_data.h"
+#include "datamodel/measure_unit_define_data.h"
 
-MaterialOrService MaterialOrService::read(const JsonValue& o)
-{
+MaterialOrService MaterialOrService::read(const JsonValue& o) {
     MaterialOrService r;
     r.code = kjson::requiredText(o, "code");
     r.name = kjson::requiredText(o, "name");
@@ -27,8 +26,7 @@ MaterialOrService MaterialOrService::read(const JsonValue& o)
     return r;
 }
 
-void MaterialOrService::writeJson(JsonWriter& out) const
-{
+void MaterialOrService::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("code").value(code);
     out.key("name").value(name);

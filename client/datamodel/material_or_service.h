@@ -3,15 +3,14 @@
 // A good or a service as the server keeps it. The measure unit definition,
 // the groups and the properties are read only.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class MeasureUnitDefineData;
 class MaterialGroupMaterialData;

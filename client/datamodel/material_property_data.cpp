@@ -2,8 +2,7 @@
 
 #include "datamodel/material_property_item_data.h"
 
-MaterialPropertyData MaterialPropertyData::read(const JsonValue& o)
-{
+MaterialPropertyData MaterialPropertyData::read(const JsonValue& o) {
     MaterialPropertyData r;
     r.idenCode = kjson::requiredInt(o, "idenCode");
     r.propertyName = kjson::requiredText(o, "propertyName");
@@ -30,8 +29,7 @@ MaterialPropertyData MaterialPropertyData::read(const JsonValue& o)
     return r;
 }
 
-void MaterialPropertyData::writeJson(JsonWriter& out) const
-{
+void MaterialPropertyData::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("idenCode").value(idenCode);
     out.key("propertyName").value(propertyName);

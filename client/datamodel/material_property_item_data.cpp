@@ -1,7 +1,6 @@
 #include "datamodel/material_property_item_data.h"
 
-MaterialPropertyItemData MaterialPropertyItemData::read(const JsonValue& o)
-{
+MaterialPropertyItemData MaterialPropertyItemData::read(const JsonValue& o) {
     MaterialPropertyItemData r;
     r.propertyIdenCode = kjson::requiredInt(o, "propertyIdenCode");
     r.propertyValue = kjson::requiredInt(o, "propertyValue");
@@ -14,8 +13,7 @@ MaterialPropertyItemData MaterialPropertyItemData::read(const JsonValue& o)
     return r;
 }
 
-void MaterialPropertyItemData::writeJson(JsonWriter& out) const
-{
+void MaterialPropertyItemData::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("propertyIdenCode").value(propertyIdenCode);
     out.key("propertyValue").value(propertyValue);

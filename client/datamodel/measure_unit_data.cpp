@@ -1,7 +1,6 @@
 #include "datamodel/measure_unit_data.h"
 
-MeasureUnitData MeasureUnitData::read(const JsonValue& o)
-{
+MeasureUnitData MeasureUnitData::read(const JsonValue& o) {
     MeasureUnitData r;
     r.code = kjson::requiredInt(o, "code");
     r.unitName = kjson::requiredText(o, "unitName");
@@ -14,8 +13,7 @@ MeasureUnitData MeasureUnitData::read(const JsonValue& o)
     return r;
 }
 
-void MeasureUnitData::writeJson(JsonWriter& out) const
-{
+void MeasureUnitData::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("code").value(code);
     out.key("unitName").value(unitName);

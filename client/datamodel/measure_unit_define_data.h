@@ -2,15 +2,14 @@
 
 // A named set of measure units with their conversion steps.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class MeasureUnitDefineDetData;
 

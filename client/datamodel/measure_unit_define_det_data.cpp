@@ -2,8 +2,7 @@
 
 #include "datamodel/measure_unit_data.h"
 
-MeasureUnitDefineDetData MeasureUnitDefineDetData::read(const JsonValue& o)
-{
+MeasureUnitDefineDetData MeasureUnitDefineDetData::read(const JsonValue& o) {
     MeasureUnitDefineDetData r;
     r.idenCode = kjson::requiredInt(o, "idenCode");
     r.defineIdenCode = kjson::requiredInt(o, "defineIdenCode");
@@ -16,8 +15,7 @@ MeasureUnitDefineDetData MeasureUnitDefineDetData::read(const JsonValue& o)
     return r;
 }
 
-void MeasureUnitDefineDetData::writeJson(JsonWriter& out) const
-{
+void MeasureUnitDefineDetData::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("idenCode").value(idenCode);
     out.key("defineIdenCode").value(defineIdenCode);

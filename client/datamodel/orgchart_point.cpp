@@ -1,11 +1,10 @@
 #include "datamodel/orgchart_point.h"
 
-#include "datamodel/personnel.h"
 #include "datamodel/department.h"
 #include "datamodel/orgchart_position.h"
+#include "datamodel/personnel.h"
 
-OrgChartPoint OrgChartPoint::read(const JsonValue& o)
-{
+OrgChartPoint OrgChartPoint::read(const JsonValue& o) {
     OrgChartPoint r;
     r.idenCode = kjson::requiredInt(o, "idenCode");
     r.positionId = kjson::optionalInt(o, "positionId");
@@ -22,8 +21,7 @@ OrgChartPoint OrgChartPoint::read(const JsonValue& o)
     return r;
 }
 
-void OrgChartPoint::writeJson(JsonWriter& out) const
-{
+void OrgChartPoint::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("idenCode").value(idenCode);
     out.key("positionId").value(positionId);

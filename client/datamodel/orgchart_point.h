@@ -3,15 +3,14 @@
 // One personnel member placed on one position of one department and shift
 // for a period.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class Personnel;
 class Department;

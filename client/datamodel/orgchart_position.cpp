@@ -1,11 +1,10 @@
 #include "datamodel/orgchart_position.h"
 
 #include "datamodel/department.h"
-#include "datamodel/work_shift.h"
 #include "datamodel/orgchart_point.h"
+#include "datamodel/work_shift.h"
 
-OrgChartPosition OrgChartPosition::read(const JsonValue& o)
-{
+OrgChartPosition OrgChartPosition::read(const JsonValue& o) {
     OrgChartPosition r;
     r.positionID = kjson::requiredInt(o, "positionID");
     r.departmentCode = kjson::requiredInt(o, "departmentCode");
@@ -26,8 +25,7 @@ OrgChartPosition OrgChartPosition::read(const JsonValue& o)
     return r;
 }
 
-void OrgChartPosition::writeJson(JsonWriter& out) const
-{
+void OrgChartPosition::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("positionID").value(positionID);
     out.key("departmentCode").value(departmentCode);

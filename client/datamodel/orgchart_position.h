@@ -2,15 +2,14 @@
 
 // A position of the organisation chart; the user's role is one of these.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class Department;
 class WorkShift;

@@ -2,8 +2,7 @@
 
 #include "datamodel/permission_name.h"
 
-PermissionLevel PermissionLevel::read(const JsonValue& o)
-{
+PermissionLevel PermissionLevel::read(const JsonValue& o) {
     PermissionLevel r;
     r.idenCode = kjson::requiredInt(o, "idenCode");
     r.name = kjson::requiredText(o, "name");
@@ -12,8 +11,7 @@ PermissionLevel PermissionLevel::read(const JsonValue& o)
     return r;
 }
 
-void PermissionLevel::writeJson(JsonWriter& out) const
-{
+void PermissionLevel::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("idenCode").value(idenCode);
     out.key("name").value(name);
@@ -22,17 +20,14 @@ void PermissionLevel::writeJson(JsonWriter& out) const
     out.endObject();
 }
 
-QList<std::shared_ptr<PermissionName>> searchPermissions(const QList<std::shared_ptr<PermissionLevel>>& levels,
-                                                         const QString& name)
-{
+QList<std::shared_ptr<PermissionName>> searchPermissions(
+    const QList<std::shared_ptr<PermissionLevel>>& levels, const QString& name) {
     const QString wanted = name.trimmed().toLower();
     QList<std::shared_ptr<PermissionName>> found;
     for (const auto& level : levels) {
-        if (!level)
-            continue;
+        if (!level) continue;
         for (const auto& permission : level->permissionNames) {
-            if (permission && permission->permName.toLower() == wanted)
-                found.append(permission);
+            if (permission && permission->permName.toLower() == wanted) found.append(permission);
         }
     }
     return found;

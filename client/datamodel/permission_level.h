@@ -2,15 +2,14 @@
 
 // A named group of permissions granted to a position.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class PermissionName;
 
@@ -27,5 +26,5 @@ public:
 
 // The permissions of all levels whose permName, lower-cased, equals name
 // lower-cased and trimmed (the stored name is not trimmed).
-QList<std::shared_ptr<PermissionName>> searchPermissions(const QList<std::shared_ptr<PermissionLevel>>& levels,
-                                                         const QString& name);
+QList<std::shared_ptr<PermissionName>> searchPermissions(
+    const QList<std::shared_ptr<PermissionLevel>>& levels, const QString& name);

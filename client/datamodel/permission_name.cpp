@@ -1,7 +1,6 @@
 #include "datamodel/permission_name.h"
 
-PermissionName PermissionName::read(const JsonValue& o)
-{
+PermissionName PermissionName::read(const JsonValue& o) {
     PermissionName r;
     r.idenCode = kjson::requiredInt(o, "idenCode");
     r.permissionNumber = kjson::optionalText(o, "permissionNumber");
@@ -12,8 +11,7 @@ PermissionName PermissionName::read(const JsonValue& o)
     return r;
 }
 
-void PermissionName::writeJson(JsonWriter& out) const
-{
+void PermissionName::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("idenCode").value(idenCode);
     out.key("permissionNumber").value(permissionNumber);

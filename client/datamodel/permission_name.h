@@ -2,15 +2,14 @@
 
 // One permission; permName is what permission tests compare.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class PermissionName : public Mapable {
 public:
@@ -25,13 +24,9 @@ public:
     void writeJson(JsonWriter& out) const override;
 
     // Field by field (the base holds no data).
-    friend bool operator==(const PermissionName& a, const PermissionName& b)
-    {
-        return a.idenCode == b.idenCode
-               && a.permissionNumber == b.permissionNumber
-               && a.permName == b.permName
-               && a.permissionDescription == b.permissionDescription
-               && a.permissionType == b.permissionType
-               && a.isWorkShiftLimited == b.isWorkShiftLimited;
+    friend bool operator==(const PermissionName& a, const PermissionName& b) {
+        return a.idenCode == b.idenCode && a.permissionNumber == b.permissionNumber &&
+               a.permName == b.permName && a.permissionDescription == b.permissionDescription &&
+               a.permissionType == b.permissionType && a.isWorkShiftLimited == b.isWorkShiftLimited;
     }
 };

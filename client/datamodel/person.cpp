@@ -1,12 +1,11 @@
 #include "datamodel/person.h"
 
-#include "datamodel/person_phone_number.h"
 #include "datamodel/person_email_address.h"
+#include "datamodel/person_phone_number.h"
 #include "datamodel/personnel.h"
 #include "datamodel/tenant.h"
 
-Person Person::read(const JsonValue& o)
-{
+Person Person::read(const JsonValue& o) {
     Person r;
     r.code = kjson::requiredInt(o, "code");
     r.personTypeCode = kjson::optionalInt(o, "personTypeCode");
@@ -58,8 +57,7 @@ Person Person::read(const JsonValue& o)
     return r;
 }
 
-void Person::writeJson(JsonWriter& out) const
-{
+void Person::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("Code").value(code);
     out.key("PersonTypeCode").value(personTypeCode);

@@ -4,15 +4,14 @@
 // upper camel case ones (the server's contract); the phone and e-mail lists
 // are read only, the two account texts are never read and written as null.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class PersonPhoneNumber;
 class PersonEmailAddress;

@@ -2,8 +2,7 @@
 
 #include "datamodel/person.h"
 
-PersonEmailAddress PersonEmailAddress::read(const JsonValue& o)
-{
+PersonEmailAddress PersonEmailAddress::read(const JsonValue& o) {
     PersonEmailAddress r;
     r.emailAddressID = kjson::requiredInt(o, "emailAddressID");
     r.personCode = kjson::requiredInt(o, "personCode");
@@ -18,8 +17,7 @@ PersonEmailAddress PersonEmailAddress::read(const JsonValue& o)
     return r;
 }
 
-void PersonEmailAddress::writeJson(JsonWriter& out) const
-{
+void PersonEmailAddress::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("emailAddressID").value(emailAddressID);
     out.key("personCode").value(personCode);

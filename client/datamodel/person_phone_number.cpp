@@ -1,7 +1,6 @@
 #include "datamodel/person_phone_number.h"
 
-PersonPhoneNumber PersonPhoneNumber::read(const JsonValue& o)
-{
+PersonPhoneNumber PersonPhoneNumber::read(const JsonValue& o) {
     PersonPhoneNumber r;
     r.phoneNumberID = kjson::requiredInt(o, "phoneNumberID");
     r.personCode = kjson::requiredInt(o, "personCode");
@@ -15,8 +14,7 @@ PersonPhoneNumber PersonPhoneNumber::read(const JsonValue& o)
     return r;
 }
 
-void PersonPhoneNumber::writeJson(JsonWriter& out) const
-{
+void PersonPhoneNumber::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("phoneNumberID").value(phoneNumberID);
     out.key("personCode").value(personCode);

@@ -2,15 +2,14 @@
 
 // A phone number of a person.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class PersonPhoneNumber : public Mapable {
 public:

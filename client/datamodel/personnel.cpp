@@ -3,8 +3,7 @@
 #include "datamodel/orgchart_point.h"
 #include "datamodel/person.h"
 
-Personnel Personnel::read(const JsonValue& o)
-{
+Personnel Personnel::read(const JsonValue& o) {
     Personnel r;
     r.code = kjson::requiredInt(o, "code");
     r.personnelIndex = kjson::requiredInt(o, "personnelIndex");
@@ -30,8 +29,7 @@ Personnel Personnel::read(const JsonValue& o)
     return r;
 }
 
-void Personnel::writeJson(JsonWriter& out) const
-{
+void Personnel::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("code").value(code);
     out.key("personnelIndex").value(personnelIndex);

@@ -1,7 +1,6 @@
 #include "datamodel/point_simple_data.h"
 
-PointSimpleData PointSimpleData::read(const JsonValue& o)
-{
+PointSimpleData PointSimpleData::read(const JsonValue& o) {
     PointSimpleData r;
     r.pointPositionID = kjson::optionalInt(o, "pointPositionID");
     r.pointDepartmentCode = kjson::optionalInt(o, "pointDepartmentCode");
@@ -20,8 +19,7 @@ PointSimpleData PointSimpleData::read(const JsonValue& o)
     return r;
 }
 
-void PointSimpleData::writeJson(JsonWriter& out) const
-{
+void PointSimpleData::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("pointPositionID").value(pointPositionID);
     out.key("pointDepartmentCode").value(pointDepartmentCode);
@@ -42,22 +40,18 @@ void PointSimpleData::writeJson(JsonWriter& out) const
 
 #include "repository/extension_methods.h"
 
-QString PointSimpleData::pointFullName() const
-{
+QString PointSimpleData::pointFullName() const {
     const QString title = QString::fromUtf16(personSex.value_or(false) ? u"آقای" : u"خانم");
     const bool hasFirst = personFirstName.has_value();
     const bool hasLast = personLastName.has_value();
     if (hasFirst && hasLast)
         return title + QLatin1Char(' ') + *personFirstName + QLatin1Char(' ') + *personLastName;
-    if (hasFirst)
-        return title + QLatin1Char(' ') + *personFirstName;
-    if (hasLast)
-        return title + QStringLiteral("  ") + *personLastName;
+    if (hasFirst) return title + QLatin1Char(' ') + *personFirstName;
+    if (hasLast) return title + QStringLiteral("  ") + *personLastName;
     return QString::fromUtf16(u"شخص نامعلوم");
 }
 
-QString PointSimpleData::pointFullDescription() const
-{
+QString PointSimpleData::pointFullDescription() const {
     QString text = pointFullName();
     if (!isNullEmptyOrWhitespace(departmentName.value_or(QString())))
         text += QString::fromUtf16(u" واحد:  ") + *departmentName;

@@ -3,15 +3,14 @@
 // The organisation point (a person in a position of a department) that
 // created, certified or voided a voucher.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 class PointSimpleData : public Mapable {
 public:
@@ -34,22 +33,14 @@ public:
     void writeJson(JsonWriter& out) const override;
 
     // Field by field (the base holds no data).
-    friend bool operator==(const PointSimpleData& a, const PointSimpleData& b)
-    {
-        return a.pointPositionID == b.pointPositionID
-               && a.pointDepartmentCode == b.pointDepartmentCode
-               && a.pointWorkShiftCode == b.pointWorkShiftCode
-               && a.pointPersonnelCode == b.pointPersonnelCode
-               && a.pointStartDate == b.pointStartDate
-               && a.pointEndDate == b.pointEndDate
-               && a.pointDescription == b.pointDescription
-               && a.pointIsSubstitute == b.pointIsSubstitute
-               && a.personFirstName == b.personFirstName
-               && a.personLastName == b.personLastName
-               && a.personSex == b.personSex
-               && a.positionName == b.positionName
-               && a.departmentTitle == b.departmentTitle
-               && a.departmentName == b.departmentName;
+    friend bool operator==(const PointSimpleData& a, const PointSimpleData& b) {
+        return a.pointPositionID == b.pointPositionID && a.pointDepartmentCode == b.pointDepartmentCode &&
+               a.pointWorkShiftCode == b.pointWorkShiftCode && a.pointPersonnelCode == b.pointPersonnelCode &&
+               a.pointStartDate == b.pointStartDate && a.pointEndDate == b.pointEndDate &&
+               a.pointDescription == b.pointDescription && a.pointIsSubstitute == b.pointIsSubstitute &&
+               a.personFirstName == b.personFirstName && a.personLastName == b.personLastName &&
+               a.personSex == b.personSex && a.positionName == b.positionName &&
+               a.departmentTitle == b.departmentTitle && a.departmentName == b.departmentName;
     }
 
     // Title and names of the person ("unknown person" without names).

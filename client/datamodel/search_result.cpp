@@ -1,5 +1,7 @@
 #include "datamodel/search_result.h"
 
+#include <QHash>
+
 #include "datamodel/accounting_code.h"
 #include "datamodel/accounting_code_group.h"
 #include "datamodel/accounting_fiscal_year.h"
@@ -7,18 +9,14 @@
 #include "datamodel/material_group_data.h"
 #include "datamodel/measure_unit_define_data.h"
 
-#include <QHash>
-
 namespace {
 
 template <class T>
-SearchDecoder decoderOf()
-{
+SearchDecoder decoderOf() {
     return [](const JsonValue& v) -> std::shared_ptr<Mapable> { return std::make_shared<T>(T::read(v)); };
 }
 
-const QHash<QString, SearchDecoder>& decoders()
-{
+const QHash<QString, SearchDecoder>& decoders() {
     // "materialGroup" and "measureUnitDefine" list the records their rows
     // expect. "accountingBook" stays undecoded: two forms use it for two
     // different kinds of record.
@@ -35,35 +33,30 @@ const QHash<QString, SearchDecoder>& decoders()
     return table;
 }
 
-} // namespace
+}  // namespace
 
-const SearchDecoder* searchDecoder(const QString& searchKey)
-{
+const SearchDecoder* searchDecoder(const QString& searchKey) {
     const auto it = decoders().constFind(searchKey);
     return it == decoders().cend() ? nullptr : &it.value();
 }
 
-SearchResult SearchResult::read(const JsonValue& o, const QString& searchKey)
-{
+SearchResult SearchResult::read(const JsonValue& o, const QString& searchKey) {
     SearchResult r;
     r.allCount = kjson::requiredInt(o, "allCount");
     r.filteredCount = kjson::requiredInt(o, "filteredCount");
     r.pageNumber = kjson::requiredInt(o, "pageNumber");
     const JsonValue* results = kjson::find(o, "results");
-    if (!results || !kjson::isArray(*results))
-        kjson::fail("results", "a list is required");
+    if (!results || !kjson::isArray(*results)) kjson::fail("results", "a list is required");
     r.succeded = kjson::requiredBool(o, "succeded");
     kjson::requiredText(o, "message");
     const SearchDecoder* decode = searchDecoder(searchKey);
-    if (!decode)
-        return r;
+    if (!decode) return r;
     kjson::DepthGuard guard("results");
     const qsizetype n = kjson::arraySize(*results);
     r.results.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
         const JsonValue& element = kjson::arrayAt(*results, i);
-        if (!kjson::isObject(element))
-            kjson::failElement("results", i, "an object is required");
+        if (!kjson::isObject(element)) kjson::failElement("results", i, "an object is required");
         try {
             r.results.append((*decode)(element));
         } catch (const JsonFormatError& e) {
@@ -73,13 +66,11 @@ SearchResult SearchResult::read(const JsonValue& o, const QString& searchKey)
     return r;
 }
 
-SearchResult SearchResult::fromJson(const QJsonObject& object, const QString& searchKey)
-{
+SearchResult SearchResult::fromJson(const QJsonObject& object, const QString& searchKey) {
     return fromJsonText(kjson::textOf(object), searchKey);
 }
 
-SearchResult SearchResult::fromJsonText(QByteArrayView text, const QString& searchKey)
-{
+SearchResult SearchResult::fromJsonText(QByteArrayView text, const QString& searchKey) {
     std::optional<SearchResult> result;
     kjson::parseObject(text, [&](const JsonValue& v) { result.emplace(read(v, searchKey)); });
     return std::move(*result);

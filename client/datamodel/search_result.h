@@ -1,13 +1,12 @@
 #pragma once
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <memory>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
 
 // One page of a server-side search: the counts and the records of the page,
 // decoded by the search key.

@@ -1,10 +1,9 @@
 #include "datamodel/tenant.h"
 
-#include "datamodel/person.h"
 #include "datamodel/accounting_fiscal_year.h"
+#include "datamodel/person.h"
 
-Tenant Tenant::read(const JsonValue& o)
-{
+Tenant Tenant::read(const JsonValue& o) {
     Tenant r;
     r.tenantID = kjson::requiredInt(o, "tenantID");
     r.name = kjson::optionalText(o, "name");
@@ -16,8 +15,7 @@ Tenant Tenant::read(const JsonValue& o)
     return r;
 }
 
-void Tenant::writeJson(JsonWriter& out) const
-{
+void Tenant::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("tenantID").value(tenantID);
     out.key("name").value(name);

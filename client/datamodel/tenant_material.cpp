@@ -1,10 +1,9 @@
 #include "datamodel/tenant_material.h"
 
-#include "datamodel/tenant.h"
 #include "datamodel/material_or_service.h"
+#include "datamodel/tenant.h"
 
-TenantMaterial TenantMaterial::read(const JsonValue& o)
-{
+TenantMaterial TenantMaterial::read(const JsonValue& o) {
     TenantMaterial r;
     r.tenantID = kjson::intOr(o, "tenantID", 0);
     r.materialCode = kjson::requiredText(o, "materialCode");
@@ -16,8 +15,7 @@ TenantMaterial TenantMaterial::read(const JsonValue& o)
     return r;
 }
 
-void TenantMaterial::writeJson(JsonWriter& out) const
-{
+void TenantMaterial::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("tenantID").value(tenantID);
     out.key("materialCode").value(materialCode);

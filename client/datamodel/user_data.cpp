@@ -6,7 +6,7 @@ UserData UserData::read(const JsonValue& json) {
     UserData user;
     user.userID = kjson::requiredInt(json, "userID");
     user.fullName = kjson::isAbsentOrNull(json, "fullName") ? kjson::textOr(json, "name")
-                                                              : kjson::requiredText(json, "fullName");
+                                                            : kjson::requiredText(json, "fullName");
     user.email = kjson::textOr(json, "email");
     user.avatarUrl = kjson::optionalText(json, "avatarUrl");
     user.usersSex = kjson::optionalBool(json, "usersSex");
@@ -14,9 +14,13 @@ UserData UserData::read(const JsonValue& json) {
     return user;
 }
 
-UserData UserData::fromJsonText(QByteArrayView text) { return kjson::decodeText<UserData>(text); }
+UserData UserData::fromJsonText(QByteArrayView text) {
+    return kjson::decodeText<UserData>(text);
+}
 
-UserData UserData::fromJson(const QJsonObject& json) { return kjson::decodeObject<UserData>(json); }
+UserData UserData::fromJson(const QJsonObject& json) {
+    return kjson::decodeObject<UserData>(json);
+}
 
 void UserData::writeJson(JsonWriter& writer) const {
     writer.beginObject();

@@ -1,7 +1,6 @@
 #include "datamodel/work_shift.h"
 
-WorkShift WorkShift::read(const JsonValue& o)
-{
+WorkShift WorkShift::read(const JsonValue& o) {
     WorkShift r;
     r.code = kjson::requiredInt(o, "code");
     r.shiftName = kjson::optionalText(o, "shiftName");
@@ -11,8 +10,7 @@ WorkShift WorkShift::read(const JsonValue& o)
     return r;
 }
 
-void WorkShift::writeJson(JsonWriter& out) const
-{
+void WorkShift::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("code").value(code);
     out.key("shiftName").value(shiftName);

@@ -2,16 +2,15 @@
 
 // A named work shift with its hours.
 
-#include "datamodel/json_read.h"
-#include "datamodel/mapable.h"
-#include "datamodel/work_time.h"
-
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <optional>
+
+#include "datamodel/json_read.h"
+#include "datamodel/mapable.h"
+#include "datamodel/work_time.h"
 
 class WorkShift : public Mapable {
 public:

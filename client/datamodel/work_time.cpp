@@ -1,22 +1,18 @@
 #include "datamodel/work_time.h"
 
 namespace {
-qint64 modulo(qint64 a, qint64 b)
-{
+qint64 modulo(qint64 a, qint64 b) {
     const qint64 r = a % b;
     return r < 0 ? r + b : r;
 }
 
-QString twoDigits(qint64 v)
-{
+QString twoDigits(qint64 v) {
     return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0'));
 }
-} // namespace
+}  // namespace
 
-std::optional<QString> formatDuration(const std::optional<std::chrono::microseconds>& span)
-{
-    if (!span)
-        return std::nullopt;
+std::optional<QString> formatDuration(const std::optional<std::chrono::microseconds>& span) {
+    if (!span) return std::nullopt;
     const qint64 us = span->count();
     const qint64 hours = us / 3'600'000'000LL;
     const qint64 minutes = modulo(us / 60'000'000LL, 60);

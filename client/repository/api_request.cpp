@@ -1,71 +1,67 @@
 #include "repository/api_request.h"
 
 #include <QCoroNetworkReply>
-#include <QJsonArray>
-#include <QJsonObject>
-#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QTimer>
 
+#include "datamodel/json_read.h"
+
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// "/path?a=1" travels as the path "/path" with the query "a=1": QUrl::setPath
+// would encode the "?" into the path.
+void moveQueryOutOfPath(ApiRequest& request) {
+    const qsizetype mark = request.path.indexOf(u'?');
+    if (mark < 0) return;
+    const QUrlQuery written(request.path.mid(mark + 1));
+    request.path.truncate(mark);
+    for (const auto& [key, value] : written.queryItems(QUrl::FullyDecoded))
+        if (!request.query.hasQueryItem(key)) request.query.addQueryItem(key, value);
+}
+
+}  // namespace
 
 ApiRequest ApiRequest::get(QString path, QUrlQuery query) {
     ApiRequest request;
     request.method = "GET";
     request.path = std::move(path);
     request.query = std::move(query);
+    moveQueryOutOfPath(request);
     return request;
 }
 
-namespace {
-QByteArray jsonText(const QJsonValue& value) {
-    if (value.isArray()) return QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
-    if (value.isObject()) return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
-    // A bare scalar: serialise it inside an array and strip the brackets.
-    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).sliced(1).chopped(1);
-}
-}  // namespace
-
-ApiRequest ApiRequest::post(QString path, const QJsonValue& body) { return post(std::move(path), jsonText(body)); }
-
-ApiRequest ApiRequest::post(QString path, QByteArray jsonText) {
+ApiRequest ApiRequest::post(QString path, QByteArray jsonText, QUrlQuery query) {
     ApiRequest request;
     request.method = "POST";
     request.path = std::move(path);
+    request.query = std::move(query);
     request.body = std::move(jsonText);
+    moveQueryOutOfPath(request);
     return request;
-}
-
-QJsonValue ApiResponse::data() const {
-    if (body.trimmed().isEmpty()) return QJsonValue();
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error == QJsonParseError::NoError)
-        return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-    // JSON scalars at the top level are valid replies too.
-    const QJsonDocument wrapped = QJsonDocument::fromJson("[" + body + "]", &error);
-    if (error.error == QJsonParseError::NoError && wrapped.array().size() == 1) return wrapped.array().first();
-    return QJsonValue();
 }
 
 HttpClient::HttpClient(Options options)
     : options_(std::move(options)), network_(std::make_unique<QNetworkAccessManager>()) {}
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient() {
+    // Requests still on their way fail now (as cancelled) instead of waiting
+    // forever for replies that go with the network manager.
+    const QList<QPointer<QNetworkReply>> inFlight = inFlight_;
+    for (const auto& reply : inFlight)
+        if (reply && reply->isRunning()) reply->abort();
+}
 
 QCoro::Task<ApiResponse> HttpClient::get(QString path, QUrlQuery query) {
     return send(ApiRequest::get(std::move(path), std::move(query)));
 }
 
-QCoro::Task<ApiResponse> HttpClient::post(QString path, const QJsonValue& body) {
-    return send(ApiRequest::post(std::move(path), body));
-}
-
-QCoro::Task<ApiResponse> HttpClient::post(QString path, QByteArray jsonText) {
-    return send(ApiRequest::post(std::move(path), std::move(jsonText)));
+QCoro::Task<ApiResponse> HttpClient::post(QString path, QByteArray jsonText, QUrlQuery query) {
+    return send(ApiRequest::post(std::move(path), std::move(jsonText), std::move(query)));
 }
 
 QCoro::Task<ApiResponse> HttpClient::send(ApiRequest request) {
@@ -102,6 +98,22 @@ QString describeStatus(int status, const QString& text) {
     return description + u")"_s;
 }
 
+// What the user reads for a refused request: the server's envelope message
+// when it sent one, with the status after it on a line of its own.
+QString describeRefusal(const ApiResponse& response) {
+    std::optional<QString> message;
+    try {
+        kjson::parseObject(response.body, [&](const JsonValue& envelope) {
+            message = kjson::optionalText(envelope, "message");
+        });
+    } catch (const std::exception&) {
+        // Not an envelope: the status alone describes the failure.
+    }
+    const QString status = describeStatus(response.statusCode, response.statusText);
+    if (!message || message->trimmed().isEmpty()) return status;
+    return *message + u"\n"_s + status;
+}
+
 QString describeTransport(const QNetworkReply& reply) {
     switch (reply.error()) {
         case QNetworkReply::ConnectionRefusedError:
@@ -121,12 +133,13 @@ QString describeTransport(const QNetworkReply& reply) {
 
 QCoro::Task<ApiResponse> HttpClient::transmit(ApiRequest request) {
     QUrl url = options_.baseUrl;
-    url.setPath(url.path().endsWith(u'/') ? url.path().chopped(1) + request.path
-                                          : url.path() + request.path);
+    moveQueryOutOfPath(request);
+    url.setPath(url.path().endsWith(u'/') ? url.path().chopped(1) + request.path : url.path() + request.path);
     if (!request.query.isEmpty()) url.setQuery(request.query);
 
     QNetworkRequest networkRequest(url);
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                                QNetworkRequest::NoLessSafeRedirectPolicy);
     networkRequest.setRawHeader("Accept", "application/json");
     for (auto it = request.headers.cbegin(); it != request.headers.cend(); ++it)
         networkRequest.setRawHeader(it.key(), it.value());
@@ -134,7 +147,8 @@ QCoro::Task<ApiResponse> HttpClient::transmit(ApiRequest request) {
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!options_.extraCaCertificates.isEmpty()) tls.addCaCertificates(options_.extraCaCertificates);
     networkRequest.setSslConfiguration(tls);
-    if (options_.receiveTimeout) networkRequest.setTransferTimeout(static_cast<int>(options_.receiveTimeout->count()));
+    if (const auto timeout = request.timeout ? request.timeout : options_.receiveTimeout)
+        networkRequest.setTransferTimeout(static_cast<int>(timeout->count()));
 
     QByteArray payload;
     if (request.body) {
@@ -160,14 +174,17 @@ QCoro::Task<ApiResponse> HttpClient::transmit(ApiRequest request) {
         connectTimer.start(static_cast<int>(options_.connectTimeout->count()));
     }
 
+    inFlight_.append(QPointer<QNetworkReply>(reply.get()));
     co_await reply.get();
+    inFlight_.removeAll(QPointer<QNetworkReply>(reply.get()));
     connectTimer.stop();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttribute.isValid()) {
         if (connectTimedOut)
             throw ApiFailure(ApiFailure::Kind::timeout, u"زمان اتصال به سرور به پایان رسید."_s);
-        if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        if (reply->error() == QNetworkReply::OperationCanceledError ||
+            reply->error() == QNetworkReply::TimeoutError)
             throw ApiFailure(ApiFailure::Kind::timeout, u"زمان انتظار برای پاسخ سرور به پایان رسید."_s);
         throw ApiFailure(ApiFailure::Kind::connection, describeTransport(*reply));
     }
@@ -177,7 +194,6 @@ QCoro::Task<ApiResponse> HttpClient::transmit(ApiRequest request) {
     response.statusText = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     response.body = reply->readAll();
     if (response.statusCode < 200 || response.statusCode > 299)
-        throw ApiFailure(ApiFailure::Kind::badResponse, describeStatus(response.statusCode, response.statusText),
-                         response);
+        throw ApiFailure(ApiFailure::Kind::badResponse, describeRefusal(response), response);
     co_return response;
 }

@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 #include <QCoroTask>
-#include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 
 // One request as a value, so that a request waiting for a token renewal can be
 // rebuilt and sent again unchanged.
@@ -27,19 +28,18 @@ struct ApiRequest {
     std::optional<QByteArray> body;  // JSON text, sent when present
     QMap<QByteArray, QByteArray> headers;
     QVariantMap extras;  // per-request values for the interceptors
+    // Overrides the client's receive time-out for this request.
+    std::optional<std::chrono::milliseconds> timeout;
 
+    // A query written into the path ("/x?a=1") is moved into `query`.
     static ApiRequest get(QString path, QUrlQuery query = {});
-    static ApiRequest post(QString path, const QJsonValue& body);
-    static ApiRequest post(QString path, QByteArray jsonText);
+    static ApiRequest post(QString path, QByteArray jsonText, QUrlQuery query = {});
 };
 
 struct ApiResponse {
     int statusCode = 0;
     QString statusText;
     QByteArray body;  // the JSON text as received; records decode it directly
-
-    // The body decoded with Qt's JSON; null when it is empty or not JSON.
-    QJsonValue data() const;
 };
 
 // A failed call. Callers catch it and show what() to the user.
@@ -85,10 +85,10 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     QCoro::Task<ApiResponse> get(QString path, QUrlQuery query = {});
-    QCoro::Task<ApiResponse> post(QString path, const QJsonValue& body);
-    QCoro::Task<ApiResponse> post(QString path, QByteArray jsonText);
+    QCoro::Task<ApiResponse> post(QString path, QByteArray jsonText, QUrlQuery query = {});
     // Runs the request interceptors, sends, and runs the error interceptors on
-    // a failure. A reply outside 200..299 is a failure.
+    // a failure. A reply outside 200..299 is a failure whose text is the
+    // server's own `message` when the reply carries one.
     QCoro::Task<ApiResponse> send(ApiRequest request);
 
     QList<Interceptor>& interceptors() { return interceptors_; }
@@ -100,4 +100,5 @@ private:
     Options options_;
     std::unique_ptr<QNetworkAccessManager> network_;
     QList<Interceptor> interceptors_;
+    QList<QPointer<QNetworkReply>> inFlight_;
 };

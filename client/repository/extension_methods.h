@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-
 #include <concepts>
 
 // Whole number with "," between groups of three digits, a leading "-" for
@@ -11,8 +10,7 @@
 QString toCommaSeparated(double value);
 QString toCommaSeparated(qint64 value);
 template <std::integral T>
-QString toCommaSeparated(T value)
-{
+QString toCommaSeparated(T value) {
     return toCommaSeparated(static_cast<qint64>(value));
 }
 

@@ -4,9 +4,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "accounting_app.h"
 #include "app_style.h"
-#include "blocs/auth/login_screen.h"
 #include "blocs/session/session_cubit.h"
 #include "datamodel/orgchart_point.h"
 #include "datamodel/person.h"
@@ -31,7 +29,9 @@ QString personOf(const OrgChartPosition* role) {
 
 }  // namespace
 
-DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
+DashboardScreen::DashboardScreen(ShellServices services, std::function<QWidget*()> signedOutView,
+                                 QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
     auto* body = new QWidget;
     auto* content = new QVBoxLayout(body);
     content->setContentsMargins(24, 24, 24, 24);
@@ -52,12 +52,11 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout_ = new MainLayout(QString::fromUtf16(ShellTexts::dashboard), nullptr, body,
-                             [] { return new LoginScreen; });
+    layout_ = new MainLayout(services_, QString::fromUtf16(ShellTexts::dashboard), nullptr, body,
+                             std::move(signedOutView));
     layout->addWidget(layout_);
 
-    AccountingApp::instance()->get<SessionCubit>()->subscribe(
-        this, [this](const SessionState&, const SessionState&) { redraw(); });
+    services_.session->subscribe(this, [this](const SessionState&, const SessionState&) { redraw(); });
     redraw();
     // The version is read once the screen is up.
     QTimer::singleShot(0, this, [this] {
@@ -66,21 +65,25 @@ DashboardScreen::DashboardScreen(QWidget* parent) : QWidget(parent) {
     });
 }
 
-QString DashboardScreen::versionLine() const { return QString::fromUtf16(ShellTexts::version) + version_; }
+QString DashboardScreen::versionLine() const {
+    return QString::fromUtf16(ShellTexts::version) + version_;
+}
 
 QString DashboardScreen::positionLine() const {
-    const auto& role = AccountingApp::instance()->get<SessionCubit>()->state().role;
-    return QString::fromUtf16(ShellTexts::position) + (role ? role->positionName.value_or(QString()) : QString());
+    const auto& role = services_.session->state().role;
+    return QString::fromUtf16(ShellTexts::position) +
+           (role ? role->positionName.value_or(QString()) : QString());
 }
 
 QString DashboardScreen::nameLine() const {
-    const auto& role = AccountingApp::instance()->get<SessionCubit>()->state().role;
+    const auto& role = services_.session->state().role;
     return QString::fromUtf16(ShellTexts::fullName) + personOf(role.get());
 }
 
 void DashboardScreen::redraw() {
     // The version reads left to right inside the Persian line.
-    versionLabel_->setText(QString::fromUtf16(ShellTexts::version) + QChar(0x2066) + version_ + QChar(0x2069));
+    versionLabel_->setText(QString::fromUtf16(ShellTexts::version) + QChar(0x2066) + version_ +
+                           QChar(0x2069));
     positionLabel_->setText(positionLine());
     nameLabel_->setText(nameLine());
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+
+#include "screens/shell_services.h"
 
 class MainLayout;
 class QLabel;
@@ -10,7 +13,9 @@ class QLabel;
 class DashboardScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit DashboardScreen(QWidget* parent = nullptr);
+    // signedOutView builds what shows while the user is signed out.
+    DashboardScreen(ShellServices services, std::function<QWidget*()> signedOutView,
+                    QWidget* parent = nullptr);
 
     MainLayout* mainLayout() const { return layout_; }
     QString versionLine() const;
@@ -20,6 +25,7 @@ public:
 private:
     void redraw();
 
+    ShellServices services_;
     MainLayout* layout_ = nullptr;
     QString version_;  // empty until read
     QLabel* versionLabel_ = nullptr;

@@ -8,23 +8,22 @@
 
 #include "blocs/session/session_cubit.h"
 #include "screens/main_menu.h"
+#include "screens/shell_services.h"
 
-class AuthBloc;
-class QDialog;
+class AuthState;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
-class QTreeWidget;
-class QVBoxLayout;
+class RoleSelector;
 class SecurityDataDialog;
 class SideMenu;
 
 // The frame of every signed-in screen: a title bar with the user menu, the
 // side menu of the entries the role may open, and the screen's own body.
-// When it opens it loads the user's roles and the chosen role's
-// permissions, restores the last role and book, and sends the user to the
-// fiscal-year screen when the role has no book yet.
+// When it opens it asks the session to load the user's roles and the chosen
+// role's permissions, draws what the session holds, and sends the user to
+// the fiscal-year screen when the role has no book yet.
 class MainLayout : public QWidget {
     Q_OBJECT
 public:
@@ -33,22 +32,22 @@ public:
     using SettingsBuilder = std::function<std::pair<QWidget*, QString>()>;
 
     // signedOutView is built when the user is first seen signed out.
-    MainLayout(const QString& title, QWidget* titleLeading, QWidget* body, ViewBuilder signedOutView,
-               SettingsBuilder settingsBuilder = {}, QWidget* parent = nullptr);
+    MainLayout(ShellServices services, const QString& title, QWidget* titleLeading, QWidget* body,
+               ViewBuilder signedOutView, SettingsBuilder settingsBuilder = {}, QWidget* parent = nullptr);
     ~MainLayout() override;
 
     enum class Showing { signedOut, loading, loadFailed, content };
     Showing showing() const;
-    bool isLoading() const { return loading_; }
+    bool isLoading() const { return showing() == Showing::loading || showing() == Showing::loadFailed; }
     // Why the load stopped, when it did.
-    QString loadFailure() const { return loadFailure_; }
+    QString loadFailure() const;
 
-    QString selectedMenuKey() const { return selectedMenuKey_; }
-    const QList<std::shared_ptr<OrgChartPosition>>& roles() const { return roles_; }
-    std::shared_ptr<OrgChartPosition> chosenRole() const { return role_; }
-    const PermissionLevels& permissions() const { return permissions_; }
+    QString selectedMenuKey() const;
+    const QList<std::shared_ptr<OrgChartPosition>>& roles() const;
+    std::shared_ptr<OrgChartPosition> chosenRole() const;
+    const PermissionLevels& permissions() const;
     // The entries the side menu shows now.
-    QList<MenuItem> shownMenu() const { return visibleMenu(permissions_); }
+    QList<MenuItem> shownMenu() const { return visibleMenu(permissions()); }
 
     SideMenu* sideMenu() const { return sideMenu_; }
     QToolButton* userMenuButton() const { return userMenuButton_; }
@@ -61,17 +60,17 @@ public:
     // What a tap on a menu entry does.
     void tapMenuEntry(const MenuItem& entry);
     // The role selector; the dialog stays open until closed or a choice.
-    QDialog* openRoleSelector();
+    RoleSelector* openRoleSelector();
     SecurityDataDialog* openSecurityData();
     void openSettings();
     void signOut();
 
-    QCoro::Task<> _selectRole(std::shared_ptr<OrgChartPosition> role);
-    QCoro::Task<> _selectBook(std::shared_ptr<OrgChartPosition> role, std::shared_ptr<AccountingFiscalYear> book);
+    void _selectRole(std::shared_ptr<OrgChartPosition> role);
+    void _selectBook(std::shared_ptr<OrgChartPosition> role, std::shared_ptr<AccountingFiscalYear> book);
 
-    static inline const QString lastMenuKey = QStringLiteral("last_menu_index");
-    static inline const QString lastRoleKey = QStringLiteral("last_role_id");
-    static inline const QString lastBookKey = QStringLiteral("last_fiscal_year_code");
+    static inline const QString lastMenuKey = SessionRepository::lastMenuKeyName;
+    static inline const QString lastRoleKey = SessionRepository::lastRoleKeyName;
+    static inline const QString lastBookKey = SessionRepository::lastBookKeyName;
     static inline const QString fiscalYearRoute = QStringLiteral("accounting_fiscal_year");
 
 signals:
@@ -82,28 +81,22 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    static QCoro::Task<> _loadRolesAndPermissions(QPointer<MainLayout> self);
     void startLoad();
-    void showLoadFailure(const QString& text);
+    void onSession(const SessionState& state);
     void _checkAndRedirectIfNoBook();
-    // Stores the choice, loads the role's permissions and publishes both.
-    QCoro::Task<> _applyChoice(std::shared_ptr<OrgChartPosition> role, std::shared_ptr<AccountingFiscalYear> book);
     void redraw();
     void rebuildUserMenu();
     void placeSideMenu();
     QWidget* buildTitleBar(const QString& title, QWidget* titleLeading);
 
-    std::shared_ptr<AuthBloc> authBloc_;
-    std::shared_ptr<SessionCubit> session_;
+    ShellServices services_;
     ViewBuilder signedOutBuilder_;
     SettingsBuilder settingsBuilder_;
 
-    QString selectedMenuKey_;
-    bool loading_ = true;
-    QString loadFailure_;
-    QList<std::shared_ptr<OrgChartPosition>> roles_;
-    std::shared_ptr<OrgChartPosition> role_;
-    PermissionLevels permissions_;
+    // Set once this layout has asked for a load; until then it shows progress.
+    bool loadAsked_ = false;
+    // Set while a choice made in this layout's role selector is applied.
+    bool choosing_ = false;
     bool bookRedirected_ = false;
 
     QStackedWidget* pages_ = nullptr;
@@ -118,26 +111,6 @@ private:
     QToolButton* userMenuButton_ = nullptr;
     SideMenu* sideMenu_ = nullptr;
     QWidget* scrim_ = nullptr;
-    QPointer<QDialog> roleSelector_;
+    QPointer<RoleSelector> roleSelector_;
     SecurityDataDialog* securityData_ = nullptr;
-};
-
-// The drawer with the menu entries the role may open.
-class SideMenu : public QWidget {
-    Q_OBJECT
-public:
-    explicit SideMenu(QWidget* parent = nullptr);
-    void setEntries(const QList<MenuItem>& entries, const QString& selectedKey);
-    QTreeWidget* tree() const { return tree_; }
-    // The labels shown, groups and their entries, top to bottom.
-    QStringList labels() const;
-    // The labels drawn highlighted.
-    QStringList highlighted() const;
-
-signals:
-    void tapped(const MenuItem& entry);
-
-private:
-    QTreeWidget* tree_;
-    QList<MenuItem> entries_;
 };

@@ -11,10 +11,10 @@
 struct MenuItem {
     QString key;  // also the route; empty for a group
     QString label;
-    QString materialIcon;  // a bundled standard icon, or empty
+    QString materialIcon;      // a bundled standard icon, or empty
     char32_t fontAwesome = 0;  // else a code point of the icon font
-    bool brand = false;  // the code point is from the brands font
-    QStringList permissions;  // all needed
+    bool brand = false;        // the code point is from the brands font
+    QStringList permissions;   // all needed
     QList<MenuItem> children;  // a group's entries
 
     bool isGroup() const { return !children.isEmpty(); }

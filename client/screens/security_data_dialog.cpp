@@ -1,24 +1,24 @@
 #include "screens/security_data_dialog.h"
 
-#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "app_style.h"
-#include "blocs/bloc.h"
+#include "blocs/security/security_data_bloc.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/labeled_textbox.h"
-#include "repository/api_client.h"
 #include "screens/shell_texts.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString text(const char16_t* t) { return QString::fromUtf16(t); }
+QString text(const char16_t* t) {
+    return QString::fromUtf16(t);
+}
 
 LabeledTextBox* leftToRightBox(const QString& label, QWidget* parent, bool hidden) {
     auto* box = new LabeledTextBox(label, LabeledTextBox::Options{.maxLines = 1}, parent);
@@ -28,27 +28,10 @@ LabeledTextBox* leftToRightBox(const QString& label, QWidget* parent, bool hidde
     return box;
 }
 
-QJsonObject changeBody(const QString& userName, const QString& password, const QString& newPassword) {
-    return QJsonObject{{u"userName"_s, userName}, {u"password"_s, password}, {u"newPassword"_s, newPassword}};
-}
-
-// What went wrong: the server's own message when its reply carries one.
-QString failureText(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ApiFailure& error) {
-        if (error.response()) {
-            const QString message = error.response()->data().toObject().value(u"message"_s).toString();
-            if (!message.trimmed().isEmpty()) return message;
-        }
-    } catch (...) {
-    }
-    return describeFailure(failure);
-}
-
 }  // namespace
 
-SecurityDataDialog::SecurityDataDialog(QWidget* parent) : QDialog(parent) {
+SecurityDataDialog::SecurityDataDialog(std::shared_ptr<SecurityDataBloc> bloc, QWidget* parent)
+    : QDialog(parent), bloc_(std::move(bloc)) {
     setLayoutDirection(Qt::RightToLeft);
     setWindowTitle(text(ShellTexts::securityTitle));
     setMinimumWidth(380);
@@ -66,16 +49,22 @@ SecurityDataDialog::SecurityDataDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(save_, 0, Qt::AlignLeft);
     connect(save_, &CustomButton::clicked, this, &SecurityDataDialog::save);
     connect(repeat_->lineEdit(), &QLineEdit::returnPressed, this, &SecurityDataDialog::save);
+    bloc_->subscribe(this,
+                     [this](const SecurityDataState&, const SecurityDataState& next) { onState(next); });
 }
 
 QString SecurityDataDialog::warning() const {
-    // A box holding only blanks counts as filled; nothing is trimmed.
+    // The user name counts as filled with blanks only; a password of blanks
+    // only is no password.
+    const QString current = currentPassword_->text().trimmed();
+    const QString next = newPassword_->text().trimmed();
+    const QString repeat = repeat_->text().trimmed();
     QString warning;
     if (userName_->text().isEmpty()) warning += text(ShellTexts::warnUserName) + u"\n"_s;
-    if (currentPassword_->text().isEmpty()) warning += text(ShellTexts::warnPassword) + u"\n"_s;
-    if (newPassword_->text().isEmpty()) warning += text(ShellTexts::warnNewPassword) + u"\n"_s;
-    if (repeat_->text().isEmpty()) warning += text(ShellTexts::warnRepeat) + u"\n"_s;
-    if (!newPassword_->text().isEmpty() && !repeat_->text().isEmpty() && newPassword_->text() != repeat_->text())
+    if (current.isEmpty()) warning += text(ShellTexts::warnPassword) + u"\n"_s;
+    if (next.isEmpty()) warning += text(ShellTexts::warnNewPassword) + u"\n"_s;
+    if (repeat.isEmpty()) warning += text(ShellTexts::warnRepeat) + u"\n"_s;
+    if (!next.isEmpty() && !repeat.isEmpty() && next != repeat)
         warning += text(ShellTexts::warnMismatch) + u"\n"_s;
     return warning;
 }
@@ -87,25 +76,21 @@ void SecurityDataDialog::save() {
         emit saveFinished();
         return;
     }
-    if (saving_) return;
-    saving_ = true;
-    [](QPointer<SecurityDataDialog> self, QJsonObject body) -> QCoro::Task<> {
-        std::optional<ApiResponse> reply;
-        std::exception_ptr failure;
-        try {
-            reply = co_await ApiClient::client().post(u"/api/auth/changepass"_s, QJsonValue(body));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (!self) co_return;
-        self->saving_ = false;
-        if (reply && reply->statusCode == 200 && reply->statusText == u"OK"_s) {
-            self->accept();
-            emit self->changed();
-            co_return;
-        }
-        // A refused change (a wrong current password) is told, not swallowed.
-        AppSnack::error(self, reply ? reply->statusText : failureText(failure));
-        emit self->saveFinished();
-    }(QPointer<SecurityDataDialog>(this), changeBody(userName_->text(), currentPassword_->text(), newPassword_->text()));
+    if (bloc_->state().isSaving) return;
+    bloc_->add(ChangePasswordRequested{.userName = userName_->text(),
+                                       .password = currentPassword_->text().trimmed(),
+                                       .newPassword = newPassword_->text().trimmed()});
+}
+
+void SecurityDataDialog::onState(const SecurityDataState& state) {
+    save_->setEnabled(!state.isSaving);
+    if (state.isSaving) return;
+    if (state.changed) {
+        accept();
+        emit changed();
+        return;
+    }
+    // A refused change (a wrong current password) is told, not swallowed.
+    if (!state.message.trimmed().isEmpty()) AppSnack::error(this, state.message);
+    emit saveFinished();
 }

@@ -2,8 +2,11 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 
 class CustomButton;
+class SecurityDataBloc;
+struct SecurityDataState;
 class LabeledTextBox;
 
 // Changes the password: user name, current password, new password twice.
@@ -11,7 +14,7 @@ class LabeledTextBox;
 class SecurityDataDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit SecurityDataDialog(QWidget* parent = nullptr);
+    SecurityDataDialog(std::shared_ptr<SecurityDataBloc> bloc, QWidget* parent = nullptr);
 
     LabeledTextBox* userName() const { return userName_; }
     LabeledTextBox* currentPassword() const { return currentPassword_; }
@@ -20,6 +23,7 @@ public:
     CustomButton* saveButton() const { return save_; }
 
     // The warning for the boxes as they are; empty when they may be sent.
+    // Passwords count without surrounding blanks, as sign-in sends them.
     QString warning() const;
     void save();
 
@@ -30,10 +34,12 @@ signals:
     void saveFinished();
 
 private:
+    void onState(const SecurityDataState& state);
+
+    std::shared_ptr<SecurityDataBloc> bloc_;
     LabeledTextBox* userName_;
     LabeledTextBox* currentPassword_;
     LabeledTextBox* newPassword_;
     LabeledTextBox* repeat_;
     CustomButton* save_;
-    bool saving_ = false;
 };

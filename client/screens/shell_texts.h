@@ -1,5 +1,7 @@
 #pragma once
 
+#include "blocs/session/session_texts.h"
+
 // Texts of the main layout, its menu and dialogs, and the dashboard.
 namespace ShellTexts {
 inline constexpr const char16_t* menuHeader = u"منو";
@@ -23,7 +25,8 @@ inline constexpr const char16_t* profitAndLoss = u"صورت سود و زیان";
 inline constexpr const char16_t* browseAccounts = u"مرور حساب";
 inline constexpr const char16_t* reports = u"گزارش ها";
 inline constexpr const char16_t* voucherReport = u"گزارش اسناد";
-inline constexpr const char16_t* notAssigned = u"کاربر هنوز انتصاب نشده!";
+inline constexpr const char16_t* notAssigned = SessionTexts::notAssigned;
+inline constexpr const char16_t* retry = u"تلاش دوباره";
 inline constexpr const char16_t* settings = u" تنظیمات";
 inline constexpr const char16_t* exit = u" خروج";
 inline constexpr const char16_t* roleDialogTitle = u"نقش و دفتر حسابداری را انتخاب کنید";

@@ -3,6 +3,9 @@ set(_sc ${CMAKE_CURRENT_LIST_DIR})
 target_sources(kez_ui PRIVATE
   ${_sc}/shell_texts.h
   ${_sc}/main_menu.h ${_sc}/main_menu.cpp
+  ${_sc}/shell_services.h
+  ${_sc}/side_menu.h ${_sc}/side_menu.cpp
+  ${_sc}/role_selector.h ${_sc}/role_selector.cpp
   ${_sc}/main_layout.h ${_sc}/main_layout.cpp
   ${_sc}/security_data_dialog.h ${_sc}/security_data_dialog.cpp
   ${_sc}/dashboard_screen.h ${_sc}/dashboard_screen.cpp

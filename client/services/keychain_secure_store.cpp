@@ -1,7 +1,8 @@
 #include "services/keychain_secure_store.h"
 
-#include <QCoroSignal>
 #include <qt6keychain/keychain.h>
+
+#include <QCoroSignal>
 
 using namespace Qt::StringLiterals;
 

@@ -15,7 +15,9 @@ std::shared_ptr<SecureStore> SecureStore::shared() {
     return store;
 }
 
-void SecureStore::setShared(std::shared_ptr<SecureStore> store) { sharedStore() = std::move(store); }
+void SecureStore::setShared(std::shared_ptr<SecureStore> store) {
+    sharedStore() = std::move(store);
+}
 
 void InMemorySecureStore::check(const QString& key) const {
     if (failAll_ || failing_.contains(key))

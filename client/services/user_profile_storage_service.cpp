@@ -2,7 +2,6 @@
 
 #include <QSettings>
 
-
 QCoro::Task<> UserProfileStorageService::saveProfile(UserData userData) {
     QSettings().setValue(profileKey, QString::fromUtf8(userData.toJsonText()));
     co_return;

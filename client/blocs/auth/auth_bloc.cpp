@@ -1,55 +1,37 @@
 #include "blocs/auth/auth_bloc.h"
 
-#include <QJsonObject>
-
 #include "blocs/auth/auth_texts.h"
-#include "datamodel/json_read.h"
-#include "repository/api_client.h"
 
 using namespace Qt::StringLiterals;
 
 QString AuthState::kindName() const {
-    static const char* const names[] = {"AuthInitial", "AuthLoading",        "AuthAuthenticated",
-                                        "AuthUnauthenticated", "AuthFailure", "AuthSignUp",
-                                        "AuthTenant",  "AuthForgetCredentials"};
+    static const char* const names[] = {"AuthInitial",         "AuthLoading",          "AuthAuthenticated",
+                                        "AuthUnauthenticated", "AuthFailure",          "AuthSignUp",
+                                        "AuthTenant",          "AuthForgetCredentials"};
     static_assert(std::size(names) == std::variant_size_v<Value>);
     return QString::fromLatin1(names[value_.index()]);
 }
 
 namespace {
 
-// What a sign-up or tenant reply says.
-struct Refusal {
-    bool success = false;
-    QString message;
-    int personCode = 0;
-};
-
-// Reads {"success", "message", "personCode"}: a malformed reply throws.
-Refusal readReply(const ApiResponse& reply, bool withPersonCode) {
-    Refusal result;
-    kjson::parseObject(reply.body, [&](const JsonValue& object) {
-        result.success = kjson::requiredBool(object, "success");
-        if (result.success && withPersonCode) result.personCode = kjson::requiredInt(object, "personCode");
-        if (!result.success) result.message = kjson::requiredText(object, "message");
-    });
-    return result;
+SignUpRequest signUpRequest(const SignUpRequested& event) {
+    return SignUpRequest{.firstName = event.firstName,
+                         .lastName = event.lastName,
+                         .phoneNumber = event.phoneNumber,
+                         .sexuality = event.sexuality,
+                         .username = event.username,
+                         .password = event.password};
 }
 
-QJsonObject signUpBody(const SignUpRequested& event) {
-    return QJsonObject{{u"firstName"_s, event.firstName}, {u"lastName"_s, event.lastName},
-                       {u"phoneNumber"_s, event.phoneNumber}, {u"sexuality"_s, event.sexuality},
-                       {u"username"_s, event.username},   {u"password"_s, event.password}};
-}
-
-QJsonObject tenantBody(const TenantRequested& event) {
-    return QJsonObject{{u"representatorCode"_s, event.representatorCode},
-                       {u"representorIsOwner"_s, event.representorIsOwner},
-                       {u"title"_s, event.title},
-                       {u"name"_s, event.name},
-                       {u"phoneNumber"_s, event.phoneNumber},
-                       {u"personType"_s, event.personType},
-                       {u"sexuality"_s, event.sexuality}};
+TenantRequest tenantRequest(const TenantRequested& event, const QString& registrationToken) {
+    return TenantRequest{.representatorCode = event.representatorCode,
+                         .representorIsOwner = event.representorIsOwner,
+                         .title = event.title,
+                         .name = event.name,
+                         .phoneNumber = event.phoneNumber,
+                         .personType = event.personType,
+                         .sexuality = event.sexuality,
+                         .registrationToken = registrationToken};
 }
 
 AuthTenant tenantAgain(const TenantRequested& event, QString message) {
@@ -61,13 +43,31 @@ AuthTenant tenantAgain(const TenantRequested& event, QString message) {
                       .phoneNumber = event.representatorPhoneNumber,
                       .sexuality = event.representatorSexuality,
                       .representorIsOwner = event.representorIsOwner,
-                      .personType = event.personType ? PersonType::legal : PersonType::real};
+                      .personType = event.personType ? PersonType::legal : PersonType::real,
+                      .entered = TenantEntry{.title = event.title,
+                                             .name = event.name,
+                                             .phoneNumber = event.phoneNumber,
+                                             .sexuality = event.sexuality}};
 }
 
-// Signing out does not wait for the stores; a failed removal has no one to tell.
+// Nobody waits for these; a failure has no one to tell.
 QCoro::Task<> deleteTokenQuietly(AuthRepository& repository) {
     try {
         co_await repository.deleteToken();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> logOutQuietly(AuthRepository& repository) {
+    try {
+        co_await repository.logOut();
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> rememberQuietly(AuthRepository& repository, QString userName, QString password, bool remember) {
+    try {
+        co_await repository.rememberLogin(userName, password, remember);
     } catch (...) {
     }
 }
@@ -83,10 +83,12 @@ AuthBloc::AuthBloc(AuthRepository& authRepository)
     on<TenantRequested>([this](TenantRequested e) { return _onTenantRequested(std::move(e)); });
     on<OpenTenantMode>([this](OpenTenantMode e) { return _onOpenTenantMode(std::move(e)); });
     on<OpenSignUpMode>([this](OpenSignUpMode e) { return _onOpenSignUpMode(e); });
-    on<OpenForgetCredentialsMode>([this](OpenForgetCredentialsMode e) { return _onOpenForgetCredentialsMode(e); });
+    on<OpenForgetCredentialsMode>(
+        [this](OpenForgetCredentialsMode e) { return _onOpenForgetCredentialsMode(e); });
 }
 
 QCoro::Task<> AuthBloc::_onAppStarted(AppStarted) {
+    registrationToken_.clear();
     publish(AuthLoading{});
     std::optional<UserData> user;
     bool signedOut = false;
@@ -95,7 +97,7 @@ QCoro::Task<> AuthBloc::_onAppStarted(AppStarted) {
         if (!co_await authRepository_.hasAccessToken()) {
             signedOut = true;
         } else {
-            user = co_await authRepository_.profileStorage().getProfile();
+            user = co_await authRepository_.storedProfile();
             if (!user) user = co_await authRepository_.fetchProfileFromApi();
         }
     } catch (...) {
@@ -131,27 +133,25 @@ QCoro::Task<> AuthBloc::_onLoginRequested(LoginRequested event) {
 }
 
 QCoro::Task<> AuthBloc::_onLogoutRequested(LogoutRequested) {
-    deleteTokenQuietly(authRepository_);
+    registrationToken_.clear();
+    logOutQuietly(authRepository_);
     publish(AuthUnauthenticated{});
     co_return;
 }
 
 QCoro::Task<> AuthBloc::_onSignUpRequested(SignUpRequested event) {
     publish(AuthLoading{});
-    const QJsonObject body = signUpBody(event);
-    std::optional<Refusal> reply;
+    std::optional<AuthReply> reply;
     QString failure;
     try {
-        const ApiResponse response = co_await ApiClient::client().post(u"/api/auth/signup"_s, QJsonValue(body));
-        // Another 2xx is no answer to read; the form must not keep waiting.
-        if (response.statusCode != 200) failure = QString::fromUtf16(AuthTexts::connectionError);
-        else reply = readReply(response, true);
+        reply = co_await authRepository_.signUp(signUpRequest(event));
     } catch (...) {
         failure = describeFailure(std::current_exception());
     }
     if (!reply) {
         publish(AuthSignUp{.message = failure, .messageType = MessageType::error});
     } else if (reply->success) {
+        registrationToken_ = reply->registrationToken;
         publish(AuthTenant{.message = QString::fromUtf16(AuthTexts::signUpSuccess),
                            .messageType = MessageType::success,
                            .personCode = reply->personCode,
@@ -160,7 +160,8 @@ QCoro::Task<> AuthBloc::_onSignUpRequested(SignUpRequested event) {
                            .phoneNumber = event.phoneNumber,
                            .sexuality = event.sexuality,
                            .representorIsOwner = false,
-                           .personType = PersonType::legal});
+                           .personType = PersonType::legal,
+                           .entered = std::nullopt});
     } else {
         publish(AuthSignUp{.message = reply->message, .messageType = MessageType::error});
     }
@@ -168,19 +169,17 @@ QCoro::Task<> AuthBloc::_onSignUpRequested(SignUpRequested event) {
 
 QCoro::Task<> AuthBloc::_onTenantRequested(TenantRequested event) {
     publish(AuthLoading{});
-    const QJsonObject body = tenantBody(event);
-    std::optional<Refusal> reply;
+    std::optional<AuthReply> reply;
     QString failure;
     try {
-        const ApiResponse response = co_await ApiClient::client().post(u"/api/auth/tenant"_s, QJsonValue(body));
-        if (response.statusCode != 200) failure = QString::fromUtf16(AuthTexts::connectionError);
-        else reply = readReply(response, false);
+        reply = co_await authRepository_.registerTenant(tenantRequest(event, registrationToken_));
     } catch (...) {
         failure = describeFailure(std::current_exception());
     }
     if (!reply) {
         publish(tenantAgain(event, failure));
     } else if (reply->success) {
+        registrationToken_.clear();
         publish(AuthUnauthenticated{.message = QString::fromUtf16(AuthTexts::tenantSuccess),
                                     .messageType = MessageType::success});
     } else {
@@ -198,7 +197,8 @@ QCoro::Task<> AuthBloc::_onOpenTenantMode(OpenTenantMode event) {
                        .phoneNumber = event.phoneNumber,
                        .sexuality = event.sexuality,
                        .representorIsOwner = event.representorIsOwner,
-                       .personType = event.personType});
+                       .personType = event.personType,
+                       .entered = std::nullopt});
     co_return;
 }
 
@@ -212,4 +212,12 @@ QCoro::Task<> AuthBloc::_onOpenForgetCredentialsMode(OpenForgetCredentialsMode) 
     publish(AuthLoading{});
     publish(AuthForgetCredentials{});
     co_return;
+}
+
+QCoro::Task<StoredLogin> AuthBloc::loadSavedLogin() {
+    return authRepository_.loadLogin();
+}
+
+void AuthBloc::rememberLogin(const QString& userName, const QString& password, bool rememberPassword) {
+    rememberQuietly(authRepository_, userName, password, rememberPassword);
 }

@@ -13,22 +13,13 @@ public:
     // The repository must outlive the holder.
     explicit AuthBloc(AuthRepository& authRepository);
 
-    // Several login screens can be alive at once (the login route under
-    // another, the fallbacks of the guard and of the layouts): the first one
-    // to hear a state shows its message, so that each message shows once.
-    bool claimMessage() {
-        if (claimed_ == published_) return false;
-        claimed_ = published_;
-        return true;
-    }
+    // The remembered login, for the sign-in boxes.
+    QCoro::Task<StoredLogin> loadSavedLogin();
+    // Remembers the user name as typed and the password when asked to; a
+    // failure to remember does not stop the sign-in.
+    void rememberLogin(const QString& userName, const QString& password, bool rememberPassword);
 
 private:
-    void publish(AuthState next) {
-        ++published_;
-        Bloc<AuthState>::publish(std::move(next));
-    }
-
-
     QCoro::Task<> _onAppStarted(AppStarted event);
     QCoro::Task<> _onLoginRequested(LoginRequested event);
     QCoro::Task<> _onLogoutRequested(LogoutRequested event);
@@ -39,6 +30,7 @@ private:
     QCoro::Task<> _onOpenForgetCredentialsMode(OpenForgetCredentialsMode event);
 
     AuthRepository& authRepository_;
-    quint64 published_ = 0;
-    quint64 claimed_ = 0;
+    // Handed out by the sign-up, spent by the tenant registration; kept in
+    // memory only, between the two forms.
+    QString registrationToken_;
 };

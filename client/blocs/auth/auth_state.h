@@ -41,6 +41,16 @@ struct AuthSignUp {
     friend bool operator==(const AuthSignUp&, const AuthSignUp&) = default;
 };
 
+// What the user typed into the tenant form, carried by the state that shows
+// the form again after a refused registration.
+struct TenantEntry {
+    QString title;
+    QString name;
+    QString phoneNumber;
+    bool sexuality = false;
+    friend bool operator==(const TenantEntry&, const TenantEntry&) = default;
+};
+
 struct AuthTenant {
     QString message;
     std::optional<MessageType> messageType;
@@ -51,6 +61,9 @@ struct AuthTenant {
     bool sexuality = false;
     bool representorIsOwner = false;
     PersonType personType = PersonType::legal;
+    // The form's own values to show again; none: the form fills from the
+    // fields above.
+    std::optional<TenantEntry> entered;
     friend bool operator==(const AuthTenant&, const AuthTenant&) = default;
 };
 
@@ -68,14 +81,17 @@ public:
     AuthState() = default;
     // A state of any kind converts to an AuthState.
     template <typename T>
-        requires(!std::is_same_v<std::decay_t<T>, AuthState>)
-    AuthState(T state) : value_(std::move(state)) {}
+    requires(!std::is_same_v<std::decay_t<T>, AuthState>) AuthState(T state) : value_(std::move(state)) {}
 
     template <typename T>
-    bool is() const { return std::holds_alternative<T>(value_); }
+    bool is() const {
+        return std::holds_alternative<T>(value_);
+    }
     // The state as its kind, or null when it is of another kind.
     template <typename T>
-    const T* as() const { return std::get_if<T>(&value_); }
+    const T* as() const {
+        return std::get_if<T>(&value_);
+    }
     const Value& value() const { return value_; }
     // The kind's name, for test failures.
     QString kindName() const;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "repository/repository_texts.h"
+
 // Texts of the sign-in, sign-up, tenant and recovery forms and their messages.
 namespace AuthTexts {
-inline constexpr const char16_t* signUpSuccess = u"در صورتیکه هنوز برای شخص حقیقی یا حقوقی خود حساب تعریف نکرده اید این را تکمیل کنید و در غبر این صورت از یک حساب ادمین بخواهید شما را به چارت سازمان اضافه کند.";
-inline constexpr const char16_t* tenantSuccess = u"ایجاد حساب کاربری با موفقیت به انجام رسید. برای ورود نام کاربری و رمز عبور را وارد کنید.";
+inline constexpr const char16_t* signUpSuccess =
+    u"در صورتیکه هنوز برای شخص حقیقی یا حقوقی خود حساب تعریف نکرده اید این را تکمیل کنید و در غبر این صورت از یک حساب ادمین بخواهید شما را به چارت سازمان اضافه کند.";
+inline constexpr const char16_t* tenantSuccess =
+    u"ایجاد حساب کاربری با موفقیت به انجام رسید. برای ورود نام کاربری و رمز عبور را وارد کنید.";
 inline constexpr const char16_t* loginTitle = u"ورود";
 inline constexpr const char16_t* signIn = u"ورود";
 inline constexpr const char16_t* userName = u"نام کاربری";
@@ -38,5 +42,5 @@ inline constexpr const char16_t* registerTenant = u"معرفی شخص";
 inline constexpr const char16_t* forgotTitle = u"بازیابی اطلاعات حساب کاربری";
 inline constexpr const char16_t* email = u"ایمیل";
 inline constexpr const char16_t* recover = u"بازیابی اطلاعات";
-inline constexpr const char16_t* connectionError = u"خطای ارتباط";
+inline constexpr const char16_t* connectionError = RepositoryTexts::connectionError;
 }  // namespace AuthTexts

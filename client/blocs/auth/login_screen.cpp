@@ -11,7 +11,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "accounting_app.h"
 #include "app_style.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/auth_texts.h"
@@ -25,7 +24,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
+QString t(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 // Selections are kept as text: sex "0" female, "1" male; person type "1"
 // real, "2" legal.
@@ -33,11 +34,16 @@ const QString male = u"1"_s;
 const QString realPerson = u"1"_s;
 const QString legalPerson = u"2"_s;
 
-QList<NameValue> sexItems() { return {{t(AuthTexts::female), 0}, {t(AuthTexts::male), 1}}; }
-QList<NameValue> personTypeItems() { return {{t(AuthTexts::realPerson), 1}, {t(AuthTexts::legalPerson), 2}}; }
+QList<NameValue> sexItems() {
+    return {{t(AuthTexts::female), 0}, {t(AuthTexts::male), 1}};
+}
+QList<NameValue> personTypeItems() {
+    return {{t(AuthTexts::realPerson), 1}, {t(AuthTexts::legalPerson), 2}};
+}
 
 LabeledTextBox* textBox(const QString& label, QWidget* parent, bool numbersOnly = false) {
-    auto* box = new LabeledTextBox(label, LabeledTextBox::Options{.numbersOnly = numbersOnly, .maxLines = 1}, parent);
+    auto* box =
+        new LabeledTextBox(label, LabeledTextBox::Options{.numbersOnly = numbersOnly, .maxLines = 1}, parent);
     return box;
 }
 
@@ -49,8 +55,6 @@ LabeledTextBox* leftToRight(LabeledTextBox* box, bool hidden = false) {
     return box;
 }
 
-bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
-
 // Two boxes of two forms that hold one value.
 void share(LabeledTextBox* a, LabeledTextBox* b) {
     QObject::connect(a, &LabeledTextBox::textEdited, b, [b](const QString& text) { b->setText(text); });
@@ -61,10 +65,8 @@ enum Page { progressPage, signInPage, signUpPage, tenantPage, forgetPage };
 
 }  // namespace
 
-LoginScreen::LoginScreen(QWidget* parent)
-    : QWidget(parent),
-      authBloc_(AccountingApp::instance()->get<AuthBloc>()),
-      authRepository_(AccountingApp::instance()->authRepository()) {
+LoginScreen::LoginScreen(std::shared_ptr<AuthBloc> authBloc, QWidget* parent)
+    : QWidget(parent), authBloc_(std::move(authBloc)) {
     setObjectName(u"LoginScreen"_s);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -91,7 +93,8 @@ LoginScreen::LoginScreen(QWidget* parent)
 
     card_ = new QFrame(page);
     card_->setObjectName(u"loginCard"_s);
-    card_->setStyleSheet(u"#loginCard { background: white; border: 1px solid #E0E0E0; border-radius: 8px; }"_s);
+    card_->setStyleSheet(u"#loginCard { background: %1; border: 1px solid %2; border-radius: 8px; }"_s.arg(
+        AppColors::surface.name(), AppColors::divider.name()));
     auto* cardLayout = new QVBoxLayout(card_);
     cardLayout->setContentsMargins(24, 20, 24, 20);
     forms_ = new QStackedWidget(card_);
@@ -109,17 +112,14 @@ LoginScreen::LoginScreen(QWidget* parent)
 
     redraw(authBloc_->state());
     authBloc_->subscribe(this, BlocView<AuthState>{
-        .redrawWhen = [](const AuthState& previous, const AuthState& next) {
-            return !(previous.is<AuthFailure>() && next.is<AuthFailure>());
-        },
-        .redraw = [this](const AuthState& state) { redraw(state); },
-        .notifyWhen = [](const AuthState& previous, const AuthState& next) {
-            return !((previous.is<AuthFailure>() && next.is<AuthFailure>()) ||
-                     (previous.is<AuthSignUp>() && next.is<AuthSignUp>()) ||
-                     (previous.is<AuthTenant>() && next.is<AuthTenant>()));
-        },
-        .notify = [this](const AuthState& state) { notify(state); },
-    });
+                                   .redrawWhen =
+                                       [](const AuthState& previous, const AuthState& next) {
+                                           return !(previous.is<AuthFailure>() && next.is<AuthFailure>());
+                                       },
+                                   .redraw = [this](const AuthState& state) { redraw(state); },
+                                   .notifyWhen = {},
+                                   .notify = {},
+                               });
     loadSavedLogin();
 }
 
@@ -127,8 +127,9 @@ QPushButton* LoginScreen::makeLink(const QString& text) {
     auto* link = new QPushButton(text);
     link->setFlat(true);
     link->setCursor(Qt::PointingHandCursor);
-    link->setStyleSheet(u"QPushButton { color: #1976D2; border: none; text-align: right; padding: 2px; }"
-                        u"QPushButton:hover { text-decoration: underline; }"_s);
+    link->setStyleSheet(
+        u"QPushButton { color: %1; border: none; text-align: right; padding: 2px; }"
+        u"QPushButton:hover { text-decoration: underline; }"_s.arg(AppColors::link.name()));
     return link;
 }
 
@@ -137,13 +138,15 @@ CustomButton* LoginScreen::makePrimaryButton(const QString& text) {
 }
 
 CustomButton* LoginScreen::makeBackButton() {
-    auto* back = new CustomButton(t(AuthTexts::backToLogin), QIcon(), AppColors::primary, AppColors::primaryPale);
+    auto* back =
+        new CustomButton(t(AuthTexts::backToLogin), QIcon(), AppColors::primary, AppColors::primaryPale);
     connect(back, &CustomButton::clicked, this, [this] { authBloc_->add(AppStarted{}); });
     return back;
 }
 
 QWidget* LoginScreen::buildSignIn() {
     auto* form = new QWidget;
+    signInForm_ = form;
     auto* layout = new QVBoxLayout(form);
     layout->setSpacing(12);
     signInUserName_ = leftToRight(textBox(t(AuthTexts::userName), form));
@@ -173,7 +176,8 @@ QWidget* LoginScreen::buildSignIn() {
     connect(rememberPassword_, &QCheckBox::toggled, this, [this](bool on) { rememberFlag_ = on; });
     connect(signInButton_, &CustomButton::clicked, this, &LoginScreen::signIn);
     connect(signUpLink_, &QPushButton::clicked, this, [this] { authBloc_->add(OpenSignUpMode{}); });
-    connect(forgetLink_, &QPushButton::clicked, this, [this] { authBloc_->add(OpenForgetCredentialsMode{}); });
+    connect(forgetLink_, &QPushButton::clicked, this,
+            [this] { authBloc_->add(OpenForgetCredentialsMode{}); });
     return form;
 }
 
@@ -188,8 +192,9 @@ QWidget* LoginScreen::buildSignUp() {
     signUpUserName_ = leftToRight(textBox(t(AuthTexts::userName), form));
     signUpPassword_ = leftToRight(textBox(t(AuthTexts::password), form), true);
     signUpPasswordRepeat_ = leftToRight(textBox(t(AuthTexts::passwordRepeat), form), true);
-    for (QWidget* w : std::initializer_list<QWidget*>{signUpFirstName_, signUpLastName_, signUpSex_, signUpMobile_,
-                                                      signUpUserName_, signUpPassword_, signUpPasswordRepeat_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{signUpFirstName_, signUpLastName_, signUpSex_, signUpMobile_,
+                                         signUpUserName_, signUpPassword_, signUpPasswordRepeat_})
         layout->addWidget(w);
     signUpButton_ = makePrimaryButton(t(AuthTexts::signUp));
     auto* row = new QHBoxLayout;
@@ -209,14 +214,15 @@ QWidget* LoginScreen::buildTenant() {
     layout->setSpacing(12);
     tenantIntroducer_ = new QLabel(form);
     tenantIntroducer_->setFont(appFont(AppSizes::body, QFont::DemiBold));
-    tenantPersonType_ = new LabeledDropdown(t(AuthTexts::personType), personTypeItems(), t(AuthTexts::chooseHint), form);
+    tenantPersonType_ =
+        new LabeledDropdown(t(AuthTexts::personType), personTypeItems(), t(AuthTexts::chooseHint), form);
     tenantOwner_ = new QCheckBox(t(AuthTexts::introducerIsOwner), form);
     tenantFirst_ = textBox(t(AuthTexts::legalTitle), form);
     tenantSecond_ = textBox(t(AuthTexts::personName), form);
     tenantSex_ = new LabeledDropdown(t(AuthTexts::sex), sexItems(), t(AuthTexts::chooseHint), form);
     tenantPhone_ = textBox(t(AuthTexts::phone), form, true);
-    for (QWidget* w : std::initializer_list<QWidget*>{tenantIntroducer_, tenantPersonType_, tenantOwner_, tenantFirst_,
-                                                      tenantSecond_, tenantSex_, tenantPhone_})
+    for (QWidget* w : std::initializer_list<QWidget*>{tenantIntroducer_, tenantPersonType_, tenantOwner_,
+                                                      tenantFirst_, tenantSecond_, tenantSex_, tenantPhone_})
         layout->addWidget(w);
     tenantButton_ = makePrimaryButton(t(AuthTexts::registerTenant));
     auto* row = new QHBoxLayout;
@@ -226,10 +232,10 @@ QWidget* LoginScreen::buildTenant() {
     layout->addLayout(row);
     layout->addStretch();
     connect(tenantButton_, &CustomButton::clicked, this, &LoginScreen::registerTenant);
-    connect(tenantPersonType_, &LabeledDropdown::valueChosen, this, [this](int value) {
-        sendTenantMode(value == 2 ? PersonType::legal : PersonType::real, false);
-    });
-    connect(tenantOwner_, &QCheckBox::clicked, this, [this](bool checked) { sendTenantMode(PersonType::real, checked); });
+    connect(tenantPersonType_, &LabeledDropdown::valueChosen, this,
+            [this](int value) { sendTenantMode(value == 2 ? PersonType::legal : PersonType::real, false); });
+    connect(tenantOwner_, &QCheckBox::clicked, this,
+            [this](bool checked) { sendTenantMode(PersonType::real, checked); });
     return form;
 }
 
@@ -258,11 +264,11 @@ QWidget* LoginScreen::buildForgetCredentials() {
 }
 
 void LoginScreen::loadSavedLogin() {
-    QPointer<LoginScreen> self(this);
-    [](QPointer<LoginScreen> screen, LoginStorageService& storage) -> QCoro::Task<> {
+    signInForm_->setEnabled(false);
+    [](QPointer<LoginScreen> screen, std::shared_ptr<AuthBloc> bloc) -> QCoro::Task<> {
         StoredLogin login;
         try {
-            login = co_await storage.loadLogin();
+            login = co_await bloc->loadSavedLogin();
         } catch (...) {
             // Nothing remembered can be read: the boxes stay empty.
         }
@@ -272,13 +278,19 @@ void LoginScreen::loadSavedLogin() {
         screen->rememberPassword_->setChecked(login.password.has_value());
         screen->rememberFlag_ = login.password.has_value();
         screen->savedLoginLoaded_ = true;
+        screen->signInForm_->setEnabled(true);
+        screen->focusForm();
         emit screen->savedLoginLoaded();
-    }(self, authRepository_.loginStorage());
+    }(QPointer<LoginScreen>(this), authBloc_);
 }
 
-LoginScreen::Form LoginScreen::form() const { return static_cast<Form>(forms_->currentIndex()); }
+LoginScreen::Form LoginScreen::form() const {
+    return static_cast<Form>(forms_->currentIndex());
+}
 
-QString LoginScreen::title() const { return title_->isHidden() ? QString() : title_->text(); }
+QString LoginScreen::title() const {
+    return title_->isHidden() ? QString() : title_->text();
+}
 
 void LoginScreen::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
@@ -293,8 +305,10 @@ void LoginScreen::showEvent(QShowEvent* event) {
 void LoginScreen::focusForm() {
     // After the form is on screen, so that the focus lands in it.
     QTimer::singleShot(0, this, [this] {
-        if (form() == Form::signIn) signInUserName_->lineEdit()->setFocus(Qt::OtherFocusReason);
-        else if (form() == Form::signUp) signUpFirstName_->lineEdit()->setFocus(Qt::OtherFocusReason);
+        if (form() == Form::signIn)
+            signInUserName_->lineEdit()->setFocus(Qt::OtherFocusReason);
+        else if (form() == Form::signUp)
+            signUpFirstName_->lineEdit()->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -328,30 +342,15 @@ void LoginScreen::redraw(const AuthState& state) {
     if (changed) focusForm();
 }
 
-void LoginScreen::notify(const AuthState& state) {
-    QString message;
-    MessageType type = MessageType::success;
-    if (const auto* failure = state.as<AuthFailure>()) {
-        message = failure->message;
-        type = MessageType::error;
-    } else if (const auto* tenant = state.as<AuthTenant>()) {
-        message = tenant->message;
-        type = tenant->messageType.value_or(MessageType::success);
-    } else if (const auto* signUp = state.as<AuthSignUp>()) {
-        message = signUp->message;
-        type = signUp->messageType.value_or(MessageType::success);
-    } else if (const auto* signedOut = state.as<AuthUnauthenticated>()) {
-        message = signedOut->message;
-        type = signedOut->messageType.value_or(MessageType::success);
-    }
-    if (isBlank(message) && !state.is<AuthFailure>()) return;
-    if (!authBloc_->claimMessage()) return;
-    AppSnack::showMessage(this, message, type);
-}
-
 void LoginScreen::fillTenant(const AuthTenant& state) {
     tenantState_ = state;
-    if (state.representorIsOwner) {
+    if (state.entered) {
+        // Shown again after a refusal: what the user typed stays.
+        tenantFirst_->setText(state.entered->title);
+        tenantSecond_->setText(state.entered->name);
+        tenantSex_->setText(state.entered->sexuality ? male : u"0"_s);
+        tenantPhone_->setText(state.entered->phoneNumber);
+    } else if (state.representorIsOwner) {
         tenantFirst_->setText(state.firstName);
         tenantSecond_->setText(state.lastName);
         tenantSex_->setText(state.sexuality ? male : u"0"_s);
@@ -364,8 +363,9 @@ void LoginScreen::fillTenant(const AuthTenant& state) {
     }
     const bool legal = state.personType == PersonType::legal;
     tenantPersonType_->setText(legal ? legalPerson : realPerson);
-    tenantIntroducer_->setText(t(AuthTexts::introducer) + (state.sexuality ? t(AuthTexts::mister) : t(AuthTexts::madam)) +
-                               u" "_s + state.firstName + u" "_s + state.lastName);
+    tenantIntroducer_->setText(t(AuthTexts::introducer) +
+                               (state.sexuality ? t(AuthTexts::mister) : t(AuthTexts::madam)) + u" "_s +
+                               state.firstName + u" "_s + state.lastName);
     tenantOwner_->setVisible(!legal);
     tenantOwner_->setChecked(state.representorIsOwner);
     tenantFirst_->setCaption(legal ? t(AuthTexts::legalTitle) : t(AuthTexts::firstName));
@@ -374,18 +374,11 @@ void LoginScreen::fillTenant(const AuthTenant& state) {
 }
 
 void LoginScreen::signIn() {
+    if (!savedLoginLoaded_) return;
     const QString userName = signInUserName_->text();
     const QString password = signInPassword_->text();
     authBloc_->add(LoginRequested{userName.trimmed(), password.trimmed()});
-    LoginStorageService& storage = authRepository_.loginStorage();
-    storage.saveUsername(userName);
-    [](LoginStorageService& store, QString value, bool remember) -> QCoro::Task<> {
-        try {
-            co_await store.savePassword(value, remember);
-        } catch (...) {
-            // The sign-in goes on; only the remembering failed.
-        }
-    }(storage, password, rememberFlag_);
+    authBloc_->rememberLogin(userName, password, rememberFlag_);
 }
 
 void LoginScreen::signUp() {

@@ -6,7 +6,6 @@
 #include "blocs/auth/auth_state.h"
 
 class AuthBloc;
-class AuthRepository;
 class CustomButton;
 class LabeledDropdown;
 class LabeledTextBox;
@@ -17,11 +16,13 @@ class QScrollArea;
 class QStackedWidget;
 
 // The screen of the signed-out user: sign-in, sign-up, tenant registration
-// or recovery, as the authentication state says. It never navigates.
+// or recovery, as the authentication state says. It never navigates, and
+// leaves the state's one-off messages to the app's notice listener
+// (showAuthNotices).
 class LoginScreen : public QWidget {
     Q_OBJECT
 public:
-    explicit LoginScreen(QWidget* parent = nullptr);
+    explicit LoginScreen(std::shared_ptr<AuthBloc> authBloc, QWidget* parent = nullptr);
 
     enum class Form { progress, signIn, signUp, tenant, forgetCredentials };
     Form form() const;
@@ -58,7 +59,9 @@ public:
     LabeledTextBox* forgetMobile() const { return forgetMobile_; }
     LabeledTextBox* forgetUserName() const { return forgetUserName_; }
 
-    // Loads the remembered login into the sign-in boxes.
+    // Loads the remembered login into the sign-in boxes. The sign-in form
+    // takes no input until it is in, so that the late read neither
+    // overwrites what was typed nor is lost by an early sign-in.
     void loadSavedLogin();
     bool savedLoginIsLoaded() const { return savedLoginLoaded_; }
 
@@ -80,7 +83,6 @@ private:
     CustomButton* makeBackButton();
 
     void redraw(const AuthState& state);
-    void notify(const AuthState& state);
     void fillTenant(const AuthTenant& state);
     void focusForm();
 
@@ -90,7 +92,7 @@ private:
     void sendTenantMode(PersonType personType, bool representorIsOwner);
 
     std::shared_ptr<AuthBloc> authBloc_;
-    AuthRepository& authRepository_;
+    QWidget* signInForm_ = nullptr;
     bool rememberFlag_ = false;
     bool savedLoginLoaded_ = false;
     std::optional<AuthTenant> tenantState_;

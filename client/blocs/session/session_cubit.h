@@ -11,6 +11,7 @@
 #include "datamodel/permission_level.h"
 #include "datamodel/tenant.h"
 #include "datamodel/user_data.h"
+#include "repository/session_repository.h"
 
 using PermissionLevels = QList<std::shared_ptr<PermissionLevel>>;
 
@@ -26,6 +27,20 @@ std::shared_ptr<Tenant> tenantOfRole(const OrgChartPosition* role);
 // The role tenant's books; empty when a link or the list is missing.
 QList<std::shared_ptr<AccountingFiscalYear>> booksOfRole(const OrgChartPosition* role);
 
+// What the last published state changed, so that a screen can tell a
+// finished load from a role chosen in the role selector.
+enum class SessionChange {
+    none,
+    initialized,   // a user signed in
+    loading,       // roles and permissions are being loaded
+    loaded,        // roles, role, book and permissions are in
+    loadFailed,    // the load stopped; loadFailure says why
+    roleChanged,   // changeRole, or a choice in the role selector
+    bookChanged,   // changeBook
+    choiceFailed,  // a choice in the role selector could not be applied
+    menuChanged,   // the selected menu entry changed
+};
+
 // Who works, in which role and book, with which permissions.
 struct SessionState {
     std::optional<UserData> userData;
@@ -33,6 +48,19 @@ struct SessionState {
     std::shared_ptr<AccountingFiscalYear> year;
     PermissionLevels permissions;
     bool initialized = false;
+
+    // The user's roles, as the last load found them.
+    QList<std::shared_ptr<OrgChartPosition>> roles;
+    // True from the start of a load until it succeeded; a failed load leaves
+    // it set and says why in loadFailure.
+    bool isLoading = false;
+    bool loaded = false;
+    QString loadFailure;
+    // Why the last choice of role or book failed.
+    QString choiceFailure;
+    // The menu entry chosen last (its key), restored from the preferences.
+    QString menuKey;
+    SessionChange change = SessionChange::none;
 
     struct Patch {
         std::shared_ptr<OrgChartPosition> role;
@@ -50,12 +78,38 @@ struct SessionState {
     friend bool operator==(const SessionState&, const SessionState&) { return false; }
 };
 
-// The app-wide session: set on sign-in, then by the role and book choices.
+// Loads the user's roles and the chosen role's permissions and restores the
+// last role and book.
+struct LoadRolesAndPermissions {};
+
+// The role (and, when given, the book) the user picked in the role selector.
+struct ChooseRole {
+    std::shared_ptr<OrgChartPosition> role;
+    std::shared_ptr<AccountingFiscalYear> book;  // none: the role only
+};
+
+// The app-wide session: set on sign-in, then by the load and the role and
+// book choices. It alone holds roles, role, book and permissions; the
+// stored choices and the request scope follow it.
 class SessionCubit : public Bloc<SessionState> {
 public:
-    SessionCubit() : Bloc<SessionState>(SessionState{}) {}
+    // Without a repository the session only holds what it is given.
+    explicit SessionCubit(std::shared_ptr<SessionRepository> repository = nullptr);
 
     void initialize(const UserData& userData);
     void changeRole(std::shared_ptr<OrgChartPosition> role, PermissionLevels permissions);
     void changeBook(std::shared_ptr<AccountingFiscalYear> year);
+    // Stores the chosen menu entry for the next screen and start.
+    void selectMenuEntry(const QString& key);
+
+private:
+    QCoro::Task<> _loadRolesAndPermissions(LoadRolesAndPermissions event);
+    // Stores the choice, loads the role's permissions and publishes both.
+    QCoro::Task<> _applyChoice(ChooseRole event);
+    void publishChange(SessionState next, SessionChange change);
+    void updateScope();
+
+    std::shared_ptr<SessionRepository> repository_;
+    // Bumped by every sign-in and load: an older load that ends late is dropped.
+    quint64 generation_ = 0;
 };

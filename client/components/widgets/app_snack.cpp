@@ -34,7 +34,9 @@ void AppSnack::error(QWidget* context, const QString& message) {
 void AppSnack::success(QWidget* context, const QString& message) {
     showMessage(context, message, MessageType::success);
 }
-void AppSnack::info(QWidget* context, const QString& message) { showMessage(context, message, MessageType::info); }
+void AppSnack::info(QWidget* context, const QString& message) {
+    showMessage(context, message, MessageType::info);
+}
 void AppSnack::warning(QWidget* context, const QString& message) {
     showMessage(context, message, MessageType::warning);
 }
@@ -67,7 +69,9 @@ void SnackHost::enqueue(const QString& message, const QColor& background) {
     if (!showing_) showNext();
 }
 
-QString SnackHost::currentText() const { return showing_ ? label_->text() : QString(); }
+QString SnackHost::currentText() const {
+    return showing_ ? label_->text() : QString();
+}
 
 void SnackHost::showNext() {
     if (queue_.isEmpty()) {

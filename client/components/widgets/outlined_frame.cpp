@@ -31,8 +31,7 @@ OutlinedFrame::OutlinedFrame(const QString& caption, Qt::Orientation orientation
     });
 }
 
-OutlinedFrame::~OutlinedFrame()
-{
+OutlinedFrame::~OutlinedFrame() {
     // Children give up the focus while QWidget's destructor runs, when this
     // is no longer an OutlinedFrame.
     disconnect(m_focusWatch);

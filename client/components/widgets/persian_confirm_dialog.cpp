@@ -11,8 +11,8 @@
 
 using namespace Qt::StringLiterals;
 
-PersianConfirmDialog::PersianConfirmDialog(QWidget* parent, const QString& message, const QString& confirmLabel,
-                                           const QString& title)
+PersianConfirmDialog::PersianConfirmDialog(QWidget* parent, const QString& message,
+                                           const QString& confirmLabel, const QString& title)
     : QDialog(parent) {
     setLayoutDirection(Qt::RightToLeft);
     setModal(true);
@@ -36,12 +36,14 @@ PersianConfirmDialog::PersianConfirmDialog(QWidget* parent, const QString& messa
     cancel->setObjectName(u"cancel"_s);
     cancel->setFlat(true);
     cancel->setAutoDefault(false);
-    cancel->setStyleSheet(u"QPushButton { color: %1; border: none; padding: 6px 14px; }"_s.arg(AppColors::error.name()));
+    cancel->setStyleSheet(
+        u"QPushButton { color: %1; border: none; padding: 6px 14px; }"_s.arg(AppColors::error.name()));
     auto* confirm = new QPushButton(confirmLabel, this);
     confirm->setObjectName(u"confirm"_s);
     confirm->setDefault(true);
-    confirm->setStyleSheet(QStringLiteral("QPushButton { background: palette(highlight); color: white;"
-                                          " border-radius: 6px; padding: 6px 18px; }"));
+    confirm->setStyleSheet(
+        QStringLiteral("QPushButton { background: palette(highlight); color: white;"
+                       " border-radius: 6px; padding: 6px 18px; }"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -60,7 +62,9 @@ PersianConfirmDialog::PersianConfirmDialog(QWidget* parent, const QString& messa
     connect(this, &QDialog::finished, this, [this](int result) { answer(result == QDialog::Accepted); });
 }
 
-PersianConfirmDialog::~PersianConfirmDialog() { answer(false); }
+PersianConfirmDialog::~PersianConfirmDialog() {
+    answer(false);
+}
 
 void PersianConfirmDialog::answer(bool confirmed) {
     if (answered_) return;
@@ -68,12 +72,15 @@ void PersianConfirmDialog::answer(bool confirmed) {
     emit answered(confirmed);
 }
 
-QCoro::Task<bool> showPersianConfirmDialog(QWidget* context, QString message, QString confirmLabel, QString title) {
-    auto* dialog = new PersianConfirmDialog(context ? context->window() : nullptr, message, confirmLabel, title);
+QCoro::Task<bool> showPersianConfirmDialog(QWidget* context, QString message, QString confirmLabel,
+                                           QString title) {
+    auto* dialog =
+        new PersianConfirmDialog(context ? context->window() : nullptr, message, confirmLabel, title);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // The answer outlives the dialog, which deletes itself once closed.
     auto answer = std::make_shared<Completion<bool>>();
-    QObject::connect(dialog, &PersianConfirmDialog::answered, [answer](bool confirmed) { answer->complete(confirmed); });
+    QObject::connect(dialog, &PersianConfirmDialog::answered,
+                     [answer](bool confirmed) { answer->complete(confirmed); });
     dialog->open();
     co_return co_await *answer;
 }

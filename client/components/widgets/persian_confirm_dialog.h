@@ -6,12 +6,14 @@
 
 // The yes/no question asked before every delete. Closing it without a choice
 // (Escape, the window's close button) answers false.
-QCoro::Task<bool> showPersianConfirmDialog(QWidget* context, QString message, QString confirmLabel, QString title);
+QCoro::Task<bool> showPersianConfirmDialog(QWidget* context, QString message, QString confirmLabel,
+                                           QString title);
 
 class PersianConfirmDialog : public QDialog {
     Q_OBJECT
 public:
-    PersianConfirmDialog(QWidget* parent, const QString& message, const QString& confirmLabel, const QString& title);
+    PersianConfirmDialog(QWidget* parent, const QString& message, const QString& confirmLabel,
+                         const QString& title);
     ~PersianConfirmDialog() override;
 
     static inline const QString cancelLabel = QStringLiteral("انصراف");

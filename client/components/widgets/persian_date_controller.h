@@ -1,12 +1,11 @@
 #pragma once
 
-#include "repository/jalali_calendar.h"
-
 #include <QDateTime>
 #include <QObject>
 #include <QTime>
-
 #include <optional>
+
+#include "repository/jalali_calendar.h"
 
 // Holds one Jalali date (with a time of day) or none. Every setter emits
 // changed(), even when the stored date stays the same.

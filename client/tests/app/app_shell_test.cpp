@@ -8,6 +8,7 @@
 #include "accounting_app.h"
 #include "app_navigator.h"
 #include "main_window.h"
+#include "repository/api_client.h"
 #include "services/secure_store.h"
 #include "test_environment.h"
 
@@ -50,8 +51,10 @@ private slots:
 
 void AppShellTest::registryMakesEachHolderOnceOnFirstLookup() {
     AccountingApp app(std::make_shared<AuthRepository>(
-        std::make_unique<LoginStorageService>(std::make_shared<InMemorySecureStore>()),
-        std::make_unique<UserProfileStorageService>()));
+                          ApiClient::sharedPointer(),
+                          std::make_unique<LoginStorageService>(std::make_shared<InMemorySecureStore>()),
+                          std::make_unique<UserProfileStorageService>()),
+                      std::make_shared<SessionRepository>(ApiClient::sharedPointer()));
     CountingHolder::made = 0;
     app.registerLazy<CountingHolder>([](AccountingApp&) { return std::make_shared<CountingHolder>(); });
     QVERIFY(!app.isCreated<CountingHolder>());
@@ -63,7 +66,6 @@ void AppShellTest::registryMakesEachHolderOnceOnFirstLookup() {
     QCOMPARE(first.get(), second.get());
     QCOMPARE(CountingHolder::made, 1);
     QCOMPARE(app.get<QString>(), nullptr);  // nothing registered under that type
-    QCOMPARE(AccountingApp::instance(), &app);
 }
 
 void AppShellTest::routeNamesMatchExactly_data() {
@@ -124,8 +126,10 @@ void AppShellTest::everyScreenSitsInARightToLeftContainer() {
 void AppShellTest::appOpensTheSplashRoute() {
     TestEnvironment environment;
     AccountingApp app(std::make_shared<AuthRepository>(
-        std::make_unique<LoginStorageService>(std::make_shared<InMemorySecureStore>()),
-        std::make_unique<UserProfileStorageService>()));
+                          ApiClient::sharedPointer(),
+                          std::make_unique<LoginStorageService>(std::make_shared<InMemorySecureStore>()),
+                          std::make_unique<UserProfileStorageService>()),
+                      std::make_shared<SessionRepository>(ApiClient::sharedPointer()));
     std::unique_ptr<AppNavigator> navigator(app.run());
     QCOMPARE(navigator->routeStack(), QStringList{u"splash page"_s});
     QVERIFY(navigator->currentScreen());

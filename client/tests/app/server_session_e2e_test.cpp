@@ -1,7 +1,5 @@
 // The client's server access against the real kez_server over HTTPS: sign-up,
 // tenant, sign-in, profile, and a token renewal.
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QSettings>
 #include <QtTest>
 
@@ -10,6 +8,7 @@
 #include "repository/api_client.h"
 #include "repository/auth_repository.h"
 #include "repository/client_settings.h"
+#include "repository/session_repository.h"
 #include "test_environment.h"
 
 using namespace Qt::StringLiterals;
@@ -23,9 +22,10 @@ void pointClientAt(const KezServerProcess& server) {
     ApiClient::init();
 }
 
-QJsonObject post(const QString& path, const QJsonObject& body) {
-    const ApiResponse reply = awaitTask(ApiClient::client().post(path, body));
-    return reply.data().toObject();
+std::unique_ptr<AuthRepository> makeRepository(const std::shared_ptr<InMemorySecureStore>& store) {
+    return std::make_unique<AuthRepository>(ApiClient::sharedPointer(),
+                                            std::make_unique<LoginStorageService>(store),
+                                            std::make_unique<UserProfileStorageService>());
 }
 
 }  // namespace
@@ -50,34 +50,38 @@ void ServerSessionE2eTest::init() {
     SecureStore::setShared(store_);
 }
 
-void ServerSessionE2eTest::cleanup() { ApiClient::reset(); }
+void ServerSessionE2eTest::cleanup() {
+    ApiClient::reset();
+}
 
 void ServerSessionE2eTest::newUserSignsUpRegistersTenantAndSignsIn() {
     KezServerProcess server;
     QVERIFY2(server.isRunning(), qPrintable(server.error()));
     pointClientAt(server);
 
-    const QJsonObject signUp = post(u"/api/auth/signup"_s, {{u"firstName"_s, u"سارا"_s},
-                                                             {u"lastName"_s, u"احمدی"_s},
-                                                             {u"phoneNumber"_s, u"09120000000"_s},
-                                                             {u"sexuality"_s, false},
-                                                             {u"username"_s, u"sara"_s},
-                                                             {u"password"_s, u"pass 'word\""_s}});
-    QCOMPARE(signUp.value(u"success"), QJsonValue(true));
-    QVERIFY(signUp.value(u"personCode").isDouble());
-    const int personCode = signUp.value(u"personCode").toInt();
+    const auto owned = makeRepository(store_);
+    AuthRepository& repository = *owned;
+    const AuthReply signUp = awaitTask(repository.signUp(SignUpRequest{.firstName = u"سارا"_s,
+                                                                       .lastName = u"احمدی"_s,
+                                                                       .phoneNumber = u"09120000000"_s,
+                                                                       .sexuality = false,
+                                                                       .username = u"sara"_s,
+                                                                       .password = u"pass 'word\""_s}));
+    QVERIFY2(signUp.success, qPrintable(signUp.message));
+    QVERIFY(signUp.personCode > 0);
 
-    const QJsonObject tenant = post(u"/api/auth/tenant"_s, {{u"representatorCode"_s, personCode},
-                                                             {u"representorIsOwner"_s, false},
-                                                             {u"title"_s, u"شرکت"_s},
-                                                             {u"name"_s, u"نمونه"_s},
-                                                             {u"phoneNumber"_s, u"0210000000"_s},
-                                                             {u"personType"_s, true},
-                                                             {u"sexuality"_s, false}});
-    QCOMPARE(tenant.value(u"success"), QJsonValue(true));
+    // The registration token of a newer server goes along; this one ignores it.
+    const AuthReply tenant =
+        awaitTask(repository.registerTenant(TenantRequest{.representatorCode = signUp.personCode,
+                                                          .representorIsOwner = false,
+                                                          .title = u"شرکت"_s,
+                                                          .name = u"نمونه"_s,
+                                                          .phoneNumber = u"0210000000"_s,
+                                                          .personType = true,
+                                                          .sexuality = false,
+                                                          .registrationToken = u"token"_s}));
+    QVERIFY2(tenant.success, qPrintable(tenant.message));
 
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
-                              std::make_unique<UserProfileStorageService>());
     const UserLogin login = awaitTask(repository.logIn(u"sara"_s, u"pass 'word\""_s));
     QVERIFY2(login.success, qPrintable(login.message));
     QVERIFY(login.user);
@@ -95,10 +99,16 @@ void ServerSessionE2eTest::newUserSignsUpRegistersTenantAndSignsIn() {
     QVERIFY(store_->entries().value(u"refresh_token"_s) != firstRefresh);
 
     // The roles of the new user: the position the tenant registration made.
-    const ApiResponse positions = awaitTask(ApiClient::client().get(u"/api/auth/pos"_s));
-    QCOMPARE(positions.statusCode, 200);
-    QCOMPARE(positions.data().toObject().value(u"success"), QJsonValue(true));
-    QCOMPARE(positions.data().toObject().value(u"list").toArray().size(), 1);
+    SessionRepository session(ApiClient::sharedPointer());
+    const auto positions = awaitTask(session.fetchPositions());
+    QCOMPARE(positions.size(), 1);
+    QVERIFY(!awaitTask(session.fetchPermissions(positions.first()->positionID, true)).isEmpty());
+
+    // Signing out ends the tokens here at once, whether or not the server
+    // knows the sign-out call.
+    awaitTask(repository.logOut());
+    QVERIFY(!store_->entries().contains(u"access_token"_s));
+    QVERIFY(!store_->entries().contains(u"refresh_token"_s));
 }
 
 void ServerSessionE2eTest::demoUserSignsInAndWrongPasswordIsRefused() {
@@ -106,8 +116,8 @@ void ServerSessionE2eTest::demoUserSignsInAndWrongPasswordIsRefused() {
     QVERIFY2(server.isRunning(), qPrintable(server.error()));
     QVERIFY(!server.demoUser().isEmpty());
     pointClientAt(server);
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
-                              std::make_unique<UserProfileStorageService>());
+    const auto owned = makeRepository(store_);
+    AuthRepository& repository = *owned;
 
     const UserLogin refused = awaitTask(repository.logIn(server.demoUser(), server.demoPassword() + u"x"_s));
     QVERIFY(!refused.success);

@@ -88,11 +88,13 @@ void FormFeedbackTest::noticeColourFollowsItsKind() {
 
 void FormFeedbackTest::emptyMessageShowsNothing() {
     QWidget window;
-    for (MessageType kind : {MessageType::error, MessageType::success, MessageType::warning, MessageType::info})
-        AppSnack::_createMessage(&window, BaseState<Record>{}.copyWith({.messageType = kind, .message = u""_s}));
+    for (MessageType kind :
+         {MessageType::error, MessageType::success, MessageType::warning, MessageType::info})
+        AppSnack::_createMessage(&window,
+                                 BaseState<Record>{}.copyWith({.messageType = kind, .message = u""_s}));
     QVERIFY(!window.findChild<SnackHost*>());
-    AppSnack::_createMessage(&window, BaseState<Record>{}.copyWith({.messageType = MessageType::error,
-                                                                    .message = u"خطا"_s}));
+    AppSnack::_createMessage(
+        &window, BaseState<Record>{}.copyWith({.messageType = MessageType::error, .message = u"خطا"_s}));
     QCOMPARE(SnackHost::of(&window)->currentText(), u"خطا"_s);
     QCOMPARE(SnackHost::of(&window)->currentColor(), AppSnack::colorOf(MessageType::error));
 }
@@ -148,7 +150,8 @@ void FormFeedbackTest::confirmDialogLooksAsAsked() {
         seen.confirm = dialog->findChild<QPushButton*>(u"confirm"_s)->text();
         dialog->reject();
     });
-    QCOMPARE(awaitTask(showPersianConfirmDialog(&screen, u"این سند حذف شود؟"_s, u"حذف"_s, u"حذف سند"_s)), false);
+    QCOMPARE(awaitTask(showPersianConfirmDialog(&screen, u"این سند حذف شود؟"_s, u"حذف"_s, u"حذف سند"_s)),
+             false);
     QVERIFY(seen.found);
     QVERIFY(seen.rightToLeft);
     QVERIFY(seen.modal);

@@ -129,7 +129,8 @@ void StateHolderTest::statesArriveInPublicationOrder() {
         seen << u"first:"_s + next.message;
         if (next.message == u"a") bloc->set(next.copyWith({.message = u"b"_s}));
     });
-    bloc->subscribe(&screen, [&](const RecordState&, const RecordState& next) { seen << u"second:"_s + next.message; });
+    bloc->subscribe(
+        &screen, [&](const RecordState&, const RecordState& next) { seen << u"second:"_s + next.message; });
 
     bloc->set(RecordState{}.copyWith({.message = u"a"_s}));
 
@@ -164,14 +165,15 @@ void StateHolderTest::subscriptionConditionsCompareWithThePreviousDelivery() {
     auto bloc = std::make_shared<RecordBloc>();
     QObject screen;
     QStringList redraws, notices;
-    bloc->subscribe(&screen, BlocView<RecordState>{
-                                 .redrawWhen = [](const RecordState& previous,
-                                                  const RecordState& next) { return previous.data != next.data; },
-                                 .redraw = [&](const RecordState& s) { redraws << (s.data ? s.data->name : u"-"_s); },
-                                 .notifyWhen = [](const RecordState&,
-                                                  const RecordState& next) { return !next.message.isEmpty(); },
-                                 .notify = [&](const RecordState& s) { notices << s.message; },
-                             });
+    bloc->subscribe(
+        &screen,
+        BlocView<RecordState>{
+            .redrawWhen = [](const RecordState& previous,
+                             const RecordState& next) { return previous.data != next.data; },
+            .redraw = [&](const RecordState& s) { redraws << (s.data ? s.data->name : u"-"_s); },
+            .notifyWhen = [](const RecordState&, const RecordState& next) { return !next.message.isEmpty(); },
+            .notify = [&](const RecordState& s) { notices << s.message; },
+        });
     bloc->add(Save{u"one"_s, 1ms});
     QTRY_COMPARE(notices, QStringList{u"one"_s});
     QCOMPARE(redraws, QStringList{u"one"_s});  // the loading state kept the record: no redraw

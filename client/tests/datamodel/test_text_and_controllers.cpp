@@ -1,18 +1,16 @@
+#include <QSignalSpy>
+#include <QTest>
+#include <limits>
+
 #include "components/widgets/persian_date_controller.h"
 #include "components/widgets/table_paging_controller.h"
 #include "repository/extension_methods.h"
-
-#include <QSignalSpy>
-#include <QTest>
-
-#include <limits>
 
 class TestTextAndControllers : public QObject {
     Q_OBJECT
 
 private slots:
-    void commaSeparated_data()
-    {
+    void commaSeparated_data() {
         QTest::addColumn<double>("value");
         QTest::addColumn<QString>("expected");
         QTest::newRow("millions") << 1234567.0 << "1,234,567";
@@ -31,23 +29,21 @@ private slots:
         QTest::newRow("1e20") << 1e20 << "100,000,000,000,000,000,000";
     }
 
-    void commaSeparated()
-    {
+    void commaSeparated() {
         QFETCH(double, value);
         QFETCH(QString, expected);
         QCOMPARE(toCommaSeparated(value), expected);
     }
 
-    void commaSeparatedIntegers()
-    {
+    void commaSeparatedIntegers() {
         QCOMPARE(toCommaSeparated(1234567), QStringLiteral("1,234,567"));
         QCOMPARE(toCommaSeparated(qint64(-1000)), QStringLiteral("-1,000"));
-        QCOMPARE(toCommaSeparated(std::numeric_limits<qint64>::min()), QStringLiteral("-9,223,372,036,854,775,808"));
+        QCOMPARE(toCommaSeparated(std::numeric_limits<qint64>::min()),
+                 QStringLiteral("-9,223,372,036,854,775,808"));
         QCOMPARE(toCommaSeparated(std::numeric_limits<double>::quiet_NaN()), QString());
     }
 
-    void emptyTexts()
-    {
+    void emptyTexts() {
         QVERIFY(isNullEmptyOrWhitespace(QString()));
         QVERIFY(isNullEmptyOrWhitespace(QStringLiteral("")));
         QVERIFY(isNullEmptyOrWhitespace(QStringLiteral("   ")));
@@ -56,8 +52,7 @@ private slots:
         QVERIFY(!isNullOrEmpty(QStringLiteral(" ")));
     }
 
-    void pagingNotifiesOnlyOnChange()
-    {
+    void pagingNotifiesOnlyOnChange() {
         TablePagingController paging;
         QCOMPARE(paging.pageSize(), 20);
         QCOMPARE(paging.pageIndex(), 0);
@@ -76,8 +71,7 @@ private slots:
         QCOMPARE(paging.pageSize(), 50);
     }
 
-    void dateControllerHoldsADate()
-    {
+    void dateControllerHoldsADate() {
         PersianDateController controller;
         QCOMPARE(controller.text(), QString());
         QVERIFY(!controller.toDateTime());

@@ -5,19 +5,17 @@
 // and, for records that hold no person (a person is written under other keys
 // than it is read from), reads back to the same text.
 
-#include "datamodel/json_error.h"
-
 #include <QByteArrayView>
 #include <QJsonDocument>
 #include <QJsonParseError>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "datamodel/json_error.h"
+
 template <class T>
-int fuzzRecord(const std::uint8_t* data, std::size_t size, bool writesWhatItReads = true)
-{
+int fuzzRecord(const std::uint8_t* data, std::size_t size, bool writesWhatItReads = true) {
     const QByteArrayView text(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     QByteArray written;
     try {
@@ -31,8 +29,7 @@ int fuzzRecord(const std::uint8_t* data, std::size_t size, bool writesWhatItRead
         std::fprintf(stderr, "written text is not JSON: %s\n", written.constData());
         std::abort();
     }
-    if (!writesWhatItReads)
-        return 0;
+    if (!writesWhatItReads) return 0;
     try {
         if (T::fromJsonText(written).toJsonText() != written) {
             std::fprintf(stderr, "written text does not read back: %s\n", written.constData());
@@ -45,8 +42,7 @@ int fuzzRecord(const std::uint8_t* data, std::size_t size, bool writesWhatItRead
     return 0;
 }
 
-#define KEZ_FUZZ_RECORD(T, ...)                                                                     \
-    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)              \
-    {                                                                                              \
-        return fuzzRecord<T>(data, size __VA_OPT__(, ) __VA_ARGS__);                               \
+#define KEZ_FUZZ_RECORD(T, ...)                                                         \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) { \
+        return fuzzRecord<T>(data, size __VA_OPT__(, ) __VA_ARGS__);                    \
     }

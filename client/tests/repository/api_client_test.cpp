@@ -1,17 +1,23 @@
 // The REST client against a scripted HTTPS server on loopback: bearer tokens,
 // one renewal for every request that fails with 401, and TLS trust.
+#include "repository/api_client.h"
+
+#include <httplib.h>
+
 #include <QCoroTask>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <atomic>
 #include <condition_variable>
-#include <httplib.h>
 #include <mutex>
 
-#include "repository/api_client.h"
-#include "repository/client_settings.h"
 #include "await_task.h"
+#include "repository/auth_repository.h"
+#include "repository/client_settings.h"
 #include "scripted_https_server.h"
 #include "services/secure_store.h"
 #include "test_certificates.h"
@@ -44,6 +50,18 @@ struct ServerLog {
     }
     QList<QByteArray> refreshBodies;
     QList<std::optional<std::string>> authorizations;
+    // "/api/slow" answers only once released.
+    std::atomic<bool> slowArrived{false};
+    bool slowReleased = false;
+    void releaseSlow() {
+        {
+            std::lock_guard lock(mutex);
+            slowReleased = true;
+        }
+        changed.notify_all();
+    }
+    // Path and query of each "/api/accvoucher/insertline" request.
+    QStringList insertLines;
 };
 
 // Collects the outcome of a call, success or failure.
@@ -90,6 +108,12 @@ private slots:
     void unauthorizedWithoutRefreshTokenDeletesTokens();
     void noStoredTokenSendsNoAuthorization();
     void failureTextNamesTheStatus();
+    void refusalTellsTheServersMessage_data();
+    void refusalTellsTheServersMessage();
+    void unauthorizedForAnOldTokenIsRepeatedWithTheNewOne();
+    void queryTravelsApartFromThePath();
+    void scopeHeadersGoWithEveryRequestOnceChosen();
+    void passwordChangeNeedsNoReasonPhrase();
     void connectionFailureReachesTheCaller();
     void untrustedServerIsRefusedUnlessItsAuthorityIsConfigured();
 
@@ -126,7 +150,8 @@ void ApiClientTest::cleanup() {
 // 401 whatever the token. The renewal hands out "fresh-access"; a held
 // renewal waits until the test releases it.
 void ApiClientTest::startServer() {
-    server_ = std::make_unique<ScriptedHttpsServer>(certificates_->serverCertificate(), certificates_->serverKey());
+    server_ =
+        std::make_unique<ScriptedHttpsServer>(certificates_->serverCertificate(), certificates_->serverKey());
     auto log = log_;
     auto& routes = server_->routes();
     routes.Get(R"(/api/data/(\d+))", [log](const httplib::Request& request, httplib::Response& response) {
@@ -145,11 +170,39 @@ void ApiClientTest::startServer() {
         }
         response.set_content("{\"n\":" + request.matches[1].str() + "}", "application/json");
     });
+    routes.Get("/api/slow", [log](const httplib::Request& request, httplib::Response& response) {
+        {
+            std::unique_lock lock(log->mutex);
+            log->slowArrived = true;
+            log->changed.wait_for(lock, 30s, [&] { return log->slowReleased; });
+        }
+        response.status = request.get_header_value("Authorization") == "Bearer fresh-access" ? 200 : 401;
+        response.set_content("{}", "application/json");
+    });
+    routes.Post("/api/accvoucher/insertline",
+                [log](const httplib::Request& request, httplib::Response& response) {
+                    {
+                        std::lock_guard lock(log->mutex);
+                        log->insertLines.append(QString::fromStdString(
+                            request.path + " detailPageSize=" + request.get_param_value("detailPageSize")));
+                    }
+                    response.set_content("{}", "application/json");
+                });
+    routes.Get("/api/headers", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content("{\"tenant\":\"" + request.get_header_value("X-Tenant-ID") + "\",\"year\":\"" +
+                                 request.get_header_value("X-Fiscal-Year-ID") + "\"}",
+                             "application/json");
+    });
+    routes.Get("/api/refused", [](const httplib::Request& request, httplib::Response& response) {
+        response.status = std::stoi(request.get_param_value("status"));
+        response.set_content(request.get_param_value("body"), "application/json");
+    });
     routes.Get("/api/forbidden", [](const httplib::Request&, httplib::Response& response) {
         response.status = 403;
         response.set_content("{\"message\":\"no\"}", "application/json");
     });
-    routes.Get("/api/broken", [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
+    routes.Get("/api/broken",
+               [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
     routes.Get("/api/always401", [log](const httplib::Request&, httplib::Response& response) {
         log->dataCalls++;
         response.status = 401;
@@ -169,10 +222,11 @@ void ApiClientTest::startServer() {
             response.set_content(R"({"accessToken":"fresh-access"})", "application/json");
             return;
         }
-        response.set_content(QStringLiteral("{\"accessToken\":\"fresh-access\",\"refreshToken\":\"refresh-%1\"}")
-                                 .arg(call)
-                                 .toStdString(),
-                             "application/json");
+        response.set_content(
+            QStringLiteral("{\"accessToken\":\"fresh-access\",\"refreshToken\":\"refresh-%1\"}")
+                .arg(call)
+                .toStdString(),
+            "application/json");
     });
     QVERIFY(server_->start());
     QSettings().setValue(client_settings::baseUrlKey, server_->baseUrl());
@@ -196,8 +250,8 @@ void ApiClientTest::concurrentUnauthorizedRequestsShareOneRenewal() {
     std::vector<QCoro::Task<Outcome>> tasks;
     for (int n = 1; n <= requests; ++n) tasks.push_back(attempt(QStringLiteral("/api/data/%1").arg(n)));
     // Every request has failed with 401 and waits for the one renewal.
-    QTRY_COMPARE_WITH_TIMEOUT(ApiClient::_retryQueue.size(), requests, 30000);
-    QVERIFY(ApiClient::isRefreshing);
+    QTRY_COMPARE_WITH_TIMEOUT(ApiClient::shared()._retryQueue.size(), requests, 30000);
+    QVERIFY(ApiClient::shared().isRefreshing);
     log_->releaseRenewal();
     std::vector<Outcome> outcomes;
     for (auto& task : tasks) outcomes.push_back(awaitTask(std::move(task)));
@@ -209,12 +263,12 @@ void ApiClientTest::concurrentUnauthorizedRequestsShareOneRenewal() {
         const Outcome& outcome = outcomes[n - 1];
         QVERIFY2(outcome.response, outcome.failure ? outcome.failure->what() : "no reply");
         QCOMPARE(outcome.response->statusCode, 200);
-        QCOMPARE(outcome.response->data().toObject().value(u"n").toInt(), n);
+        QCOMPARE(QJsonDocument::fromJson(outcome.response->body).object().value(u"n").toInt(), n);
     }
     QCOMPARE(awaitTask(store_->read(u"access_token"_s)), std::optional(u"fresh-access"_s));
     QCOMPARE(awaitTask(store_->read(u"refresh_token"_s)), std::optional(u"refresh-1"_s));
-    QVERIFY(!ApiClient::isRefreshing);
-    QVERIFY(ApiClient::_retryQueue.isEmpty());
+    QVERIFY(!ApiClient::shared().isRefreshing);
+    QVERIFY(ApiClient::shared()._retryQueue.isEmpty());
 }
 
 void ApiClientTest::renewalWithoutRefreshTokenFailsEveryWaitingCaller() {
@@ -228,7 +282,7 @@ void ApiClientTest::renewalWithoutRefreshTokenFailsEveryWaitingCaller() {
     for (const Outcome& outcome : outcomes) QVERIFY(outcome.failure);
     QVERIFY(store_->entries().isEmpty());
     QCOMPARE(log_->dataCalls.load(), 3);
-    QVERIFY(!ApiClient::isRefreshing);
+    QVERIFY(!ApiClient::shared().isRefreshing);
 }
 
 void ApiClientTest::renewalRefusedFailsEveryWaitingCaller() {
@@ -318,6 +372,115 @@ void ApiClientTest::failureTextNamesTheStatus() {
     const Outcome outcome = runAll({"/api/broken"}).front();
     QVERIFY(outcome.failure);
     QVERIFY2(QString::fromStdString(outcome.failure->what()).contains(u"500"), outcome.failure->what());
+}
+
+void ApiClientTest::refusalTellsTheServersMessage_data() {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("startsWith");  // empty: the status description alone
+    QTest::newRow("envelope") << 403 << uR"({"succeded":false,"message":"دسترسی ندارید","obj":null})"_s
+                              << u"دسترسی ندارید"_s;
+    QTest::newRow("auth envelope") << 400 << uR"({"success":false,"message":"رمز خالی است"})"_s
+                                   << u"رمز خالی است"_s;
+    QTest::newRow("blank message") << 409 << uR"({"message":"  "})"_s << QString();
+    QTest::newRow("no envelope") << 502 << u"<html>bad gateway</html>"_s << QString();
+    QTest::newRow("message not a text") << 500 << uR"({"message":5})"_s << QString();
+}
+
+void ApiClientTest::refusalTellsTheServersMessage() {
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, startsWith);
+    startServer();
+    QUrlQuery query;
+    query.addQueryItem(u"status"_s, QString::number(status));
+    query.addQueryItem(u"body"_s, body);
+    Outcome outcome;
+    try {
+        outcome.response = awaitTask(ApiClient::client().get(u"/api/refused"_s, query));
+    } catch (const ApiFailure& failure) {
+        outcome.failure = failure;
+    }
+    QVERIFY(outcome.failure);
+    const QString text = QString::fromStdString(outcome.failure->what());
+    // The status follows on its own line in every case.
+    QVERIFY2(text.contains(QString::number(status)), qPrintable(text));
+    if (startsWith.isEmpty())
+        QVERIFY2(text.startsWith(u"پاسخ نامعتبر از سرور"_s), qPrintable(text));
+    else
+        QVERIFY2(text.startsWith(startsWith + u"\n"_s), qPrintable(text));
+}
+
+void ApiClientTest::unauthorizedForAnOldTokenIsRepeatedWithTheNewOne() {
+    startServer();
+    awaitTask(store_->write(u"access_token"_s, u"stale-access"_s));
+    awaitTask(store_->write(u"refresh_token"_s, u"refresh-0"_s));
+
+    // The slow request leaves with the old token and is answered 401 only
+    // after another request's renewal has finished.
+    auto slow = attempt(u"/api/slow"_s);
+    QTRY_VERIFY(log_->slowArrived.load());
+    const Outcome fast = runAll({"/api/data/1"}).front();
+    QVERIFY2(fast.response, fast.failure ? fast.failure->what() : "");
+    QCOMPARE(log_->refreshCalls.load(), 1);
+    log_->releaseSlow();
+    const Outcome late = awaitTask(std::move(slow));
+
+    QVERIFY2(late.response, late.failure ? late.failure->what() : "");
+    QCOMPARE(late.response->statusCode, 200);
+    // No second renewal: it would revoke the tokens the first one handed out.
+    QCOMPARE(log_->refreshCalls.load(), 1);
+    QCOMPARE(awaitTask(store_->read(u"refresh_token"_s)), std::optional(u"refresh-1"_s));
+}
+
+void ApiClientTest::queryTravelsApartFromThePath() {
+    startServer();
+    awaitTask(ApiClient::client().post(u"/api/accvoucher/insertline?detailPageSize=20"_s, "{}"));
+    awaitTask(
+        ApiClient::client().post(u"/api/accvoucher/insertline"_s, "{}", QUrlQuery(u"detailPageSize=20"_s)));
+    QCOMPARE(log_->insertLines, (QStringList{u"/api/accvoucher/insertline detailPageSize=20"_s,
+                                             u"/api/accvoucher/insertline detailPageSize=20"_s}));
+}
+
+void ApiClientTest::scopeHeadersGoWithEveryRequestOnceChosen() {
+    startServer();
+    const auto headers = [] {
+        return QString::fromUtf8(awaitTask(ApiClient::client().get(u"/api/headers"_s)).body);
+    };
+    QCOMPARE(headers(), uR"({"tenant":"","year":""})"_s);
+    ApiClient::shared().setScope(5, 9);
+    QCOMPARE(headers(), uR"({"tenant":"5","year":"9"})"_s);
+    ApiClient::shared().setScope(5, std::nullopt);
+    QCOMPARE(headers(), uR"({"tenant":"5","year":""})"_s);
+    ApiClient::shared().setScope(std::nullopt, std::nullopt);
+    QCOMPARE(headers(), uR"({"tenant":"","year":""})"_s);
+}
+
+void ApiClientTest::passwordChangeNeedsNoReasonPhrase() {
+    // HTTP/2 carries no reason phrase: a plain server answering "200" alone.
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QByteArray received;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket, &received] {
+            received += socket->readAll();
+            if (!received.contains("\"newPassword\"")) return;
+            socket->write(
+                "HTTP/1.1 200 \r\nContent-Type: application/json\r\nContent-Length: 30\r\n"
+                "Connection: close\r\n\r\n{\"success\":true,\"message\":\"\"}");
+            socket->disconnectFromHost();
+        });
+    });
+    QSettings().setValue(client_settings::baseUrlKey, u"http://127.0.0.1:%1"_s.arg(server.serverPort()));
+    ApiClient::reset();
+    ApiClient::init();
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
+                              std::make_unique<UserProfileStorageService>());
+    const AuthReply reply = awaitTask(repository.changePassword(
+        ChangePasswordRequest{.userName = u"ali"_s, .password = u"old"_s, .newPassword = u"new"_s}));
+    QVERIFY(reply.success);
+    QVERIFY(received.startsWith("POST /api/auth/changepass "));
 }
 
 void ApiClientTest::connectionFailureReachesTheCaller() {

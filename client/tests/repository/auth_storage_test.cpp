@@ -1,16 +1,17 @@
 // The local stores and the authentication repository: what survives a restart
 // and a sign-out, where secrets may and may not go, and sign-in against a
 // scripted server.
+#include <httplib.h>
+
 #include <QCoroTask>
 #include <QFile>
 #include <QSettings>
 #include <QtTest>
-#include <httplib.h>
 
+#include "await_task.h"
 #include "repository/api_client.h"
 #include "repository/auth_repository.h"
 #include "repository/client_settings.h"
-#include "await_task.h"
 #include "scripted_https_server.h"
 #include "services/keychain_secure_store.h"
 #include "services/login_storage_service.h"
@@ -75,7 +76,9 @@ void AuthStorageTest::init() {
     ApiClient::reset();
 }
 
-void AuthStorageTest::cleanup() { ApiClient::reset(); }
+void AuthStorageTest::cleanup() {
+    ApiClient::reset();
+}
 
 void AuthStorageTest::rememberedLoginSurvivesARestart_data() {
     QTest::addColumn<bool>("remember");
@@ -101,7 +104,7 @@ void AuthStorageTest::rememberedLoginSurvivesARestart() {
 }
 
 void AuthStorageTest::signOutKeepsTheRememberedLogin() {
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
     awaitTask(repository.loginStorage().saveToken(u"access"_s, u"refresh"_s));
     repository.loginStorage().saveUsername(u"admin"_s);
@@ -140,7 +143,7 @@ void AuthStorageTest::otherOperationsPassStoreFailuresOn() {
     QVERIFY(failureOf(storage.deleteToken()));
     QVERIFY(failureOf(storage.clearAll()));
     QVERIFY(failureOf(storage.savePassword(u"pw"_s, true)));
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
     QVERIFY(failureOf(repository.hasAccessToken()));
     QVERIFY(failureOf(repository.deleteToken()));
@@ -168,8 +171,8 @@ void AuthStorageTest::storedProfileReadingRules_data() {
     QTest::addColumn<QString>("fullName");
     QTest::addColumn<QString>("email");
     QTest::newRow("current form") << profileJson << true << u"مدیر نمونه"_s << u"a@b.c"_s;
-    QTest::newRow("older run with name") << QByteArray(R"({"userID":3,"name":"Reza"})") << true << u"Reza"_s
-                                         << QString();
+    QTest::newRow("older run with name")
+        << QByteArray(R"({"userID":3,"name":"Reza"})") << true << u"Reza"_s << QString();
     QTest::newRow("neither name") << QByteArray(R"({"userID":3})") << true << QString() << QString();
     QTest::newRow("no userID") << QByteArray(R"({"fullName":"x"})") << false << QString() << QString();
     QTest::newRow("fractional userID") << QByteArray(R"({"userID":3.5})") << false << QString() << QString();
@@ -201,7 +204,8 @@ void AuthStorageTest::missingPlatformStoreFailsClearly() {
     auto platform = std::make_shared<KeychainSecureStore>(u"kez_acc_test"_s);
     LoginStorageService storage(platform);
 
-    const std::optional<QString> failure = failureOf(storage.saveToken(u"ACCESS-SECRET"_s, u"REFRESH-SECRET"_s));
+    const std::optional<QString> failure =
+        failureOf(storage.saveToken(u"ACCESS-SECRET"_s, u"REFRESH-SECRET"_s));
     const std::optional<QString> readFailure = failureOf(storage.getAccessToken());
     qputenv("DBUS_SESSION_BUS_ADDRESS", savedBus);
 
@@ -217,12 +221,15 @@ void AuthStorageTest::logInOutcomes_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("outcome");  // "ok", "refused:<message>" or "error"
     QTest::newRow("signed in") << 200
-                               << QByteArray(R"({"success":true,"message":"","accessToken":"A","refreshToken":"R"})")
+                               << QByteArray(
+                                      R"({"success":true,"message":"","accessToken":"A","refreshToken":"R"})")
                                << u"ok"_s;
     QTest::newRow("refused") << 200 << QByteArray(R"({"success":false,"message":"رمز اشتباه است"})")
                              << u"refused:رمز اشتباه است"_s;
-    QTest::newRow("other 2xx") << 201 << QByteArray(R"({"success":true,"message":""})") << u"refused:خطای ارتباط"_s;
-    QTest::newRow("no message") << 200 << QByteArray(R"({"success":true,"accessToken":"A","refreshToken":"R"})")
+    QTest::newRow("other 2xx") << 201 << QByteArray(R"({"success":true,"message":""})")
+                               << u"refused:خطای ارتباط"_s;
+    QTest::newRow("no message") << 200
+                                << QByteArray(R"({"success":true,"accessToken":"A","refreshToken":"R"})")
                                 << u"error"_s;
     QTest::newRow("no token") << 200 << QByteArray(R"({"success":true,"message":"","accessToken":"A"})")
                               << u"error"_s;
@@ -238,11 +245,12 @@ void AuthStorageTest::logInOutcomes() {
     QVERIFY(certificates.isValid());
     ScriptedHttpsServer server(certificates.serverCertificate(), certificates.serverKey());
     std::string sentBody;
-    server.routes().Post("/api/auth/login", [&](const httplib::Request& request, httplib::Response& response) {
-        sentBody = request.body;
-        response.status = status;
-        response.set_content(reply.toStdString(), "application/json");
-    });
+    server.routes().Post("/api/auth/login",
+                         [&](const httplib::Request& request, httplib::Response& response) {
+                             sentBody = request.body;
+                             response.status = status;
+                             response.set_content(reply.toStdString(), "application/json");
+                         });
     server.routes().Get("/api/auth/me", [](const httplib::Request& request, httplib::Response& response) {
         response.status = request.get_header_value("Authorization") == "Bearer A" ? 200 : 401;
         response.set_content(profileJson.toStdString(), "application/json");
@@ -251,7 +259,7 @@ void AuthStorageTest::logInOutcomes() {
     QSettings().setValue(client_settings::baseUrlKey, server.baseUrl());
     QSettings().setValue(client_settings::caCertificatesKey, certificates.caCertificate());
     ApiClient::init();
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
 
     std::optional<UserLogin> login;
@@ -292,14 +300,13 @@ void AuthStorageTest::failedProfileLoadKeepsTheTokens() {
         response.set_content(R"({"success":true,"message":"","accessToken":"A","refreshToken":"R"})",
                              "application/json");
     });
-    server.routes().Get("/api/auth/me", [](const httplib::Request&, httplib::Response& response) {
-        response.status = 204;
-    });
+    server.routes().Get("/api/auth/me",
+                        [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
     QVERIFY(server.start());
     QSettings().setValue(client_settings::baseUrlKey, server.baseUrl());
     QSettings().setValue(client_settings::caCertificatesKey, certificates.caCertificate());
     ApiClient::init();
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
 
     const std::optional<QString> failure = failureOf(repository.logIn(u"admin"_s, u"pw"_s));

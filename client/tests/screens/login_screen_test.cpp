@@ -1,30 +1,37 @@
 // The login screen: the remembered login, the keyboard, the sign-up checks,
 // the tenant form, messages and the card's width.
+#include "blocs/auth/login_screen.h"
+
 #include <QCheckBox>
+#include <QCoroTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMainWindow>
+#include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QtTest>
 
 #include "await_task.h"
 #include "blocs/auth/auth_bloc.h"
+#include "blocs/auth/auth_notices.h"
 #include "blocs/auth/auth_texts.h"
-#include "blocs/auth/login_screen.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/labeled_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
+#include "services/secure_store.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
+QString t(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 // Keys for Latin text; Persian text is put in directly (the test keyboard
 // has no such keys).
@@ -49,6 +56,8 @@ private slots:
     void rememberedPasswordFillsTheBoxAndTicksIt();
     void signInFromTheKeyboard();
     void twoFailedSignInsBothShowTheirMessage();
+    void savedLoginIsInBeforeAnythingIsTyped();
+    void refusedTenantKeepsWhatWasTyped();
     void signUpPasswordsCompareWithoutSurroundingBlanks_data();
     void signUpPasswordsCompareWithoutSurroundingBlanks();
     void tenantFormFollowsPersonTypeAndOwnerBox();
@@ -60,8 +69,24 @@ private:
     std::unique_ptr<QMainWindow> window_;
     LoginScreen* screen_ = nullptr;
 
-    LoginScreen* open();
+    LoginScreen* open(bool waitForSavedLogin = true);
 };
+
+namespace {
+
+// A secure store whose reads take a while, as a platform store may.
+class SlowStore : public InMemorySecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(1200);
+        co_await timer;
+        co_return co_await InMemorySecureStore::read(key);
+    }
+};
+
+}  // namespace
 
 void LoginScreenTest::init() {
     shell_ = std::make_unique<ShellFixture>();
@@ -73,17 +98,20 @@ void LoginScreenTest::cleanup() {
     shell_.reset();
 }
 
-LoginScreen* LoginScreenTest::open() {
+LoginScreen* LoginScreenTest::open(bool waitForSavedLogin) {
     window_ = std::make_unique<QMainWindow>();
     window_->setLayoutDirection(Qt::RightToLeft);
-    screen_ = new LoginScreen;
+    screen_ = new LoginScreen(shell_->app().get<AuthBloc>());
+    // The app shows the messages through one listener of the window.
+    showAuthNotices(shell_->app().get<AuthBloc>(), window_.get());
     QSignalSpy loaded(screen_, &LoginScreen::savedLoginLoaded);
     window_->setCentralWidget(screen_);
     window_->resize(1000, 700);
     window_->show();
     window_->activateWindow();
     if (!QTest::qWaitForWindowExposed(window_.get())) return nullptr;
-    if (!screen_->savedLoginIsLoaded() && loaded.isEmpty() && !loaded.wait(5000)) return nullptr;
+    if (waitForSavedLogin && !screen_->savedLoginIsLoaded() && loaded.isEmpty() && !loaded.wait(5000))
+        return nullptr;
     return screen_;
 }
 
@@ -139,7 +167,7 @@ void LoginScreenTest::twoFailedSignInsBothShowTheirMessage() {
     QVERIFY(screen);
     // A second login screen alive at the same time (the guard's fallback)
     // must not show the same message again.
-    auto* hidden = new LoginScreen(window_.get());
+    auto* hidden = new LoginScreen(shell_->app().get<AuthBloc>(), window_.get());
     hidden->hide();
     SnackHost* host = SnackHost::of(screen);
     screen->signInButton()->click();
@@ -153,6 +181,74 @@ void LoginScreenTest::twoFailedSignInsBothShowTheirMessage() {
     QTRY_COMPARE(host->queuedCount(), 1);  // the second waits its turn
     QTest::qWait(100);
     QCOMPARE(host->queuedCount(), 1);
+}
+
+void LoginScreenTest::savedLoginIsInBeforeAnythingIsTyped() {
+    cleanup();
+    shell_ = std::make_unique<ShellFixture>(std::make_shared<SlowStore>());
+    QVERIFY(shell_->start());
+    shell_->setReply(u"POST /api/auth/login"_s, {200, R"({"success":false,"message":"نادرست"})"});
+    auto& storage = shell_->app().authRepository().loginStorage();
+    storage.saveUsername(u"ali"_s);
+    awaitTask(storage.savePassword(u"remembered"_s, true));
+
+    // The user types and signs in while the remembered login is still read.
+    LoginScreen* screen = open(false);
+    QVERIFY(screen);
+    QVERIFY(!screen->savedLoginIsLoaded());
+    screen->signInUserName()->lineEdit()->setFocus();
+    QTest::keyClicks(screen->signInUserName()->lineEdit(), u"typed"_s);
+    screen->signInButton()->click();
+    QTRY_VERIFY(screen->savedLoginIsLoaded());
+    QTest::qWait(200);
+
+    // Nothing typed was lost to the late read, and the remembered password
+    // was not forgotten by an early sign-in.
+    QCOMPARE(shell_->count(u"POST /api/auth/login"_s), 0);
+    QCOMPARE(screen->signInUserName()->text(), u"ali"_s);
+    QCOMPARE(screen->signInPassword()->text(), u"remembered"_s);
+    QVERIFY(screen->rememberPassword()->isChecked());
+    QCOMPARE(shell_->store().entries().value(u"secured_password"_s), u"remembered"_s);
+
+    // From now on input counts.
+    QTest::keyClicks(screen->signInUserName()->lineEdit(), u"2"_s);
+    screen->signInButton()->click();
+    QTRY_COMPARE(shell_->count(u"POST /api/auth/login"_s), 1);
+    QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object().value(u"username"_s),
+             QJsonValue(u"ali2"_s));
+    QTRY_COMPARE(shell_->store().entries().value(u"secured_password"_s), u"remembered"_s);
+}
+
+void LoginScreenTest::refusedTenantKeepsWhatWasTyped() {
+    shell_->setReply(u"POST /api/auth/signup"_s,
+                     {200, R"({"success":true,"message":"","personCode":41,"registrationToken":"tok-1"})"});
+    shell_->setReply(u"POST /api/auth/tenant"_s, {200, R"({"success":false,"message":"تکراری است"})"});
+    LoginScreen* screen = open();
+    QVERIFY(screen);
+    screen->signUpLink()->click();
+    QTRY_COMPARE(screen->form(), LoginScreen::Form::signUp);
+    screen->signUpFirstName()->setText(u"سارا"_s);
+    screen->signUpLastName()->setText(u"احمدی"_s);
+    screen->signUpButton()->click();
+    QTRY_COMPARE(screen->form(), LoginScreen::Form::tenant);
+
+    screen->tenantFirst()->setText(u"آموزشگاه"_s);
+    screen->tenantSecond()->setText(u"نمونه"_s);
+    screen->tenantPhone()->setText(u"021"_s);
+    screen->tenantButton()->click();
+    QTRY_COMPARE(shell_->count(u"POST /api/auth/tenant"_s), 1);
+    QTRY_VERIFY(shell_->app().get<AuthBloc>()->state().is<AuthTenant>());
+    QCOMPARE(screen->form(), LoginScreen::Form::tenant);
+    QCOMPARE(screen->tenantFirst()->text(), u"آموزشگاه"_s);
+    QCOMPARE(screen->tenantSecond()->text(), u"نمونه"_s);
+    QCOMPARE(screen->tenantPhone()->text(), u"021"_s);
+
+    // Trying again sends the sign-up's registration token again: a refusal
+    // does not spend it.
+    screen->tenantButton()->click();
+    QTRY_COMPARE(shell_->count(u"POST /api/auth/tenant"_s), 2);
+    QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object().value(u"registrationToken"_s),
+             QJsonValue(u"tok-1"_s));
 }
 
 void LoginScreenTest::signUpPasswordsCompareWithoutSurroundingBlanks_data() {
@@ -192,8 +288,12 @@ void LoginScreenTest::signUpPasswordsCompareWithoutSurroundingBlanks() {
     }
     QTRY_COMPARE(shell_->count(u"POST /api/auth/signup"_s), 1);
     QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object(),
-             (QJsonObject{{u"firstName"_s, u"سارا"_s}, {u"lastName"_s, u"احمدی"_s}, {u"phoneNumber"_s, u"0912"_s},
-                          {u"sexuality"_s, true}, {u"username"_s, u"sara"_s}, {u"password"_s, u"pass"_s}}));
+             (QJsonObject{{u"firstName"_s, u"سارا"_s},
+                          {u"lastName"_s, u"احمدی"_s},
+                          {u"phoneNumber"_s, u"0912"_s},
+                          {u"sexuality"_s, true},
+                          {u"username"_s, u"sara"_s},
+                          {u"password"_s, u"pass"_s}}));
     // The refusal shows on the form, which keeps what was typed.
     QTRY_COMPARE(host->currentText(), u"تکراری"_s);
     QCOMPARE(screen->form(), LoginScreen::Form::signUp);
@@ -215,7 +315,8 @@ void LoginScreenTest::tenantFormFollowsPersonTypeAndOwnerBox() {
     QTRY_COMPARE(screen->form(), LoginScreen::Form::tenant);
     QCOMPARE(screen->title(), t(AuthTexts::tenantTitle));
     QCOMPARE(SnackHost::of(screen)->currentText(), t(AuthTexts::signUpSuccess));
-    QCOMPARE(screen->tenantIntroducer()->text(), t(AuthTexts::introducer) + t(AuthTexts::madam) + u" سارا احمدی"_s);
+    QCOMPARE(screen->tenantIntroducer()->text(),
+             t(AuthTexts::introducer) + t(AuthTexts::madam) + u" سارا احمدی"_s);
     // Legal person, owner box hidden.
     QCOMPARE(screen->tenantPersonType()->text(), u"2"_s);
     QVERIFY(screen->tenantOwner()->isHidden());
@@ -241,8 +342,12 @@ void LoginScreenTest::tenantFormFollowsPersonTypeAndOwnerBox() {
     screen->tenantButton()->click();
     QTRY_COMPARE(shell_->count(u"POST /api/auth/tenant"_s), 1);
     QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object(),
-             (QJsonObject{{u"representatorCode"_s, 41}, {u"representorIsOwner"_s, true}, {u"title"_s, u"سارا"_s},
-                          {u"name"_s, u"احمدی"_s}, {u"phoneNumber"_s, u"0912"_s}, {u"personType"_s, false},
+             (QJsonObject{{u"representatorCode"_s, 41},
+                          {u"representorIsOwner"_s, true},
+                          {u"title"_s, u"سارا"_s},
+                          {u"name"_s, u"احمدی"_s},
+                          {u"phoneNumber"_s, u"0912"_s},
+                          {u"personType"_s, false},
                           {u"sexuality"_s, false}}));
     // The sign-in form shows with the success message.
     QTRY_COMPARE(screen->form(), LoginScreen::Form::signIn);

@@ -1,13 +1,15 @@
 // The main layout: loading roles and permissions, restoring the last role
 // and book, the book redirect, the permission-filtered menu, the role
 // selector, the security-data dialog and the dashboard.
+#include "screens/main_layout.h"
+
 #include <QDialog>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-#include <QMenu>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -16,14 +18,16 @@
 #include "auth_guard.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
+#include "blocs/security/security_data_bloc.h"
 #include "blocs/session/session_cubit.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/labeled_textbox.h"
 #include "screens/dashboard_screen.h"
-#include "screens/main_layout.h"
+#include "screens/role_selector.h"
 #include "screens/security_data_dialog.h"
 #include "screens/shell_texts.h"
+#include "screens/side_menu.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -32,15 +36,18 @@ using Reply = ShellFixture::Reply;
 
 namespace {
 
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
+QString t(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 QList<QJsonObject> twoRoles() {
     return {role(1, u"حسابدار"_s, QList<QJsonObject>{book(11, u"۱۴۰۲"_s), book(12, u"۱۴۰۳"_s)}, u"علی"_s),
             role(2, u"مدیر"_s, QList<QJsonObject>{book(21, u"۱۴۰۲"_s), book(22, u"۱۴۰۳"_s)})};
 }
 
-MainLayout* newLayout(QWidget* body = nullptr) {
-    return new MainLayout(u"عنوان"_s, nullptr, body ? body : new QWidget, [] { return new QLabel(u"signed out"_s); });
+MainLayout* newLayout(ShellFixture& shell, QWidget* body = nullptr) {
+    return new MainLayout(shell.services(), u"عنوان"_s, nullptr, body ? body : new QWidget,
+                          [] { return new QLabel(u"signed out"_s); });
 }
 
 }  // namespace
@@ -63,6 +70,8 @@ private slots:
     void settingsEntryOnlyWithSettings();
     void dashboardShowsVersionPositionAndName();
     void signedOutShowsTheSignedOutView();
+    void requestsNameTheChosenTenantAndBook();
+    void signingInAndOutKeepsOneScreenOfEachKind();
 
 private:
     void signIn();
@@ -80,7 +89,9 @@ void MainLayoutTest::init() {
     shell_->setReply(u"GET /api/auth/perm/3"_s, {200, allPermissions()});
 }
 
-void MainLayoutTest::cleanup() { shell_.reset(); }
+void MainLayoutTest::cleanup() {
+    shell_.reset();
+}
 
 void MainLayoutTest::signIn() {
     shell_->storeSignIn(profile);
@@ -119,7 +130,7 @@ void MainLayoutTest::loadRestoresRoleAndBook() {
     if (lastBook >= 0) QSettings().setValue(MainLayout::lastBookKey, lastBook);
     signIn();
 
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QCOMPARE(layout->showing(), MainLayout::Showing::loading);
     QVERIFY(finished.wait(10000));
@@ -151,7 +162,7 @@ void MainLayoutTest::loadThatStopsTellsWhyAndOffersRetryAndSignOut() {
         signIn();
         shell_->setReply(c.route, c.reply);
         QSettings().remove(MainLayout::lastBookKey);
-        std::unique_ptr<MainLayout> layout(newLayout());
+        std::unique_ptr<MainLayout> layout(newLayout(*shell_));
         QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
         QVERIFY(finished.wait(10000));
         QCOMPARE(layout->showing(), MainLayout::Showing::loadFailed);
@@ -182,18 +193,20 @@ void MainLayoutTest::menuShowsWhatThePermissionsAllow_data() {
     const QString trial = t(ShellTexts::trialBalance);
     QTest::newRow("everything") << QStringList{u"dashboard.show"_s, u"accounting_balance.show"_s,
                                                u"accounting_profit_and_loss.show"_s, u"service.read"_s}
-                                << QStringList{t(ShellTexts::dashboard), t(ShellTexts::statements),
-                                               t(ShellTexts::balanceSheet), trial, t(ShellTexts::profitAndLoss),
-                                               t(ShellTexts::reports), t(ShellTexts::voucherReport), t(ShellTexts::services)}
+                                << QStringList{t(ShellTexts::dashboard),     t(ShellTexts::statements),
+                                               t(ShellTexts::balanceSheet),  trial,
+                                               t(ShellTexts::profitAndLoss), t(ShellTexts::reports),
+                                               t(ShellTexts::voucherReport), t(ShellTexts::services)}
                                 << QStringList{t(ShellTexts::goods), t(ShellTexts::voucher)};
     QTest::newRow("no balance sheet")
         << QStringList{u"dashboard.show"_s, u"accounting_profit_and_loss.show"_s}
         << QStringList{t(ShellTexts::dashboard), t(ShellTexts::reports), t(ShellTexts::voucherReport)}
-        << QStringList{t(ShellTexts::statements), t(ShellTexts::balanceSheet), trial, t(ShellTexts::profitAndLoss)};
-    QTest::newRow("no dashboard")
-        << QStringList{u"material.read"_s}
-        << QStringList{t(ShellTexts::persons), t(ShellTexts::shops), t(ShellTexts::goods)}
-        << QStringList{t(ShellTexts::dashboard), t(ShellTexts::reports)};
+        << QStringList{t(ShellTexts::statements), t(ShellTexts::balanceSheet), trial,
+                       t(ShellTexts::profitAndLoss)};
+    QTest::newRow("no dashboard") << QStringList{u"material.read"_s}
+                                  << QStringList{t(ShellTexts::persons), t(ShellTexts::shops),
+                                                 t(ShellTexts::goods)}
+                                  << QStringList{t(ShellTexts::dashboard), t(ShellTexts::reports)};
     QTest::newRow("nothing") << QStringList{} << QStringList{} << QStringList{t(ShellTexts::dashboard)};
 }
 
@@ -203,7 +216,7 @@ void MainLayoutTest::menuShowsWhatThePermissionsAllow() {
     QFETCH(QStringList, hidden);
     shell_->setReply(u"GET /api/auth/perm/1"_s, {200, permissions(granted)});
     signIn();
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     const QStringList labels = layout->sideMenu()->labels();
@@ -214,19 +227,18 @@ void MainLayoutTest::menuShowsWhatThePermissionsAllow() {
 
 void MainLayoutTest::tappedEntryIsStoredAndHighlightedNextTime() {
     signIn();
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     QVERIFY(layout->sideMenu()->highlighted().isEmpty());
     const auto menu = layout->shownMenu();
-    const auto entry = std::find_if(menu.begin(), menu.end(), [](const MenuItem& m) {
-        return m.label == t(ShellTexts::accountCode);
-    });
+    const auto entry = std::find_if(menu.begin(), menu.end(),
+                                    [](const MenuItem& m) { return m.label == t(ShellTexts::accountCode); });
     QVERIFY(entry != menu.end());
     layout->tapMenuEntry(*entry);
     QCOMPARE(QSettings().value(MainLayout::lastMenuKey).toString(), u"accounting_code"_s);
 
-    std::unique_ptr<MainLayout> next(newLayout());
+    std::unique_ptr<MainLayout> next(newLayout(*shell_));
     QSignalSpy nextFinished(next.get(), &MainLayout::loadFinished);
     QVERIFY(nextFinished.wait(10000));
     QCOMPARE(next->selectedMenuKey(), u"accounting_code"_s);
@@ -234,7 +246,7 @@ void MainLayoutTest::tappedEntryIsStoredAndHighlightedNextTime() {
 
     // A group lights up with any of its keys.
     QSettings().setValue(MainLayout::lastMenuKey, u"accounting_profit_and_loss"_s);
-    std::unique_ptr<MainLayout> third(newLayout());
+    std::unique_ptr<MainLayout> third(newLayout(*shell_));
     QSignalSpy thirdFinished(third.get(), &MainLayout::loadFinished);
     QVERIFY(thirdFinished.wait(10000));
     const QStringList lit = third->sideMenu()->highlighted();
@@ -253,21 +265,35 @@ void MainLayoutTest::roleWithoutBooksRedirectsOnce() {
                               (QStringList{u"splash page"_s, MainLayout::fiscalYearRoute}), 10000);
     QTest::qWait(300);
     QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, MainLayout::fiscalYearRoute}));
-    QCOMPARE(shell_->count(u"GET /api/auth/pos"_s), 1);
+
+    // The route has no screen yet: its error text stands inside the main
+    // layout, so the menu, the user menu and sign-out stay within reach.
+    auto* frame = navigator->currentScreen()->findChild<MainLayout*>();
+    QVERIFY(frame);
+    QTRY_COMPARE_WITH_TIMEOUT(frame->showing(), MainLayout::Showing::content, 10000);
+    QVERIFY(frame->findChild<RouteErrorPage*>());
+    QVERIFY(frame->findChild<RouteErrorPage*>()->text().contains(MainLayout::fiscalYearRoute));
+    QVERIFY(frame->menuButton()->isVisibleTo(frame));
+    QTest::qWait(300);
+    QCOMPARE(navigator->routeStack().size(), 2);  // no second redirect from the page itself
+    frame->signOut();
+    QTRY_COMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"login page"_s}));
 
     // A layout on the fiscal-year route itself does not redirect.
-    auto* screen = newLayout();
+    shell_->storeSignIn(profile);
+    shell_->app().get<AuthBloc>()->add(AppStarted{});
+    QTRY_COMPARE(navigator->currentRoute(), u"dashboar"_s);
+    auto* screen = newLayout(*shell_);
     QSignalSpy finished(screen, &MainLayout::loadFinished);
     navigator->pushScreen(MainLayout::fiscalYearRoute, screen);
     QVERIFY(finished.wait(10000));
     QTest::qWait(100);
     QCOMPARE(navigator->currentScreen(), screen);
-    QCOMPARE(navigator->routeStack().size(), 3);
 }
 
 void MainLayoutTest::roleSelectorChoosesRoleAndBook() {
     signIn();
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     QDialog* dialog = layout->openRoleSelector();
@@ -305,44 +331,63 @@ void MainLayoutTest::roleSelectorChoosesRoleAndBook() {
 
 void MainLayoutTest::securityDataDialog() {
     signIn();
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     SecurityDataDialog* dialog = layout->openSecurityData();
-    QCOMPARE(dialog->warning(), t(ShellTexts::warnUserName) + u"\n"_s + t(ShellTexts::warnPassword) + u"\n"_s +
-                                    t(ShellTexts::warnNewPassword) + u"\n"_s + t(ShellTexts::warnRepeat) + u"\n"_s);
+    QCOMPARE(dialog->warning(), t(ShellTexts::warnUserName) + u"\n"_s + t(ShellTexts::warnPassword) +
+                                    u"\n"_s + t(ShellTexts::warnNewPassword) + u"\n"_s +
+                                    t(ShellTexts::warnRepeat) + u"\n"_s);
     dialog->userName()->setText(u" "_s);  // blanks count as filled
     dialog->currentPassword()->setText(u"old"_s);
     dialog->newPassword()->setText(u"new"_s);
-    dialog->repeat()->setText(u"new "_s);
+    dialog->repeat()->setText(u"neu"_s);
     QCOMPARE(dialog->warning(), t(ShellTexts::warnMismatch) + u"\n"_s);
     dialog->saveButton()->click();
     QTRY_COMPARE(SnackHost::of(dialog)->currentText(), t(ShellTexts::warnMismatch) + u"\n"_s);
     QCOMPARE(shell_->count(u"POST /api/auth/changepass"_s), 0);
 
-    // A refusal is told and the dialog stays.
+    // A new password of blanks only is no password.
+    dialog->newPassword()->setText(u"   "_s);
+    dialog->repeat()->setText(u"   "_s);
+    QCOMPARE(dialog->warning(),
+             t(ShellTexts::warnNewPassword) + u"\n"_s + t(ShellTexts::warnRepeat) + u"\n"_s);
+    dialog->saveButton()->click();
+    QCOMPARE(shell_->count(u"POST /api/auth/changepass"_s), 0);
+
+    // A refusal is told with the server's own message and the dialog stays.
     dialog->userName()->setText(u"ali"_s);
+    dialog->newPassword()->setText(u"new"_s);
     dialog->repeat()->setText(u"new"_s);
-    shell_->setReply(u"POST /api/auth/changepass"_s, {403, R"({"success":false,"message":"رمز فعلی نادرست است"})"});
+    shell_->setReply(u"POST /api/auth/changepass"_s,
+                     {403, R"({"success":false,"message":"رمز فعلی نادرست است"})"});
     QSignalSpy saved(dialog, &SecurityDataDialog::saveFinished);
     dialog->saveButton()->click();
     QVERIFY(saved.wait(10000));
     QVERIFY(dialog->isVisible());
+    QVERIFY(shell_->app().get<SecurityDataBloc>()->state().message.startsWith(u"رمز فعلی نادرست است"_s));
     QVERIFY(shell_->app().get<AuthBloc>()->state().is<AuthAuthenticated>());
 
+    // Passwords go without surrounding blanks, as sign-in sends them.
+    dialog->currentPassword()->setText(u" old "_s);
+    dialog->newPassword()->setText(u" new "_s);
     shell_->setReply(u"POST /api/auth/changepass"_s, {200, R"({"success":true,"message":""})"});
     dialog->saveButton()->click();
     QTRY_VERIFY(shell_->app().get<AuthBloc>()->state().is<AuthUnauthenticated>());
     QVERIFY(!dialog->isVisible());
-    QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object(),
-             (QJsonObject{{u"userName"_s, u"ali"_s}, {u"password"_s, u"old"_s}, {u"newPassword"_s, u"new"_s}}));
+    QList<QByteArray> sent;
+    for (const auto& [route, body] : shell_->requests())
+        if (route == u"POST /api/auth/changepass"_s) sent.append(body);
+    QCOMPARE(
+        QJsonDocument::fromJson(sent.last()).object(),
+        (QJsonObject{{u"userName"_s, u"ali"_s}, {u"password"_s, u"old"_s}, {u"newPassword"_s, u"new"_s}}));
 }
 
 void MainLayoutTest::settingsEntryOnlyWithSettings() {
     signIn();
-    std::unique_ptr<MainLayout> plain(newLayout());
+    std::unique_ptr<MainLayout> plain(newLayout(*shell_));
     std::unique_ptr<MainLayout> withSettings(new MainLayout(
-        u"عنوان"_s, new QLabel(u"وضعیت"_s), new QWidget, [] { return new QLabel; },
+        shell_->services(), u"عنوان"_s, new QLabel(u"وضعیت"_s), new QWidget, [] { return new QLabel; },
         [] { return std::pair<QWidget*, QString>(new QLabel(u"محتوا"_s), u"تنظیمات فرم"_s); }));
     QSignalSpy a(plain.get(), &MainLayout::loadFinished);
     QSignalSpy b(withSettings.get(), &MainLayout::loadFinished);
@@ -364,13 +409,14 @@ void MainLayoutTest::settingsEntryOnlyWithSettings() {
 void MainLayoutTest::dashboardShowsVersionPositionAndName() {
     signIn();
     shell_->app().get<SessionCubit>()->initialize(UserData::fromJsonText(profile));
-    auto dashboard = std::make_unique<DashboardScreen>();
+    auto dashboard = std::make_unique<DashboardScreen>(shell_->services(), [] { return new QLabel; });
     QCOMPARE(dashboard->versionLine(), t(ShellTexts::version));
     QSignalSpy finished(dashboard->mainLayout(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     QVERIFY(dashboard->versionLine().startsWith(t(ShellTexts::version)));
-    QVERIFY(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+\\+\\d+$"_s).match(
-        dashboard->versionLine().mid(t(ShellTexts::version).size())).hasMatch());
+    QVERIFY(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+\\+\\d+$"_s)
+                .match(dashboard->versionLine().mid(t(ShellTexts::version).size()))
+                .hasMatch());
     QCOMPARE(dashboard->positionLine(), t(ShellTexts::position) + u"حسابدار"_s);
     QCOMPARE(dashboard->nameLine(), t(ShellTexts::fullName) + u"علی رضایی"_s);
     QCOMPARE(dashboard->findChild<QLabel*>(u"name"_s)->text(), dashboard->nameLine());
@@ -386,19 +432,90 @@ void MainLayoutTest::dashboardShowsVersionPositionAndName() {
 
 void MainLayoutTest::signedOutShowsTheSignedOutView() {
     // While signed out nothing is asked of the server.
-    std::unique_ptr<MainLayout> layout(newLayout());
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QCOMPARE(layout->showing(), MainLayout::Showing::signedOut);
     QVERIFY(layout->findChild<QLabel*>() != nullptr);
     QTest::qWait(100);
     QCOMPARE(shell_->count(u"GET /api/auth/pos"_s), 0);
     // The guard shows progress while busy and the protected screen once signed in.
-    AuthGuard guard([] { return new QLabel(u"protected"_s); }, [] { return new QLabel(u"fallback"_s); });
+    AuthGuard guard(
+        shell_->app().get<AuthBloc>(), [] { return new QLabel(u"protected"_s); },
+        [] { return new QLabel(u"fallback"_s); });
     QCOMPARE(guard.showing(), AuthGuard::Showing::fallback);
     signIn();
     QCOMPARE(guard.showing(), AuthGuard::Showing::protectedScreen);
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     QCOMPARE(layout->showing(), MainLayout::Showing::content);
+}
+
+void MainLayoutTest::requestsNameTheChosenTenantAndBook() {
+    QList<QJsonObject> list = twoRoles();
+    // The second role belongs to another tenant.
+    QJsonObject second = list[1];
+    QJsonObject department = second[u"department"_s].toObject();
+    QJsonObject person = department[u"person"_s].toObject();
+    QJsonObject tenant = person[u"tenant"_s].toObject();
+    tenant[u"tenantID"_s] = 2;
+    person[u"tenant"_s] = tenant;
+    department[u"person"_s] = person;
+    second[u"department"_s] = department;
+    list[1] = second;
+    shell_->setReply(u"GET /api/auth/pos"_s, {200, roles(list)});
+    signIn();
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
+    QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
+    QVERIFY(finished.wait(10000));
+    // Nothing is chosen while the roles load.
+    QVERIFY(!shell_->lastHeaders(u"GET /api/auth/pos"_s).contains(u"x-tenant-id"_s));
+    QVERIFY(!shell_->lastHeaders(u"GET /api/auth/perm/1"_s).contains(u"x-tenant-id"_s));
+
+    // Choosing role 2 with book 22: the request that loads its permissions
+    // still names the first choice, every later one the new.
+    layout->_selectBook(layout->roles()[1], booksOfRole(layout->roles()[1].get())[1]);
+    QTRY_COMPARE(layout->chosenRole()->positionID, 2);
+    QCOMPARE(shell_->lastHeaders(u"GET /api/auth/perm/2"_s).value(u"x-tenant-id"_s), u"1"_s);
+    QCOMPARE(shell_->lastHeaders(u"GET /api/auth/perm/2"_s).value(u"x-fiscal-year-id"_s), u"11"_s);
+    layout->_selectRole(layout->roles()[0]);
+    QTRY_COMPARE(layout->chosenRole()->positionID, 1);
+    QCOMPARE(shell_->lastHeaders(u"GET /api/auth/perm/1"_s).value(u"x-tenant-id"_s), u"2"_s);
+    QCOMPARE(shell_->lastHeaders(u"GET /api/auth/perm/1"_s).value(u"x-fiscal-year-id"_s), u"22"_s);
+
+    // Signing out ends the session on the server with its own tokens, and
+    // the next requests name no tenant.
+    layout->signOut();
+    QTRY_COMPARE(shell_->count(u"POST /api/auth/logout"_s), 1);
+    QCOMPARE(shell_->lastHeaders(u"POST /api/auth/logout"_s).value(u"authorization"_s), u"Bearer A"_s);
+    QCOMPARE(QJsonDocument::fromJson(shell_->requests().last().second).object(),
+             (QJsonObject{{u"refreshToken"_s, u"R"_s}}));
+    QVERIFY(!shell_->store().entries().contains(u"access_token"_s));
+    signIn();
+    std::unique_ptr<MainLayout> next(newLayout(*shell_));
+    QSignalSpy nextFinished(next.get(), &MainLayout::loadFinished);
+    QVERIFY(nextFinished.wait(10000));
+    QVERIFY(!shell_->lastHeaders(u"GET /api/auth/pos"_s).contains(u"x-tenant-id"_s));
+}
+
+void MainLayoutTest::signingInAndOutKeepsOneScreenOfEachKind() {
+    shell_->storeSignIn(profile);
+    std::unique_ptr<AppNavigator> navigator(shell_->app().run());
+    const auto layoutsAlive = [&] { return navigator->findChildren<MainLayout*>().size(); };
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"dashboar"_s, 10000);
+    QTRY_COMPARE(shell_->count(u"GET /api/auth/pos"_s), 1);
+    for (int round = 2; round <= 4; ++round) {
+        shell_->app().get<AuthBloc>()->add(LogoutRequested{});
+        QTRY_COMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"login page"_s}));
+        QTRY_COMPARE(layoutsAlive(), 0);
+        shell_->storeSignIn(profile);
+        shell_->app().get<AuthBloc>()->add(AppStarted{});
+        QTRY_COMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"dashboar"_s}));
+        // One layout, and one load of the roles per sign-in.
+        QTRY_COMPARE(shell_->count(u"GET /api/auth/pos"_s), round);
+        QTRY_COMPARE(layoutsAlive(), 1);
+        QTRY_COMPARE(navigator->findChildren<LoginScreen*>().size(), 0);
+    }
+    QTest::qWait(300);
+    QCOMPARE(shell_->count(u"GET /api/auth/pos"_s), 4);
 }
 
 QTEST_MAIN(MainLayoutTest)

@@ -3,9 +3,10 @@
 // restored choices, sign-out and the password change.
 #include <QDialog>
 #include <QMainWindow>
+#include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
-#include <QMenu>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -21,15 +22,19 @@
 #include "kez_server_process.h"
 #include "screens/dashboard_screen.h"
 #include "screens/main_layout.h"
+#include "screens/role_selector.h"
 #include "screens/security_data_dialog.h"
 #include "screens/shell_texts.h"
+#include "screens/side_menu.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QString t(const char16_t* text) { return QString::fromUtf16(text); }
+QString t(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
 
 template <typename T>
 T* top(AppNavigator& navigator) {
@@ -46,6 +51,8 @@ DashboardScreen* dashboardOnTop(AppNavigator& navigator) {
 }
 
 void signIn(LoginScreen* screen, const QString& user, const QString& password) {
+    // The form takes input once the remembered login is in.
+    QTRY_VERIFY(screen->savedLoginIsLoaded());
     screen->signInUserName()->setText(user);
     screen->signInPassword()->setText(password);
     screen->signInButton()->click();
@@ -104,10 +111,11 @@ void ShellE2eTest::newUserSignsUpRegistersTheTenantAndIsSentToTheBooks() {
     login->tenantFirst()->setText(u"آموزشگاه نمونه"_s);
     login->tenantSecond()->setText(u"سارا احمدی"_s);
     login->tenantPhone()->setText(u"0210000000"_s);
+    const QPointer<LoginScreen> registering(login);
     login->tenantButton()->click();
-    // Registered: the splash page opens a fresh login screen.
-    QTRY_COMPARE_WITH_TIMEOUT(navigator->routeStack(),
-                              (QStringList{u"splash page"_s, u"login page"_s, u"login page"_s}), 10000);
+    // Registered: the splash page opens a fresh login screen in place of the old.
+    QTRY_VERIFY_WITH_TIMEOUT(!registering, 10000);
+    QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"login page"_s}));
     login = top<LoginScreen>(*navigator);
     QCOMPARE(login->form(), LoginScreen::Form::signIn);
 
@@ -115,8 +123,13 @@ void ShellE2eTest::newUserSignsUpRegistersTheTenantAndIsSentToTheBooks() {
     // No book yet: the dashboard gives way to the fiscal years, once.
     QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), MainLayout::fiscalYearRoute, 15000);
     QTest::qWait(300);
-    QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"login page"_s, u"login page"_s,
-                                                   MainLayout::fiscalYearRoute}));
+    QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, MainLayout::fiscalYearRoute}));
+    // The route has no screen yet: the main layout stays around its error
+    // text, and signing out leads back to the login screen.
+    auto* frame = navigator->currentScreen()->findChild<MainLayout*>();
+    QVERIFY(frame);
+    QTRY_COMPARE_WITH_TIMEOUT(frame->showing(), MainLayout::Showing::content, 10000);
+    QVERIFY(frame->findChild<RouteErrorPage*>());
     const SessionState& session = shell.app().get<SessionCubit>()->state();
     QVERIFY(session.role);
     QVERIFY(!session.year);
@@ -168,7 +181,8 @@ void ShellE2eTest::demoUserWorksSignsOutAndComesBack() {
     for (QAction* action : dashboard->mainLayout()->userMenuButton()->menu()->actions())
         if (action->objectName() == u"exit") action->trigger();
     QTRY_COMPARE(navigator->currentRoute(), u"login page"_s);
-    QCOMPARE(navigator->routeStack().size(), before.size() + 1);
+    QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"login page"_s}));
+    QCOMPARE(before.size(), 2);
     QVERIFY(top<LoginScreen>(*navigator)->isVisible());
 
     // Signing in again restores the menu entry, role and book.
@@ -193,6 +207,25 @@ void ShellE2eTest::demoUserWorksSignsOutAndComesBack() {
     QTRY_VERIFY_WITH_TIMEOUT(shell.app().get<AuthBloc>()->state().is<AuthFailure>(), 10000);
     signIn(login, server.demoUser(), u"a new secret"_s);
     QTRY_VERIFY_WITH_TIMEOUT(dashboardOnTop(*navigator), 15000);
+
+    // Five more rounds of signing out and in: one screen of each kind stays,
+    // and each sign-in loads the roles once.
+    auto sessionCubit = shell.app().get<SessionCubit>();
+    QObject counter;
+    int loads = 0;
+    sessionCubit->subscribe(&counter, [&loads](const SessionState&, const SessionState& next) {
+        if (next.change == SessionChange::loading) ++loads;
+    });
+    for (int round = 1; round <= 5; ++round) {
+        dashboardOnTop(*navigator)->mainLayout()->signOut();
+        QTRY_VERIFY_WITH_TIMEOUT(top<LoginScreen>(*navigator), 10000);
+        signIn(top<LoginScreen>(*navigator), server.demoUser(), u"a new secret"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(dashboardOnTop(*navigator), 15000);
+        QCOMPARE(loads, round);
+    }
+    QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"dashboar"_s}));
+    QTRY_COMPARE(navigator->findChildren<MainLayout*>().size(), 1);
+    QTRY_COMPARE(navigator->findChildren<LoginScreen*>().size(), 0);
     settle(*navigator);
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "accounting_app.h"
+#include "screens/shell_services.h"
 #include "scripted_https_server.h"
 #include "services/secure_store.h"
 #include "test_certificates.h"
@@ -18,7 +19,8 @@
 // (or to a real server once pointClientAt is called).
 class ShellFixture {
 public:
-    ShellFixture();
+    // store: the secure store the client uses (a fresh in-memory one when none).
+    explicit ShellFixture(std::shared_ptr<InMemorySecureStore> store = nullptr);
     ~ShellFixture();
 
     struct Reply {
@@ -34,6 +36,10 @@ public:
     // The requests the server got, "METHOD /path" with their bodies, in order.
     QList<QPair<QString, QByteArray>> requests();
     int count(const QString& route);
+    // The headers of the last request to the route, names in lower case.
+    QHash<QString, QString> lastHeaders(const QString& route);
+    // What the route table hands a signed-in screen.
+    ShellServices services();
 
     // A stored sign-in, as a previous run leaves it.
     void storeSignIn(const QByteArray& profileJson);
@@ -50,6 +56,7 @@ private:
     std::mutex mutex_;
     QHash<QString, Reply> replies_;
     QList<QPair<QString, QByteArray>> requests_;
+    QHash<QString, QHash<QString, QString>> lastHeaders_;
 };
 
 // Records as kez_server writes them.

@@ -3,6 +3,7 @@
 // without it. Run under Xvfb to see what a person sees.
 #include <QDir>
 #include <QMainWindow>
+#include <QPointer>
 #include <QPushButton>
 #include <QtTest>
 
@@ -17,6 +18,8 @@
 #include "main_window.h"
 #include "screens/dashboard_screen.h"
 #include "screens/main_layout.h"
+#include "screens/role_selector.h"
+#include "screens/side_menu.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -50,6 +53,7 @@ void ShellScreenshots::takePictures() {
 
     QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
     auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
+    QTRY_VERIFY(login->savedLoginIsLoaded());
     login->signInUserName()->setText(server.demoUser());
     login->signInPassword()->setText(server.demoPassword());
     save(u"shell-sign-in.png"_s);
@@ -68,9 +72,13 @@ void ShellScreenshots::takePictures() {
     QTRY_COMPARE(login->form(), LoginScreen::Form::tenant);
     save(u"shell-tenant.png"_s);
 
+    // Back to sign-in: a fresh login screen replaces this one.
+    const QPointer<LoginScreen> leaving(login);
     shell.app().get<AuthBloc>()->add(AppStarted{});
-    QTRY_COMPARE_WITH_TIMEOUT(navigator->routeStack().size(), 3, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!leaving, 10000);
     login = qobject_cast<LoginScreen*>(navigator->currentScreen());
+    QVERIFY(login);
+    QTRY_VERIFY(login->savedLoginIsLoaded());
     login->signInUserName()->setText(server.demoUser());
     login->signInPassword()->setText(server.demoPassword());
     login->signInButton()->click();

@@ -12,7 +12,8 @@ KezServerProcess::KezServerProcess(Options options) {
         return;
     }
     QFile settings(data_.filePath(QStringLiteral("settings.json")));
-    if (settings.open(QIODevice::WriteOnly)) settings.write(R"({"argon2OpsLimit":1,"argon2MemLimitBytes":8192})");
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write(R"({"argon2OpsLimit":1,"argon2MemLimitBytes":8192})");
     settings.close();
 
     QStringList arguments{QStringLiteral("--data"), data_.path(), QStringLiteral("--listen"),
@@ -26,18 +27,24 @@ KezServerProcess::KezServerProcess(Options options) {
     QByteArray pending;
     const QDeadlineTimer deadline(60000);
     while (baseUrl_.isEmpty() && !deadline.hasExpired()) {
-        if (!process_.canReadLine() && !process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
+        if (!process_.canReadLine() && !process_.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+            break;
         while (process_.canReadLine()) {
             const QString line = QString::fromUtf8(process_.readLine()).trimmed();
             const auto value = [&](const char* key) { return line.mid(int(qstrlen(key))).trimmed(); };
-            if (line.startsWith(u"ca:")) caCertificate_ = value("ca:");
-            else if (line.startsWith(u"user:")) demoUser_ = value("user:");
-            else if (line.startsWith(u"password:")) demoPassword_ = value("password:");
-            else if (line.startsWith(u"listening:")) baseUrl_ = value("listening:");
+            if (line.startsWith(u"ca:"))
+                caCertificate_ = value("ca:");
+            else if (line.startsWith(u"user:"))
+                demoUser_ = value("user:");
+            else if (line.startsWith(u"password:"))
+                demoPassword_ = value("password:");
+            else if (line.startsWith(u"listening:"))
+                baseUrl_ = value("listening:");
         }
     }
     if (baseUrl_.isEmpty())
-        error_ = QStringLiteral("kez_server did not start: ") + QString::fromUtf8(process_.readAllStandardError());
+        error_ =
+            QStringLiteral("kez_server did not start: ") + QString::fromUtf8(process_.readAllStandardError());
 }
 
 QByteArray KezServerProcess::log() {

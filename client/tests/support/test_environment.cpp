@@ -11,4 +11,6 @@ TestEnvironment::TestEnvironment() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir_.path());
 }
 
-QString TestEnvironment::preferencesFile() const { return QSettings().fileName(); }
+QString TestEnvironment::preferencesFile() const {
+    return QSettings().fileName();
+}

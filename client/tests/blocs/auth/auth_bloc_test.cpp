@@ -1,14 +1,16 @@
 // The authentication flow's states for every event and failure, against a
 // scripted HTTPS server.
+#include "blocs/auth/auth_bloc.h"
+
+#include <httplib.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QtTest>
-#include <httplib.h>
 #include <mutex>
 
 #include "await_task.h"
-#include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/auth_texts.h"
 #include "repository/api_client.h"
 #include "repository/client_settings.h"
@@ -20,11 +22,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QByteArray profileJson = R"({"userID":7,"fullName":"Ali","email":"","avatarUrl":null,"usersSex":true,"position":""})";
-const QByteArray storedProfileJson = R"({"userID":3,"fullName":"Stored","email":"","avatarUrl":null,"usersSex":null,"position":""})";
+const QByteArray profileJson =
+    R"({"userID":7,"fullName":"Ali","email":"","avatarUrl":null,"usersSex":true,"position":""})";
+const QByteArray storedProfileJson =
+    R"({"userID":3,"fullName":"Stored","email":"","avatarUrl":null,"usersSex":null,"position":""})";
 const QByteArray loginOk = R"({"success":true,"message":"","accessToken":"A","refreshToken":"R"})";
 
-UserData profile(const QByteArray& json) { return UserData::fromJsonText(json); }
+UserData profile(const QByteArray& json) {
+    return UserData::fromJsonText(json);
+}
 
 struct Reply {
     int status = 200;
@@ -42,8 +48,12 @@ struct AuthCase {
     bool tokensRemain = false;
 };
 
-const SignUpRequested signUp{.firstName = u"سارا"_s, .lastName = u"احمدی"_s, .phoneNumber = u"0912"_s,
-                             .sexuality = false, .username = u"sara"_s, .password = u"pw"_s};
+const SignUpRequested signUp{.firstName = u"سارا"_s,
+                             .lastName = u"احمدی"_s,
+                             .phoneNumber = u"0912"_s,
+                             .sexuality = false,
+                             .username = u"sara"_s,
+                             .password = u"pw"_s};
 const TenantRequested tenant{.title = u"شرکت"_s,
                              .name = u"نمونه"_s,
                              .representatorCode = 41,
@@ -57,31 +67,43 @@ const TenantRequested tenant{.title = u"شرکت"_s,
                              .representatorSexuality = false};
 
 AuthTenant tenantShownAgain(const QString& message) {
-    return AuthTenant{.message = message,
-                      .messageType = MessageType::error,
-                      .personCode = 41,
-                      .firstName = u"سارا"_s,
-                      .lastName = u"احمدی"_s,
-                      .phoneNumber = u"0912"_s,
-                      .sexuality = false,
-                      .representorIsOwner = true,
-                      .personType = PersonType::real};
+    return AuthTenant{
+        .message = message,
+        .messageType = MessageType::error,
+        .personCode = 41,
+        .firstName = u"سارا"_s,
+        .lastName = u"احمدی"_s,
+        .phoneNumber = u"0912"_s,
+        .sexuality = false,
+        .representorIsOwner = true,
+        .personType = PersonType::real,
+        // What was typed comes back with the form.
+        .entered =
+            TenantEntry{.title = u"شرکت"_s, .name = u"نمونه"_s, .phoneNumber = u"021"_s, .sexuality = true}};
 }
 
-QString text(const char16_t* t) { return QString::fromUtf16(t); }
+QString text(const char16_t* t) {
+    return QString::fromUtf16(t);
+}
 
 // The message of a state, whatever its kind.
 QString messageOf(const AuthState& state) {
-    return std::visit([](const auto& s) -> QString {
-        if constexpr (requires { s.message; }) return s.message;
-        else return {};
-    }, state.value());
+    return std::visit(
+        [](const auto& s) -> QString {
+            if constexpr (requires { s.message; })
+                return s.message;
+            else
+                return {};
+        },
+        state.value());
 }
 
 AuthState withMessage(AuthState state, const QString& message) {
-    std::visit([&](auto& s) {
-        if constexpr (requires { s.message; }) s.message = message;
-    }, const_cast<AuthState::Value&>(state.value()));
+    std::visit(
+        [&](auto& s) {
+            if constexpr (requires { s.message; }) s.message = message;
+        },
+        const_cast<AuthState::Value&>(state.value()));
     return state;
 }
 
@@ -123,7 +145,8 @@ void AuthBlocTest::init() {
 }
 
 void AuthBlocTest::serve(const QHash<QString, Reply>& replies) {
-    server_ = std::make_unique<ScriptedHttpsServer>(certificates_->serverCertificate(), certificates_->serverKey());
+    server_ =
+        std::make_unique<ScriptedHttpsServer>(certificates_->serverCertificate(), certificates_->serverKey());
     for (auto it = replies.begin(); it != replies.end(); ++it) {
         const QStringList parts = it.key().split(u' ');
         const Reply reply = it.value();
@@ -136,8 +159,10 @@ void AuthBlocTest::serve(const QHash<QString, Reply>& replies) {
             response.status = reply.status;
             response.set_content(reply.body.toStdString(), "application/json");
         };
-        if (parts[0] == u"POST") server_->routes().Post(parts[1].toStdString(), handler);
-        else server_->routes().Get(parts[1].toStdString(), handler);
+        if (parts[0] == u"POST")
+            server_->routes().Post(parts[1].toStdString(), handler);
+        else
+            server_->routes().Get(parts[1].toStdString(), handler);
     }
     QVERIFY(server_->start());
     QSettings().setValue(client_settings::baseUrlKey, server_->baseUrl());
@@ -152,45 +177,63 @@ void AuthBlocTest::eventsPublishTheirStates_data() {
     const AuthState loading = AuthLoading{};
     const AuthState signedOut = AuthUnauthenticated{};
 
-    QTest::newRow("start without token") << AuthCase{.send = send(AppStarted{}), .expected = {loading, signedOut}};
+    QTest::newRow("start without token")
+        << AuthCase{.send = send(AppStarted{}), .expected = {loading, signedOut}};
     QTest::newRow("start with token and stored profile, server not asked")
-        << AuthCase{.storedToken = true, .storedProfile = storedProfileJson, .send = send(AppStarted{}),
-                    .expected = {loading, AuthAuthenticated{profile(storedProfileJson), {}}}, .tokensRemain = true};
+        << AuthCase{.storedToken = true,
+                    .storedProfile = storedProfileJson,
+                    .send = send(AppStarted{}),
+                    .expected = {loading, AuthAuthenticated{profile(storedProfileJson), {}}},
+                    .tokensRemain = true};
     QTest::newRow("start with token, profile loaded")
-        << AuthCase{.storedToken = true, .replies = {{u"GET /api/auth/me"_s, {200, profileJson}}},
-                    .send = send(AppStarted{}), .expected = {loading, AuthAuthenticated{profile(profileJson), {}}},
+        << AuthCase{.storedToken = true,
+                    .replies = {{u"GET /api/auth/me"_s, {200, profileJson}}},
+                    .send = send(AppStarted{}),
+                    .expected = {loading, AuthAuthenticated{profile(profileJson), {}}},
                     .tokensRemain = true};
     QTest::newRow("start with token, profile load fails")
-        << AuthCase{.storedToken = true, .replies = {{u"GET /api/auth/me"_s, {500, "{}"}}},
-                    .send = send(AppStarted{}), .expected = {loading, signedOut}};
+        << AuthCase{.storedToken = true,
+                    .replies = {{u"GET /api/auth/me"_s, {500, "{}"}}},
+                    .send = send(AppStarted{}),
+                    .expected = {loading, signedOut}};
     QTest::newRow("start with a damaged stored profile")
-        << AuthCase{.storedToken = true, .storedProfile = QByteArray("{\"fullName\":"), .send = send(AppStarted{}),
+        << AuthCase{.storedToken = true,
+                    .storedProfile = QByteArray("{\"fullName\":"),
+                    .send = send(AppStarted{}),
                     .expected = {loading, signedOut}};
 
     const LoginRequested login{u"ali"_s, u"pw"_s};
-    QTest::newRow("sign-in")
-        << AuthCase{.replies = {{u"POST /api/auth/login"_s, {200, loginOk}}, {u"GET /api/auth/me"_s, {200, profileJson}}},
-                    .send = send(login), .expected = {loading, AuthAuthenticated{profile(profileJson), {}}},
-                    .tokensRemain = true};
+    QTest::newRow("sign-in") << AuthCase{
+        .replies = {{u"POST /api/auth/login"_s, {200, loginOk}}, {u"GET /api/auth/me"_s, {200, profileJson}}},
+        .send = send(login),
+        .expected = {loading, AuthAuthenticated{profile(profileJson), {}}},
+        .tokensRemain = true};
     QTest::newRow("sign-in reply not 200")
-        << AuthCase{.replies = {{u"POST /api/auth/login"_s, {202, loginOk}}}, .send = send(login),
+        << AuthCase{.replies = {{u"POST /api/auth/login"_s, {202, loginOk}}},
+                    .send = send(login),
                     .expected = {loading, AuthFailure{text(AuthTexts::connectionError), {}}}};
-    QTest::newRow("sign-in refused")
-        << AuthCase{.replies = {{u"POST /api/auth/login"_s, {200, R"({"success":false,"message":"نادرست"})"}}},
-                    .send = send(login), .expected = {loading, AuthFailure{u"نادرست"_s, {}}}};
+    QTest::newRow("sign-in refused") << AuthCase{
+        .replies = {{u"POST /api/auth/login"_s, {200, R"({"success":false,"message":"نادرست"})"}}},
+        .send = send(login),
+        .expected = {loading, AuthFailure{u"نادرست"_s, {}}}};
     QTest::newRow("sign-in server error")
-        << AuthCase{.replies = {{u"POST /api/auth/login"_s, {500, "{}"}}}, .send = send(login),
+        << AuthCase{.replies = {{u"POST /api/auth/login"_s, {500, "{}"}}},
+                    .send = send(login),
                     .expected = {loading, AuthFailure{u"status 500"_s, {}}}};
     QTest::newRow("sign-in reply without message")
-        << AuthCase{.replies = {{u"POST /api/auth/login"_s, {200, R"({"success":true,"accessToken":"A","refreshToken":"R"})"}}},
-                    .send = send(login), .expected = {loading, AuthFailure{u"message"_s, {}}}};
-    QTest::newRow("sign-in reply without token")
-        << AuthCase{.replies = {{u"POST /api/auth/login"_s, {200, R"({"success":true,"message":"","accessToken":"A"})"}}},
-                    .send = send(login), .expected = {loading, AuthFailure{u"refreshToken"_s, {}}}};
-    QTest::newRow("profile not 200 after sign-in")
-        << AuthCase{.replies = {{u"POST /api/auth/login"_s, {200, loginOk}}, {u"GET /api/auth/me"_s, {204, ""}}},
-                    .send = send(login), .expected = {loading, AuthFailure{u"Failed to load profile"_s, {}}},
-                    .tokensRemain = true};
+        << AuthCase{.replies = {{u"POST /api/auth/login"_s,
+                                 {200, R"({"success":true,"accessToken":"A","refreshToken":"R"})"}}},
+                    .send = send(login),
+                    .expected = {loading, AuthFailure{u"message"_s, {}}}};
+    QTest::newRow("sign-in reply without token") << AuthCase{
+        .replies = {{u"POST /api/auth/login"_s, {200, R"({"success":true,"message":"","accessToken":"A"})"}}},
+        .send = send(login),
+        .expected = {loading, AuthFailure{u"refreshToken"_s, {}}}};
+    QTest::newRow("profile not 200 after sign-in") << AuthCase{
+        .replies = {{u"POST /api/auth/login"_s, {200, loginOk}}, {u"GET /api/auth/me"_s, {204, ""}}},
+        .send = send(login),
+        .expected = {loading, AuthFailure{u"Failed to load profile"_s, {}}},
+        .tokensRemain = true};
 
     const AuthTenant tenantForm{.message = text(AuthTexts::signUpSuccess),
                                 .messageType = MessageType::success,
@@ -201,51 +244,70 @@ void AuthBlocTest::eventsPublishTheirStates_data() {
                                 .sexuality = false,
                                 .representorIsOwner = false,
                                 .personType = PersonType::legal};
-    QTest::newRow("sign-up")
-        << AuthCase{.replies = {{u"POST /api/auth/signup"_s, {200, R"({"success":true,"message":"","personCode":41})"}}},
-                    .send = send(signUp), .expected = {loading, tenantForm}};
-    QTest::newRow("sign-up refused")
-        << AuthCase{.replies = {{u"POST /api/auth/signup"_s, {200, R"({"success":false,"message":"تکراری"})"}}},
-                    .send = send(signUp), .expected = {loading, AuthSignUp{u"تکراری"_s, MessageType::error}}};
-    QTest::newRow("sign-up answered 201")
-        << AuthCase{.replies = {{u"POST /api/auth/signup"_s, {201, R"({"success":true,"message":"","personCode":41})"}}},
-                    .send = send(signUp),
-                    .expected = {loading, AuthSignUp{text(AuthTexts::connectionError), MessageType::error}}};
+    QTest::newRow("sign-up") << AuthCase{
+        .replies = {{u"POST /api/auth/signup"_s, {200, R"({"success":true,"message":"","personCode":41})"}}},
+        .send = send(signUp),
+        .expected = {loading, tenantForm}};
+    QTest::newRow("sign-up refused") << AuthCase{
+        .replies = {{u"POST /api/auth/signup"_s, {200, R"({"success":false,"message":"تکراری"})"}}},
+        .send = send(signUp),
+        .expected = {loading, AuthSignUp{u"تکراری"_s, MessageType::error}}};
+    QTest::newRow("sign-up answered 201") << AuthCase{
+        .replies = {{u"POST /api/auth/signup"_s, {201, R"({"success":true,"message":"","personCode":41})"}}},
+        .send = send(signUp),
+        .expected = {loading, AuthSignUp{text(AuthTexts::connectionError), MessageType::error}}};
     QTest::newRow("sign-up server error")
-        << AuthCase{.replies = {{u"POST /api/auth/signup"_s, {500, "{}"}}}, .send = send(signUp),
+        << AuthCase{.replies = {{u"POST /api/auth/signup"_s, {500, "{}"}}},
+                    .send = send(signUp),
                     .expected = {loading, AuthSignUp{u"status 500"_s, MessageType::error}}};
     QTest::newRow("sign-up success without person code")
         << AuthCase{.replies = {{u"POST /api/auth/signup"_s, {200, R"({"success":true,"message":""})"}}},
-                    .send = send(signUp), .expected = {loading, AuthSignUp{u"personCode"_s, MessageType::error}}};
+                    .send = send(signUp),
+                    .expected = {loading, AuthSignUp{u"personCode"_s, MessageType::error}}};
 
-    QTest::newRow("tenant")
-        << AuthCase{.replies = {{u"POST /api/auth/tenant"_s, {200, R"({"success":true,"message":""})"}}},
-                    .send = send(tenant),
-                    .expected = {loading, AuthUnauthenticated{text(AuthTexts::tenantSuccess), MessageType::success}}};
-    QTest::newRow("tenant refused")
-        << AuthCase{.replies = {{u"POST /api/auth/tenant"_s, {200, R"({"success":false,"message":"رد شد"})"}}},
-                    .send = send(tenant), .expected = {loading, tenantShownAgain(u"رد شد"_s)}};
+    QTest::newRow("tenant") << AuthCase{
+        .replies = {{u"POST /api/auth/tenant"_s, {200, R"({"success":true,"message":""})"}}},
+        .send = send(tenant),
+        .expected = {loading, AuthUnauthenticated{text(AuthTexts::tenantSuccess), MessageType::success}}};
+    QTest::newRow("tenant refused") << AuthCase{
+        .replies = {{u"POST /api/auth/tenant"_s, {200, R"({"success":false,"message":"رد شد"})"}}},
+        .send = send(tenant),
+        .expected = {loading, tenantShownAgain(u"رد شد"_s)}};
     QTest::newRow("tenant answered 204")
-        << AuthCase{.replies = {{u"POST /api/auth/tenant"_s, {204, ""}}}, .send = send(tenant),
+        << AuthCase{.replies = {{u"POST /api/auth/tenant"_s, {204, ""}}},
+                    .send = send(tenant),
                     .expected = {loading, tenantShownAgain(text(AuthTexts::connectionError))}};
     QTest::newRow("tenant server error")
-        << AuthCase{.replies = {{u"POST /api/auth/tenant"_s, {403, "{}"}}}, .send = send(tenant),
+        << AuthCase{.replies = {{u"POST /api/auth/tenant"_s, {403, "{}"}}},
+                    .send = send(tenant),
                     .expected = {loading, tenantShownAgain(u"status 403"_s)}};
 
-    QTest::newRow("open sign-up") << AuthCase{.send = send(OpenSignUpMode{}), .expected = {loading, AuthSignUp{}}};
-    QTest::newRow("open recovery")
-        << AuthCase{.send = send(OpenForgetCredentialsMode{}), .expected = {loading, AuthForgetCredentials{}}};
-    const OpenTenantMode open{.firstName = u"a"_s, .lastName = u"b"_s, .personCode = 5, .phoneNumber = u"1"_s,
-                              .sexuality = true, .representorIsOwner = true, .personType = PersonType::real};
-    QTest::newRow("open tenant")
-        << AuthCase{.send = send(open),
-                    .expected = {loading, AuthTenant{.message = {}, .messageType = {}, .personCode = 5,
-                                                     .firstName = u"a"_s, .lastName = u"b"_s, .phoneNumber = u"1"_s,
-                                                     .sexuality = true, .representorIsOwner = true,
-                                                     .personType = PersonType::real}}};
-    QTest::newRow("sign-out")
-        << AuthCase{.storedToken = true, .storedProfile = storedProfileJson, .send = send(LogoutRequested{}),
-                    .expected = {signedOut}};
+    QTest::newRow("open sign-up") << AuthCase{.send = send(OpenSignUpMode{}),
+                                              .expected = {loading, AuthSignUp{}}};
+    QTest::newRow("open recovery") << AuthCase{.send = send(OpenForgetCredentialsMode{}),
+                                               .expected = {loading, AuthForgetCredentials{}}};
+    const OpenTenantMode open{.firstName = u"a"_s,
+                              .lastName = u"b"_s,
+                              .personCode = 5,
+                              .phoneNumber = u"1"_s,
+                              .sexuality = true,
+                              .representorIsOwner = true,
+                              .personType = PersonType::real};
+    QTest::newRow("open tenant") << AuthCase{
+        .send = send(open),
+        .expected = {loading, AuthTenant{.message = {},
+                                         .messageType = {},
+                                         .personCode = 5,
+                                         .firstName = u"a"_s,
+                                         .lastName = u"b"_s,
+                                         .phoneNumber = u"1"_s,
+                                         .sexuality = true,
+                                         .representorIsOwner = true,
+                                         .personType = PersonType::real}}};
+    QTest::newRow("sign-out") << AuthCase{.storedToken = true,
+                                          .storedProfile = storedProfileJson,
+                                          .send = send(LogoutRequested{}),
+                                          .expected = {signedOut}};
 }
 
 void AuthBlocTest::eventsPublishTheirStates() {
@@ -255,8 +317,9 @@ void AuthBlocTest::eventsPublishTheirStates() {
         awaitTask(store_->write(u"access_token"_s, u"A"_s));
         awaitTask(store_->write(u"refresh_token"_s, u"R"_s));
     }
-    if (c.storedProfile) QSettings().setValue(UserProfileStorageService::profileKey, QString::fromUtf8(*c.storedProfile));
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    if (c.storedProfile)
+        QSettings().setValue(UserProfileStorageService::profileKey, QString::fromUtf8(*c.storedProfile));
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
     auto bloc = std::make_shared<AuthBloc>(repository);
     QObject context;
@@ -272,7 +335,8 @@ void AuthBlocTest::eventsPublishTheirStates() {
         AuthState expected = c.expected[i];
         const QString wanted = messageOf(expected);
         // Texts made by the server access are only known by what they name.
-        if (wanted.startsWith(u"status ") || wanted == u"message" || wanted == u"refreshToken" || wanted == u"personCode") {
+        if (wanted.startsWith(u"status ") || wanted == u"message" || wanted == u"refreshToken" ||
+            wanted == u"personCode") {
             QVERIFY2(messageOf(states[i]).contains(wanted.startsWith(u"status ") ? wanted.mid(7) : wanted),
                      qPrintable(messageOf(states[i])));
             expected = withMessage(expected, messageOf(states[i]));
@@ -286,7 +350,7 @@ void AuthBlocTest::eventsPublishTheirStates() {
 }
 
 void AuthBlocTest::signingOutTwicePublishesOnce() {
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
     auto bloc = std::make_shared<AuthBloc>(repository);
     QObject context;
@@ -301,7 +365,7 @@ void AuthBlocTest::signingOutTwicePublishesOnce() {
 void AuthBlocTest::sendsTheFormValues() {
     serve({{u"POST /api/auth/signup"_s, {200, R"({"success":true,"message":"","personCode":41})"}},
            {u"POST /api/auth/tenant"_s, {200, R"({"success":true,"message":""})"}}});
-    AuthRepository repository(std::make_unique<LoginStorageService>(store_),
+    AuthRepository repository(ApiClient::sharedPointer(), std::make_unique<LoginStorageService>(store_),
                               std::make_unique<UserProfileStorageService>());
     auto bloc = std::make_shared<AuthBloc>(repository);
     bloc->add(signUp);
@@ -310,11 +374,19 @@ void AuthBlocTest::sendsTheFormValues() {
     QTRY_VERIFY(bloc->state().is<AuthUnauthenticated>());
     std::lock_guard lock(mutex_);
     QCOMPARE(QJsonDocument::fromJson(sent_.value(u"POST /api/auth/signup"_s)).object(),
-             (QJsonObject{{u"firstName"_s, u"سارا"_s}, {u"lastName"_s, u"احمدی"_s}, {u"phoneNumber"_s, u"0912"_s},
-                          {u"sexuality"_s, false}, {u"username"_s, u"sara"_s}, {u"password"_s, u"pw"_s}}));
+             (QJsonObject{{u"firstName"_s, u"سارا"_s},
+                          {u"lastName"_s, u"احمدی"_s},
+                          {u"phoneNumber"_s, u"0912"_s},
+                          {u"sexuality"_s, false},
+                          {u"username"_s, u"sara"_s},
+                          {u"password"_s, u"pw"_s}}));
     QCOMPARE(QJsonDocument::fromJson(sent_.value(u"POST /api/auth/tenant"_s)).object(),
-             (QJsonObject{{u"representatorCode"_s, 41}, {u"representorIsOwner"_s, true}, {u"title"_s, u"شرکت"_s},
-                          {u"name"_s, u"نمونه"_s}, {u"phoneNumber"_s, u"021"_s}, {u"personType"_s, false},
+             (QJsonObject{{u"representatorCode"_s, 41},
+                          {u"representorIsOwner"_s, true},
+                          {u"title"_s, u"شرکت"_s},
+                          {u"name"_s, u"نمونه"_s},
+                          {u"phoneNumber"_s, u"021"_s},
+                          {u"personType"_s, false},
                           {u"sexuality"_s, true}}));
 }
 

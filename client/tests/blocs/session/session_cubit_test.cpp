@@ -1,11 +1,24 @@
 // The session: permission tests, the role's tenant and books, and what each
 // operation keeps.
-#include <QtTest>
-
 #include "blocs/session/session_cubit.h"
+
+#include <httplib.h>
+
+#include <QSettings>
+#include <QtTest>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
 #include "datamodel/department.h"
 #include "datamodel/permission_name.h"
 #include "datamodel/person.h"
+#include "repository/api_client.h"
+#include "repository/client_settings.h"
+#include "scripted_https_server.h"
+#include "services/secure_store.h"
+#include "test_certificates.h"
+#include "test_environment.h"
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +66,7 @@ private slots:
     void tenantNeedsEveryLink();
     void operationsKeepTheRest();
     void signingInAgainClearsThePreviousUser();
+    void aLoadThatEndsAfterTheNextSignInIsDropped();
 };
 
 void SessionCubitTest::permissionNamesCompare_data() {
@@ -60,9 +74,11 @@ void SessionCubitTest::permissionNamesCompare_data() {
     QTest::addColumn<QString>("asked");
     QTest::addColumn<bool>("allowed");
     QTest::newRow("same") << QStringList{u"dashboard.show"_s} << u"dashboard.show"_s << true;
-    QTest::newRow("asked in other case, with blanks") << QStringList{u"dashboard.show"_s} << u" Dashboard.Show "_s << true;
+    QTest::newRow("asked in other case, with blanks")
+        << QStringList{u"dashboard.show"_s} << u" Dashboard.Show "_s << true;
     QTest::newRow("stored in other case") << QStringList{u"Dashboard.SHOW"_s} << u"dashboard.show"_s << true;
-    QTest::newRow("stored with a trailing blank") << QStringList{u"dashboard.show "_s} << u"dashboard.show"_s << false;
+    QTest::newRow("stored with a trailing blank")
+        << QStringList{u"dashboard.show "_s} << u"dashboard.show"_s << false;
     QTest::newRow("other name") << QStringList{u"material.read"_s} << u"dashboard.show"_s << false;
     QTest::newRow("no permissions") << QStringList{} << u"dashboard.show"_s << false;
 }
@@ -160,6 +176,68 @@ void SessionCubitTest::signingInAgainClearsThePreviousUser() {
     QVERIFY(!cubit.state().year);
     QVERIFY(cubit.state().permissions.isEmpty());
     QVERIFY(cubit.state().initialized);
+}
+
+void SessionCubitTest::aLoadThatEndsAfterTheNextSignInIsDropped() {
+    TestEnvironment environment;
+    SecureStore::setShared(std::make_shared<InMemorySecureStore>());
+    TestCertificates certificates;
+    QVERIFY(certificates.isValid());
+    ScriptedHttpsServer server(certificates.serverCertificate(), certificates.serverKey());
+    // The first user's roles answer only once released, after the second
+    // user has signed in and loaded.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+        std::atomic<int> calls{0};
+    };
+    auto gate = std::make_shared<Gate>();
+    server.routes().Get("/api/auth/pos", [gate](const httplib::Request&, httplib::Response& response) {
+        const int call = ++gate->calls;
+        if (call == 1) {
+            std::unique_lock lock(gate->mutex);
+            gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->released; });
+        }
+        response.set_content(R"({"success":true,"list":[{"positionID":)" + std::to_string(call) +
+                                 R"(,"departmentCode":1,"workShiftCode":1,"positionName":"r"}]})",
+                             "application/json");
+    });
+    server.routes().Get(R"(/api/auth/perm/\d+)", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(R"({"success":true,"list":[]})", "application/json");
+    });
+    QVERIFY(server.start());
+    QSettings().setValue(client_settings::baseUrlKey, server.baseUrl());
+    QSettings().setValue(client_settings::caCertificatesKey, certificates.caCertificate());
+    ApiClient::reset();
+    ApiClient::init();
+
+    auto cubit =
+        std::make_shared<SessionCubit>(std::make_shared<SessionRepository>(ApiClient::sharedPointer()));
+    UserData first;
+    first.userID = 1;
+    cubit->initialize(first);
+    cubit->add(LoadRolesAndPermissions{});
+    QTRY_COMPARE(gate->calls.load(), 1);
+
+    UserData second;
+    second.userID = 2;
+    cubit->initialize(second);
+    cubit->add(LoadRolesAndPermissions{});
+    QTRY_VERIFY(cubit->state().loaded);
+    QCOMPARE(cubit->state().role->positionID, 2);
+
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->released = true;
+    }
+    gate->changed.notify_all();
+    QTest::qWait(500);
+    // The first user's roles never reach the second user's session.
+    QCOMPARE(cubit->state().userData->userID, 2);
+    QCOMPARE(cubit->state().role->positionID, 2);
+    QCOMPARE(cubit->state().roles.size(), 1);
+    ApiClient::reset();
 }
 
 QTEST_GUILESS_MAIN(SessionCubitTest)

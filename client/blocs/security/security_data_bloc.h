@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include "blocs/base_state.h"
+#include "blocs/bloc.h"
+#include "repository/auth_repository.h"
+
+// The password change of the security-data dialog.
+struct ChangePasswordRequested {
+    QString userName;
+    QString password;
+    QString newPassword;
+};
+
+struct SecurityDataState {
+    bool isSaving = false;
+    // The password was changed: the user signs in again.
+    bool changed = false;
+    QString message;
+    MessageType messageType = MessageType::info;
+    // Counts the attempts, so that the same refusal twice is told twice.
+    int attempt = 0;
+    friend bool operator==(const SecurityDataState&, const SecurityDataState&) = default;
+};
+
+class SecurityDataBloc : public Bloc<SecurityDataState> {
+public:
+    // The repository must outlive the holder.
+    explicit SecurityDataBloc(AuthRepository& repository);
+
+private:
+    QCoro::Task<> _onChangePasswordRequested(ChangePasswordRequested event);
+
+    AuthRepository& repository_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include "screens/main_menu.h"
+
+class QTreeWidget;
+
+// The drawer with the menu entries the role may open.
+class SideMenu : public QWidget {
+    Q_OBJECT
+public:
+    explicit SideMenu(QWidget* parent = nullptr);
+    void setEntries(const QList<MenuItem>& entries, const QString& selectedKey);
+    QTreeWidget* tree() const { return tree_; }
+    // The labels shown, groups and their entries, top to bottom.
+    QStringList labels() const;
+    // The labels drawn highlighted.
+    QStringList highlighted() const;
+
+signals:
+    void tapped(const MenuItem& entry);
+
+private:
+    QTreeWidget* tree_;
+    QList<MenuItem> entries_;
+};
