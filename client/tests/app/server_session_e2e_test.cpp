@@ -69,8 +69,22 @@ void ServerSessionE2eTest::newUserSignsUpRegistersTenantAndSignsIn() {
                                                                        .password = u"pass 'word\""_s}));
     QVERIFY2(signUp.success, qPrintable(signUp.message));
     QVERIFY(signUp.personCode > 0);
+    QVERIFY(!signUp.registrationToken.isEmpty());
 
-    // The registration token of a newer server goes along; this one ignores it.
+    // The tenant request must carry the one-time token of the sign-up: without it
+    // anyone could attach a signed-up person to a tenant of their choosing.
+    TenantRequest withoutToken{.representatorCode = signUp.personCode,
+                               .representorIsOwner = false,
+                               .title = u"شرکت"_s,
+                               .name = u"نمونه"_s,
+                               .phoneNumber = u"0210000000"_s,
+                               .personType = true,
+                               .sexuality = false,
+                               .registrationToken = u"token"_s};
+    const AuthReply refused = awaitTask(repository.registerTenant(withoutToken));
+    QVERIFY(!refused.success);
+    QVERIFY(!refused.message.isEmpty());
+
     const AuthReply tenant =
         awaitTask(repository.registerTenant(TenantRequest{.representatorCode = signUp.personCode,
                                                           .representorIsOwner = false,
@@ -79,7 +93,7 @@ void ServerSessionE2eTest::newUserSignsUpRegistersTenantAndSignsIn() {
                                                           .phoneNumber = u"0210000000"_s,
                                                           .personType = true,
                                                           .sexuality = false,
-                                                          .registrationToken = u"token"_s}));
+                                                          .registrationToken = signUp.registrationToken}));
     QVERIFY2(tenant.success, qPrintable(tenant.message));
 
     const UserLogin login = awaitTask(repository.logIn(u"sara"_s, u"pass 'word\""_s));
