@@ -38,13 +38,20 @@ std::optional<AccountGroup> readAccountGroup(TenantDb& db, long long code) {
   return group;
 }
 
-std::optional<long long> firstAccountGroup(TenantDb& db) {
-  long long code = 0;
+namespace {
+
+// The lowest id of the tenant's rows of a table, if it has any.
+std::optional<long long> lowestId(TenantDb& db, const std::string& table, const std::string& idColumn) {
+  long long id = 0;
   soci::indicator ind = soci::i_null;
-  db.once("SELECT MIN(code) FROM accounting_code_groups WHERE tenant_id = :tenant"), soci::into(code, ind);
+  db.once("SELECT MIN(" + idColumn + ") FROM " + table + " WHERE tenant_id = :tenant"), soci::into(id, ind);
   if (!db.gotData() || ind != soci::i_ok) return std::nullopt;
-  return code;
+  return id;
 }
+
+}  // namespace
+
+std::optional<long long> firstAccountGroup(TenantDb& db) { return lowestId(db, "accounting_code_groups", "code"); }
 
 long long insertAccountGroup(TenantDb& db, const AccountGroup& group) {
   const auto search = searchColumn({group.name, group.description});
@@ -95,11 +102,7 @@ std::optional<FiscalYear> readFiscalYear(TenantDb& db, long long id) {
 }
 
 std::optional<long long> firstFiscalYear(TenantDb& db) {
-  long long id = 0;
-  soci::indicator ind = soci::i_null;
-  db.once("SELECT MIN(fiscal_year_id) FROM accounting_fiscal_years WHERE tenant_id = :tenant"), soci::into(id, ind);
-  if (!db.gotData() || ind != soci::i_ok) return std::nullopt;
-  return id;
+  return lowestId(db, "accounting_fiscal_years", "fiscal_year_id");
 }
 
 std::vector<FiscalYear> tenantFiscalYears(TenantDb& db) {
