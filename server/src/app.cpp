@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "areas.h"
 #include "crypto.h"
 #include "demo.h"
 #include "tls_setup.h"
@@ -11,15 +12,26 @@ namespace kez::server {
 namespace fs = std::filesystem;
 
 Application::Application(const CliOptions& options, std::ostream& out, LogSink log) {
-  fs::create_directories(options.dataDir);
-  fs::permissions(options.dataDir, fs::perms::owner_all, fs::perm_options::replace);
+  // A folder we create is the owner's only; an existing one keeps the mode
+  // its owner gave it.
+  if (!fs::exists(options.dataDir)) {
+    fs::create_directories(options.dataDir);
+    fs::permissions(options.dataDir, fs::perms::owner_all, fs::perm_options::replace);
+  }
   settings_ = loadSettings(options.dataDir);
+  if (!options.database.empty()) settings_.database = options.database;
   initCrypto();
 
   const auto tls = ensureTls(options.dataDir);
   out << "ca: " << fs::absolute(tls.caCertificate).string() << std::endl;
 
-  database_ = std::make_unique<Database>(options.dataDir / "kez.db", settings_);
+  const auto target =
+      settings_.database.empty() ? databaseTarget((options.dataDir / "kez.db").string()) : databaseTarget(settings_.database);
+  if (target.backend != Backend::Postgresql && !settings_.database.empty()) {
+    throw std::runtime_error("settings.json: database must be a postgresql:// URI");
+  }
+  database_ = std::make_unique<Database>(target, settings_);
+  purgeExpired(*database_, settings_);
   if (options.demo) {
     const auto demo = prepareDemo(*database_, settings_);
     out << "user: " << demo.user << std::endl;

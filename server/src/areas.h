@@ -8,4 +8,9 @@ namespace kez::server {
 
 Area authArea();  // auth_area.cpp: sign-up, tenant, sign-in, tokens, roles, permissions
 
+class Database;
+// Removes ended sessions, expired registration tokens and failed sign-ins
+// older than the window (at start; each request removes only its own).
+void purgeExpired(Database& database, const Settings& settings);
+
 }  // namespace kez::server

@@ -62,6 +62,11 @@ CliOptions parseCommandLine(const std::vector<std::string>& args) {
       options.dataDir = value("--data");
       if (options.dataDir.empty()) throw std::invalid_argument("--data needs a folder");
       haveData = true;
+    } else if (arg == "--database" || arg.rfind("--database=", 0) == 0) {
+      options.database = value("--database");
+      if (options.database.rfind("postgresql://", 0) != 0 && options.database.rfind("postgres://", 0) != 0) {
+        throw std::invalid_argument("--database expects a postgresql:// URI");
+      }
     } else if (arg == "--listen" || arg.rfind("--listen=", 0) == 0) {
       parseListen(value("--listen"), options);
     } else {
@@ -73,11 +78,13 @@ CliOptions parseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string usageText() {
-  return "Usage: kez_server [--data DIR] [--listen HOST:PORT] [--demo]\n"
+  return "Usage: kez_server [--data DIR] [--listen HOST:PORT] [--database URI] [--demo]\n"
          "       kez_server --help | --version\n"
          "\n"
          "  --data DIR          data folder (default: $XDG_DATA_HOME/kez_server or ~/.local/share/kez_server)\n"
          "  --listen HOST:PORT  address to serve HTTPS on (default 127.0.0.1:7293; port 0 picks a free one)\n"
+         "  --database URI      keep the data in PostgreSQL (postgresql://USER@HOST/DB...) instead of\n"
+         "                      SQLite in the data folder\n"
          "  --demo              create the demo company once and give its user a fresh password\n"
          "\n"
          "Prints on stdout: 'ca: PATH', with --demo 'user: NAME' and 'password: PASSWORD',\n"

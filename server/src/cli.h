@@ -10,6 +10,8 @@ struct CliOptions {
   std::filesystem::path dataDir;
   std::string host = "127.0.0.1";
   int port = 7293;
+  // A postgresql:// URI; empty for the setting, else SQLite in the data folder.
+  std::string database;
   bool demo = false;
   bool help = false;
   bool version = false;

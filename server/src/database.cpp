@@ -1,5 +1,7 @@
 #include "database.h"
 
+#include <libpq-fe.h>
+#include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 #include <stdexcept>
 #include <string>
@@ -10,34 +12,64 @@ namespace kez::server {
 
 namespace {
 
-std::string connectString(const std::filesystem::path& file, const Settings& settings) {
+std::string sqliteConnectString(const std::filesystem::path& file, const Settings& settings) {
   std::string path = file.string();
   if (path.find('"') != std::string::npos) throw std::runtime_error("database path must not contain a quote");
   return "db=\"" + path + "\" timeout=" + std::to_string(settings.busyTimeoutSeconds);
 }
 
+// Serialises schema upgrades of several servers starting on one database.
+constexpr long long kMigrationLock = 7293;
+
 }  // namespace
 
-void execScript(soci::session& sql, const char* text) {
-  auto* backend = static_cast<soci::sqlite3_session_backend*>(sql.get_backend());
-  char* error = nullptr;
-  if (sqlite_api::sqlite3_exec(backend->conn_, text, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string message = error ? error : "unknown error";
-    sqlite_api::sqlite3_free(error);
-    throw std::runtime_error("SQLite: " + message);
+DatabaseTarget databaseTarget(const std::string& text) {
+  DatabaseTarget target;
+  if (text.rfind("postgresql://", 0) == 0 || text.rfind("postgres://", 0) == 0) {
+    target.backend = Backend::Postgresql;
+    target.uri = text;
+  } else {
+    target.file = text;
   }
+  return target;
 }
 
-Database::Database(const std::filesystem::path& file, const Settings& settings)
-    : size_(static_cast<std::size_t>(settings.threads) + 2),
+void Database::execScript(soci::session& sql, const std::string& text) {
+  if (backend_ == Backend::Sqlite) {
+    auto* backend = static_cast<soci::sqlite3_session_backend*>(sql.get_backend());
+    char* error = nullptr;
+    if (sqlite_api::sqlite3_exec(backend->conn_, text.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string message = error ? error : "unknown error";
+      sqlite_api::sqlite3_free(error);
+      throw std::runtime_error("SQLite: " + message);
+    }
+    return;
+  }
+  auto* backend = static_cast<soci::postgresql_session_backend*>(sql.get_backend());
+  PGresult* result = PQexec(backend->conn_, text.c_str());
+  const auto status = PQresultStatus(result);
+  const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+  const std::string message = ok ? "" : PQresultErrorMessage(result);
+  PQclear(result);
+  if (!ok) throw std::runtime_error("PostgreSQL: " + message);
+}
+
+Database::Database(const DatabaseTarget& target, const Settings& settings)
+    : backend_(target.backend),
+      size_(static_cast<std::size_t>(settings.threads) + 2),
       pool_(std::make_unique<soci::connection_pool>(size_)) {
-  const auto connect = connectString(file, settings);
   for (std::size_t i = 0; i < size_; ++i) {
     auto& sql = pool_->at(i);
-    // SOCI sets the busy timeout right after opening, before these pragmas.
-    sql.open(soci::sqlite3, connect);
-    if (i == 0) execScript(sql, "PRAGMA journal_mode=WAL;");
-    execScript(sql, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    if (backend_ == Backend::Sqlite) {
+      // SOCI sets the busy timeout right after opening, before these pragmas.
+      sql.open(soci::sqlite3, sqliteConnectString(target.file, settings));
+      if (i == 0) execScript(sql, "PRAGMA journal_mode=WAL;");
+      execScript(sql, "PRAGMA synchronous=FULL; PRAGMA foreign_keys=ON;");
+    } else {
+      sql.open(soci::postgresql, target.uri);
+      // A statement waiting for a lock gives up like SQLite's busy timeout.
+      execScript(sql, "SET lock_timeout = '" + std::to_string(settings.busyTimeoutSeconds) + "s'");
+    }
   }
   migrate(pool_->at(0));
 }
@@ -47,50 +79,98 @@ Database::~Database() = default;
 int Database::schemaVersion() {
   soci::session sql(*pool_);
   int version = 0;
-  sql << "PRAGMA user_version", soci::into(version);
+  if (backend_ == Backend::Sqlite) {
+    sql << "PRAGMA user_version", soci::into(version);
+  } else {
+    sql << "SELECT COALESCE(MAX(number), 0) FROM kez_schema_version", soci::into(version);
+  }
   return version;
 }
 
 void Database::migrate(soci::session& sql) {
-  Transaction tx(sql, true);
+  const auto& list = migrations(backend_);
+  if (backend_ == Backend::Postgresql) {
+    // Outside the transaction, so that concurrent starts cannot both create it.
+    execScript(sql, "CREATE TABLE IF NOT EXISTS kez_schema_version (number INTEGER PRIMARY KEY)");
+  }
+  Transaction tx(*this, sql, Mode::Write);
   int version = 0;
-  sql << "PRAGMA user_version", soci::into(version);
-  for (const auto& m : migrations()) {
+  if (backend_ == Backend::Sqlite) {
+    sql << "PRAGMA user_version", soci::into(version);
+  } else {
+    sql << "SELECT pg_advisory_xact_lock(" << kMigrationLock << ")";
+    sql << "SELECT COALESCE(MAX(number), 0) FROM kez_schema_version", soci::into(version);
+  }
+  for (const auto& m : list) {
     if (m.number <= version) continue;
     try {
       execScript(sql, m.sql);
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("migration ") + m.fileName + " failed: " + e.what());
     }
-    execScript(sql, ("PRAGMA user_version=" + std::to_string(m.number) + ";").c_str());
+    if (backend_ == Backend::Sqlite) {
+      execScript(sql, "PRAGMA user_version=" + std::to_string(m.number) + ";");
+    } else {
+      execScript(sql, "INSERT INTO kez_schema_version (number) VALUES (" + std::to_string(m.number) + ")");
+    }
     version = m.number;
   }
   tx.commit();
 }
 
-Transaction::Transaction(soci::session& sql, bool write) : sql_(sql) {
-  sql_ << (write ? "BEGIN IMMEDIATE" : "BEGIN");
+void Database::begin(soci::session& sql, Mode mode) {
+  if (backend_ == Backend::Sqlite) {
+    if (mode == Mode::Write) {
+      sql << "BEGIN IMMEDIATE";
+    } else {
+      sql << "BEGIN";
+      sql << "PRAGMA query_only = 1";
+    }
+  } else {
+    sql << (mode == Mode::Write ? "BEGIN ISOLATION LEVEL SERIALIZABLE" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+  }
+}
+
+void Database::afterEnd(soci::session& sql, Mode mode) {
+  if (backend_ == Backend::Sqlite && mode == Mode::Read) sql << "PRAGMA query_only = 0";
+}
+
+bool Database::isBusy(const soci::soci_error& error) const {
+  if (const auto* lite = dynamic_cast<const soci::sqlite3_soci_error*>(&error)) {
+    const int code = lite->result() & 0xff;
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+  }
+  if (const auto* pg = dynamic_cast<const soci::postgresql_soci_error*>(&error)) {
+    const auto state = pg->sqlstate();
+    // serialization failure, deadlock, lock not available (lock_timeout)
+    return state == "40001" || state == "40P01" || state == "55P03";
+  }
+  return false;
+}
+
+Transaction::Transaction(Database& database, soci::session& sql, Mode mode)
+    : database_(database), sql_(sql), mode_(mode) {
+  database_.begin(sql_, mode_);
 }
 
 Transaction::~Transaction() {
-  if (!open_) return;
+  if (open_) {
+    try {
+      sql_ << "ROLLBACK";
+    } catch (...) {
+      // The connection is already out of its transaction (SQLite rolls back on
+      // some errors by itself).
+    }
+  }
   try {
-    sql_ << "ROLLBACK";
+    database_.afterEnd(sql_, mode_);
   } catch (...) {
-    // The connection is already out of its transaction (SQLite rolls back on
-    // some errors by itself).
   }
 }
 
 void Transaction::commit() {
   sql_ << "COMMIT";
   open_ = false;
-}
-
-long long lastInsertId(soci::session& sql) {
-  long long id = 0;
-  sql << "SELECT last_insert_rowid()", soci::into(id);
-  return id;
 }
 
 }  // namespace kez::server

@@ -3,48 +3,73 @@
 #include <filesystem>
 #include <memory>
 #include <soci/soci.h>
+#include <string>
 
+#include "http_api.h"
 #include "settings.h"
 
 namespace kez::server {
 
-// The SQLite store: one connection per worker thread, WAL, a busy timeout,
-// foreign keys, full sync (an acknowledged write survives a killed process).
+enum class Backend { Sqlite, Postgresql };
+
+// Where the data lives: a SQLite file (the embedded default) or a PostgreSQL
+// database named by a libpq URI ("postgresql://..." or "postgres://...").
+struct DatabaseTarget {
+  Backend backend = Backend::Sqlite;
+  std::filesystem::path file;  // SQLite
+  std::string uri;             // PostgreSQL
+};
+// A postgresql:// or postgres:// URI is PostgreSQL; anything else is a SQLite file.
+DatabaseTarget databaseTarget(const std::string& text);
+
+// The store: one connection per worker thread (plus two), the schema created
+// and upgraded by the numbered migrations of its back end. SQLite runs in WAL
+// with a busy timeout, foreign keys and full sync (an acknowledged write
+// survives a killed process).
 class Database {
  public:
-  Database(const std::filesystem::path& file, const Settings& settings);
+  Database(const DatabaseTarget& target, const Settings& settings);
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
 
+  Backend backend() const { return backend_; }
   soci::connection_pool& pool() { return *pool_; }
   int schemaVersion();
+
+  // Starts a transaction on `sql`: a writer takes SQLite's write lock up front
+  // (so that two writers never deadlock on an upgrade) or runs SERIALIZABLE on
+  // PostgreSQL; a reader runs read-only.
+  void begin(soci::session& sql, Mode mode);
+  // Ends what begin() set on the connection beyond the transaction itself.
+  void afterEnd(soci::session& sql, Mode mode);
+  // Whether the error means "locked or conflicting, try again later".
+  bool isBusy(const soci::soci_error& error) const;
+  // Runs SQL text that may hold several statements (migrations, pragmas).
+  void execScript(soci::session& sql, const std::string& text);
 
  private:
   void migrate(soci::session& sql);
 
+  Backend backend_;
   std::size_t size_;
   std::unique_ptr<soci::connection_pool> pool_;
 };
 
-// Runs SQL text that may hold several statements (migrations, pragmas).
-void execScript(soci::session& sql, const char* text);
-
-// One transaction; rolled back unless committed. Writers take the write
-// lock up front so that two writers never deadlock on an upgrade.
+// One transaction outside a request (start-up work); rolled back unless committed.
 class Transaction {
  public:
-  Transaction(soci::session& sql, bool write);
+  Transaction(Database& database, soci::session& sql, Mode mode);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
   void commit();
 
  private:
+  Database& database_;
   soci::session& sql_;
+  Mode mode_;
   bool open_ = true;
 };
-
-long long lastInsertId(soci::session& sql);
 
 }  // namespace kez::server

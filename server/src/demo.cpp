@@ -29,7 +29,7 @@ long long createDemo(soci::session& sql, const Settings& settings) {
   std::string username = "demo";
   for (int suffix = 2;; ++suffix) {
     int taken = 0;
-    sql << "SELECT COUNT(*) FROM users WHERE username = :u", soci::into(taken), soci::use(username);
+    sql << "SELECT COUNT(*) FROM users WHERE lower(username) = lower(:u)", soci::into(taken), soci::use(username);
     if (!taken) break;
     username = "demo" + std::to_string(suffix);
   }
@@ -40,10 +40,10 @@ long long createDemo(soci::session& sql, const Settings& settings) {
   const long long personCode = insertPerson(sql, person, now);
   // A placeholder hash; the real password is set on every start.
   const auto placeholder = hashPassword(randomPassword(32), settings);
-  sql << "INSERT INTO users (username, password_hash, person_code, email, created_at) VALUES (:u, :h, :p, '', :c)",
-      soci::use(username), soci::use(placeholder), soci::use(personCode),
-      soci::use(now);
-  const long long userId = lastInsertId(sql);
+  long long userId = 0;
+  sql << "INSERT INTO users (username, password_hash, person_code, email, created_at) VALUES (:u, :h, :p, '', :c) "
+         "RETURNING user_id",
+      soci::into(userId), soci::use(username), soci::use(placeholder), soci::use(personCode), soci::use(now);
 
   NewTenant tenant;
   tenant.legal = true;
@@ -71,7 +71,7 @@ DemoCredentials prepareDemo(Database& database, const Settings& settings) {
   const auto hash = hashPassword(credentials.password, settings);
 
   soci::session sql(database.pool());
-  Transaction tx(sql, true);
+  Transaction tx(database, sql, Mode::Write);
   std::string value;
   sql << "SELECT value FROM server_state WHERE key = :k", soci::into(value), soci::use(kStateKey);
   const long long userId = sql.got_data() ? std::stoll(value) : createDemo(sql, settings);

@@ -3,12 +3,20 @@
 // What an area of the REST contract declares: its routes and how each is
 // checked. The server (http_server) does the checking, the transaction and
 // the envelope; a handler only does its work.
+//
+// There are exactly two kinds of route, each made by its own builder:
+//   authRoute  "/api/auth/...": public or bearer, works on the whole database;
+//   bookRoute  every bookkeeping path: declares where its tenant comes from and
+//              the permission name it needs; its handler sees only a Scope and
+//              a TenantDb bound to that tenant.
+// The server refuses to start with a route made any other way.
 
 #include <cstdint>
 #include <functional>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <soci/soci.h>
 #include <stdexcept>
 #include <string>
@@ -25,8 +33,9 @@ using Json = nlohmann::ordered_json;
 enum class Envelope { Auth, Entity };
 
 // A refusal with a message for the user. Status 200 is the envelope's
-// refusal (success/succeded false); any other status is sent as is. Either
-// way the request's transaction is rolled back.
+// refusal (success/succeded false); any other status is sent as is (a
+// bookkeeping route refusing in its envelope turns 4xx into 200). Either way
+// the request's transaction is rolled back.
 class Refusal : public std::runtime_error {
  public:
   Refusal(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
@@ -43,20 +52,31 @@ struct Caller {
   std::string username;
 };
 
+enum class Mode { Read, Write };
+
+class Database;
+
+// Everything a request carries, and its one database transaction. Auth
+// handlers use it directly; bookkeeping handlers get a narrower BookContext.
 class RequestContext {
  public:
-  RequestContext(const httplib::Request& request, soci::connection_pool& pool, const Settings& settings,
-                 bool writes);
+  using Log = std::function<void(const std::string&)>;
+  RequestContext(const httplib::Request& request, Database& database, const Settings& settings, Mode mode,
+                 const Log& log);
   ~RequestContext();
   RequestContext(const RequestContext&) = delete;
   RequestContext& operator=(const RequestContext&) = delete;
 
   const httplib::Request& request() const { return request_; }
   const Settings& settings() const { return settings_; }
+  Database& database() { return database_; }
   std::int64_t now() const { return settings_.now(); }
+  // A line for the server's log (never a password or a token).
+  void log(const std::string& line) const { log_(line); }
 
-  // The signed-in caller; set for Bearer routes before the handler runs.
+  // The signed-in caller; set for bearer and bookkeeping routes before the handler runs.
   const Caller& caller() const;
+  bool hasCaller() const { return caller_.has_value(); }
   void setCaller(Caller caller) { caller_ = std::move(caller); }
 
   // The request body as a JSON object; a 400 refusal otherwise.
@@ -66,48 +86,178 @@ class RequestContext {
 
   // The database, inside the request's one transaction, which starts on first
   // use (so that costly work such as password hashing can come before it).
+  // Read routes run in a read-only transaction.
   soci::session& sql();
-  void commit();
   // The same connection outside any transaction, for a read that must come
   // before the transaction (and is checked again inside it).
   soci::session& sqlBeforeTransaction();
 
  private:
+  friend class HttpServer;
+  void commit();
+  void end();
+
   const httplib::Request& request_;
-  soci::connection_pool& pool_;
+  Database& database_;
   const Settings& settings_;
-  bool writes_;
+  Mode mode_;
+  const Log& log_;
   std::optional<Caller> caller_;
   std::optional<nlohmann::json> body_;
   std::optional<soci::session> session_;
   bool inTransaction_ = false;
 };
 
+// Who acts in which tenant: built by the server after it has checked that the
+// caller holds an active position there.
+struct Scope {
+  long long tenantId = 0;
+  long long userId = 0;
+  long long personCode = 0;
+  long long positionId = 0;  // the caller's first active position in the tenant
+  std::set<std::string> permissions;
+  bool may(const std::string& permission) const { return permissions.count(permission) > 0; }
+};
+
+// The database as a bookkeeping handler sees it: every statement must name
+// the tenant as the placeholder ":tenant", which is bound here, so a query
+// that forgets the tenant fails in the first test that runs it. Further values
+// are bound by name as well (soci::use(value, "name")); the back ends do not
+// mix named and positional binding. Transaction control is the server's:
+// statements that begin, end or change a transaction or the connection are
+// refused.
+class TenantDb {
+ public:
+  TenantDb(soci::session& sql, long long tenantId) : sql_(sql), tenantId_(tenantId) {}
+  long long tenant() const { return tenantId_; }
+  // One statement, run at the end of the full expression:
+  //   db.once("SELECT name FROM t WHERE tenant_id = :tenant AND id = :id"), soci::into(name), soci::use(id, "id");
+  soci::details::once_temp_type once(const std::string& text);
+  // A statement to execute and fetch from.
+  soci::details::prepare_temp_type prepare(const std::string& text);
+  // Whether the last once() returned a row.
+  bool gotData() const { return sql_.got_data(); }
+
+ private:
+  static void check(const std::string& text);
+  soci::session& sql_;
+  const long long tenantId_;
+};
+
+// What a bookkeeping handler gets: the request's input, its scope and the
+// tenant-bound database. No session, no commit.
+class BookContext {
+ public:
+  BookContext(RequestContext& ctx, const Scope& scope, TenantDb& db) : ctx_(ctx), scope_(scope), db_(db) {}
+  const Scope& scope() const { return scope_; }
+  TenantDb& db() { return db_; }
+  const nlohmann::json& body() { return ctx_.body(); }
+  std::string pathPart(std::size_t index) const { return ctx_.pathPart(index); }
+  std::int64_t now() const { return ctx_.now(); }
+  const Settings& settings() const { return ctx_.settings(); }
+
+ private:
+  RequestContext& ctx_;
+  const Scope& scope_;
+  TenantDb& db_;
+};
+
 struct Reply {
   int status = 200;
   Json body;
+  // Keep what the handler wrote although the reply is not a success (a
+  // refusal that must leave a trace, such as a counted failure).
+  bool keep = false;
 };
 
-using Handler = std::function<Reply(RequestContext&)>;
+using AuthHandler = std::function<Reply(RequestContext&)>;
+using BookHandler = std::function<Reply(BookContext&)>;
 
+enum class RouteKind { Unset, Auth, Bookkeeping };
 enum class Access { Public, Bearer };
 
+// How a bookkeeping route refuses: in its envelope (status 200, `succeded`
+// false) where the client reads `succeded`, or with the 4xx status.
+enum class RefusalForm { Envelope, Status };
+
+// Objects that belong to a tenant and name it for requests that do not.
+struct OwnerKind {
+  const char* name;      // as the docs say it
+  const char* table;
+  const char* idColumn;
+};
+inline constexpr OwnerKind kFiscalYearOwner{"fiscal year", "accounting_fiscal_years", "fiscal_year_id"};
+
+// Where a bookkeeping request's tenant comes from.
+struct TenantSource {
+  enum class Kind { Unnamed, PathPart, BodyKey, OwnerInPath, OwnerInBody };
+  Kind kind = Kind::Unnamed;
+  std::size_t pathIndex = 0;
+  std::string bodyKey;
+  std::optional<OwnerKind> owner;
+
+  // The request names no tenant: the X-Tenant-ID header, else the caller's only tenant.
+  static TenantSource unnamed() { return {}; }
+  static TenantSource path(std::size_t index) { return {Kind::PathPart, index, {}, {}}; }
+  static TenantSource body(std::string key) { return {Kind::BodyKey, 0, std::move(key), {}}; }
+  static TenantSource ownerInPath(OwnerKind owner, std::size_t index) {
+    return {Kind::OwnerInPath, index, {}, owner};
+  }
+  static TenantSource ownerInBody(OwnerKind owner, std::string key) {
+    return {Kind::OwnerInBody, 0, std::move(key), owner};
+  }
+};
+
+// A request of a route for the cross-tenant tests: given another tenant's
+// objects, the path and body that address them.
+struct SampleIds {
+  long long tenantId = 0;
+  long long fiscalYearId = 0;
+};
+struct SampleRequest {
+  std::string path;
+  nlohmann::json body;  // null for GET
+};
+
 struct Route {
+  RouteKind kind = RouteKind::Unset;
   std::string method;   // "GET" or "POST"
   std::string pattern;  // a regular expression over the path
+  Mode mode = Mode::Read;
+  // Auth routes.
   Access access = Access::Bearer;
-  bool writes = false;
-  Handler handler;
-  // For bookkeeping routes: the tenant the request addresses, checked against
-  // the caller's positions before the handler runs.
-  std::function<std::optional<long long>(RequestContext&)> tenantOf;
+  AuthHandler authHandler;
+  // Bookkeeping routes.
+  TenantSource tenant;
+  std::string permission;
+  RefusalForm refusal = RefusalForm::Status;
+  BookHandler bookHandler;
+  std::function<SampleRequest(const SampleIds&)> sample;
 };
+
+Route authRoute(std::string method, std::string pattern, Access access, Mode mode, AuthHandler handler);
+
+struct BookRouteSpec {
+  std::string method;
+  std::string pattern;
+  Mode mode = Mode::Read;
+  TenantSource tenant;
+  std::string permission;
+  RefusalForm refusal = RefusalForm::Status;
+  BookHandler handler;
+  std::function<SampleRequest(const SampleIds&)> sample;
+};
+Route bookRoute(BookRouteSpec spec);
 
 struct Area {
   std::string name;
   Envelope envelope = Envelope::Entity;
   std::vector<Route> routes;
 };
+
+// Throws std::logic_error naming the first route that is not one of the two
+// kinds or misses what its kind needs.
+void validateAreas(const std::vector<Area>& areas);
 
 // Body of a refusal in the given envelope.
 Json refusalBody(Envelope envelope, const std::string& message);

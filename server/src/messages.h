@@ -25,5 +25,16 @@ inline constexpr const char* kPositionRefused = "این سمت سازمانی ب
 inline constexpr const char* kTenantForbidden = "به این دفتر دسترسی ندارید.";
 inline constexpr const char* kChangePassRefused = "نام کاربری یا رمز عبور فعلی نادرست است.";
 inline constexpr const char* kNewPasswordEmpty = "رمز عبور جدید نباید خالی باشد.";
+inline constexpr const char* kTenantUnknown =
+    "معلوم نیست این درخواست به کدام دفتر مربوط است؛ ابتدا یک سمت سازمانی را انتخاب کنید.";
+inline constexpr const char* kTenantMismatch = "صاحب دفتری که درخواست نام می‌برد با صاحب این مورد یکی نیست.";
+inline constexpr const char* kObjectNotFound = "مورد خواسته شده پیدا نشد.";
+inline constexpr const char* kPermissionDenied = "سمت شما اجازه این کار را ندارد.";
+inline constexpr const char* kBusy = "سرور در حال حاضر مشغول است؛ چند لحظه دیگر دوباره تلاش کنید.";
+inline constexpr const char* kLengthRequired = "طول بدنه درخواست (Content-Length) باید مشخص باشد.";
+inline constexpr const char* kEncodingRefused = "بدنه درخواست باید بدون فشرده‌سازی و بدون رمزگذاری انتقال فرستاده شود.";
+inline constexpr const char* kTooManyFailures =
+    "تعداد تلاش‌های ناموفق برای ورود زیاد بوده است؛ چند دقیقه صبر کنید و دوباره تلاش کنید.";
+inline constexpr const char* kPasswordEmpty = "رمز عبور نباید خالی باشد.";
 
 }  // namespace kez::server::msg

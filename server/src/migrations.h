@@ -4,13 +4,15 @@
 
 namespace kez::server {
 
+enum class Backend;
+
 struct Migration {
   int number;
   const char* fileName;
   const char* sql;
 };
 
-// The numbered migrations compiled in, in ascending order.
-const std::vector<Migration>& migrations();
+// The numbered migrations of a back end compiled in, in ascending order.
+const std::vector<Migration>& migrations(Backend backend);
 
 }  // namespace kez::server

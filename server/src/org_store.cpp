@@ -3,7 +3,6 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "database.h"
 
 namespace kez::server {
 
@@ -32,11 +31,12 @@ long long insertPerson(soci::session& sql, const NewPerson& person, const std::s
   int sex = person.male.value_or(false) ? 1 : 0;
   soci::indicator sexInd = person.male ? soci::i_ok : soci::i_null;
   int fromSignup = person.fromSignup ? 1 : 0;
+  long long code = 0;
   sql << "INSERT INTO persons (person_type_code, first_name, name, sex, phone_number, from_signup, created_at) "
-         "VALUES (:t, :f, :n, :s, :p, :fs, :c)",
-      soci::use(person.personTypeCode), soci::use(person.firstName), soci::use(person.name), soci::use(sex, sexInd),
+         "VALUES (:t, :f, :n, :s, :p, :fs, :c) RETURNING code",
+      soci::into(code), soci::use(person.personTypeCode), soci::use(person.firstName), soci::use(person.name), soci::use(sex, sexInd),
       soci::use(person.phone), soci::use(fromSignup), soci::use(createdAt);
-  return lastInsertId(sql);
+  return code;
 }
 
 CreatedTenant createTenant(soci::session& sql, long long registrantPerson, bool registrantIsOwner,
@@ -45,9 +45,8 @@ CreatedTenant createTenant(soci::session& sql, long long registrantPerson, bool 
   const std::string tenantName =
       tenant.legal || tenant.name.empty() ? tenant.title : tenant.title + " " + tenant.name;
   int legal = tenant.legal ? 1 : 0;
-  sql << "INSERT INTO tenants (name, start_date_time, is_legal, created_at) VALUES (:n, :s, :l, :c)",
-      soci::use(tenantName), soci::use(now), soci::use(legal), soci::use(now);
-  out.tenantId = lastInsertId(sql);
+  sql << "INSERT INTO tenants (name, start_date_time, is_legal, created_at) VALUES (:n, :s, :l, :c) RETURNING tenant_id",
+      soci::into(out.tenantId), soci::use(tenantName), soci::use(now), soci::use(legal), soci::use(now);
 
   if (registrantIsOwner) {
     out.ownerPerson = registrantPerson;
@@ -65,32 +64,30 @@ CreatedTenant createTenant(soci::session& sql, long long registrantPerson, bool 
   sql << "UPDATE tenants SET owner_person = :p WHERE tenant_id = :t", soci::use(out.ownerPerson),
       soci::use(out.tenantId);
 
-  sql << "INSERT INTO work_shifts (tenant_id, shift_name, start_time, end_time) VALUES (:t, :n, '08:00:00', '16:00:00')",
-      soci::use(out.tenantId), soci::use(kShiftName);
-  const long long shift = lastInsertId(sql);
+  long long shift = 0;
+  sql << "INSERT INTO work_shifts (tenant_id, shift_name, start_time, end_time) VALUES (:t, :n, '08:00:00', '16:00:00') "
+         "RETURNING code",
+      soci::into(shift), soci::use(out.tenantId), soci::use(kShiftName);
 
-  sql << "INSERT INTO departments (tenant_id, person_code, title, name) VALUES (:t, :p, :ti, :n)",
-      soci::use(out.tenantId), soci::use(out.ownerPerson), soci::use(tenantName),
+  sql << "INSERT INTO departments (tenant_id, person_code, title, name) VALUES (:t, :p, :ti, :n) RETURNING code",
+      soci::into(out.departmentCode), soci::use(out.tenantId), soci::use(out.ownerPerson), soci::use(tenantName),
       soci::use(kDepartmentName);
-  out.departmentCode = lastInsertId(sql);
 
   sql << "INSERT INTO org_chart_positions (department_code, work_shift_code, position_name, is_shift_boss) "
-         "VALUES (:d, :w, :n, 1)",
-      soci::use(out.departmentCode), soci::use(shift), soci::use(kPositionName);
-  out.positionId = lastInsertId(sql);
+         "VALUES (:d, :w, :n, 1) RETURNING position_id",
+      soci::into(out.positionId), soci::use(out.departmentCode), soci::use(shift), soci::use(kPositionName);
 
-  sql << "INSERT INTO personnel (person_code, tenant_id, personnel_index, personnel_type) VALUES (:p, :t, 1, 1)",
-      soci::use(registrantPerson), soci::use(out.tenantId);
-  out.personnelCode = lastInsertId(sql);
+  sql << "INSERT INTO personnel (person_code, tenant_id, personnel_index, personnel_type) VALUES (:p, :t, 1, 1) "
+         "RETURNING code",
+      soci::into(out.personnelCode), soci::use(registrantPerson), soci::use(out.tenantId);
 
   sql << "INSERT INTO org_chart_points (position_id, personnel_code, start_date, is_substitute) "
-         "VALUES (:p, :pe, :s, 0)",
-      soci::use(out.positionId), soci::use(out.personnelCode), soci::use(now);
-  out.pointId = lastInsertId(sql);
+         "VALUES (:p, :pe, :s, 0) RETURNING iden_code",
+      soci::into(out.pointId), soci::use(out.positionId), soci::use(out.personnelCode), soci::use(now);
 
-  sql << "INSERT INTO permission_levels (tenant_id, name, description) VALUES (:t, :n, :d)", soci::use(out.tenantId),
+  sql << "INSERT INTO permission_levels (tenant_id, name, description) VALUES (:t, :n, :d) RETURNING iden_code",
+      soci::into(out.levelId), soci::use(out.tenantId),
       soci::use(kLevelName), soci::use(kLevelDescription);
-  out.levelId = lastInsertId(sql);
   sql << "INSERT INTO permission_level_names (level_id, name_id) SELECT :l, iden_code FROM permission_names",
       soci::use(out.levelId);
   sql << "INSERT INTO position_permission_levels (position_id, level_id) VALUES (:p, :l)", soci::use(out.positionId),
@@ -100,22 +97,62 @@ CreatedTenant createTenant(soci::session& sql, long long registrantPerson, bool 
 
 long long createFiscalYear(soci::session& sql, long long tenantId, const std::string& name,
                            const std::string& startDate, const std::string& endDate) {
+  long long id = 0;
   sql << "INSERT INTO accounting_fiscal_years (tenant_id, name, description, start_date, end_date) "
-         "VALUES (:t, :n, '', :s, :e)",
-      soci::use(tenantId), soci::use(name), soci::use(startDate), soci::use(endDate);
-  return lastInsertId(sql);
+         "VALUES (:t, :n, '', :s, :e) RETURNING fiscal_year_id",
+      soci::into(id), soci::use(tenantId), soci::use(name), soci::use(startDate), soci::use(endDate);
+  return id;
 }
 
-bool userReachesTenant(soci::session& sql, long long userId, long long tenantId) {
-  int found = 0;
-  sql << "SELECT COUNT(*) FROM users u "
-         "JOIN personnel pe ON pe.person_code = u.person_code "
-         "JOIN org_chart_points pt ON pt.personnel_code = pe.code "
-         "JOIN org_chart_positions po ON po.position_id = pt.position_id "
-         "JOIN departments d ON d.code = po.department_code "
-         "WHERE u.user_id = :u AND d.tenant_id = :t",
-      soci::into(found), soci::use(userId), soci::use(tenantId);
-  return found > 0;
+std::vector<long long> activePositions(soci::session& sql, long long userId, long long tenantId,
+                                      const std::string& now) {
+  std::vector<long long> out;
+  long long position = 0;
+  soci::statement st =
+      (sql.prepare << "SELECT DISTINCT po.position_id FROM users u "
+                      "JOIN personnel pe ON pe.person_code = u.person_code "
+                      "JOIN org_chart_points pt ON pt.personnel_code = pe.code "
+                      "JOIN org_chart_positions po ON po.position_id = pt.position_id "
+                      "JOIN departments d ON d.code = po.department_code "
+                      "WHERE u.user_id = :u AND d.tenant_id = :t AND pe.tenant_id = d.tenant_id "
+                      "AND pe.is_active = 1 AND (pt.end_date IS NULL OR pt.end_date > :now) "
+                      "ORDER BY po.position_id",
+       soci::into(position), soci::use(userId), soci::use(tenantId), soci::use(now));
+  st.execute();
+  while (st.fetch()) out.push_back(position);
+  return out;
+}
+
+std::vector<long long> activeTenants(soci::session& sql, long long userId, const std::string& now) {
+  std::vector<long long> out;
+  long long tenant = 0;
+  soci::statement st =
+      (sql.prepare << "SELECT DISTINCT d.tenant_id FROM users u "
+                      "JOIN personnel pe ON pe.person_code = u.person_code "
+                      "JOIN org_chart_points pt ON pt.personnel_code = pe.code "
+                      "JOIN org_chart_positions po ON po.position_id = pt.position_id "
+                      "JOIN departments d ON d.code = po.department_code "
+                      "WHERE u.user_id = :u AND pe.tenant_id = d.tenant_id AND pe.is_active = 1 "
+                      "AND (pt.end_date IS NULL OR pt.end_date > :now) ORDER BY d.tenant_id",
+       soci::into(tenant), soci::use(userId), soci::use(now));
+  st.execute();
+  while (st.fetch()) out.push_back(tenant);
+  return out;
+}
+
+std::set<std::string> permissionNames(soci::session& sql, const std::vector<long long>& positions) {
+  std::set<std::string> out;
+  for (long long positionId : positions) {
+    std::string name;
+    soci::statement st = (sql.prepare << "SELECT DISTINCT n.perm_name FROM position_permission_levels pl "
+                                         "JOIN permission_level_names ln ON ln.level_id = pl.level_id "
+                                         "JOIN permission_names n ON n.iden_code = ln.name_id "
+                                         "WHERE pl.position_id = :p",
+                          soci::into(name), soci::use(positionId));
+    st.execute();
+    while (st.fetch()) out.insert(name);
+  }
+  return out;
 }
 
 bool personHoldsPosition(soci::session& sql, long long personCode, long long positionId) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <vector>
 #include <soci/soci.h>
 #include <string>
 
@@ -55,8 +57,14 @@ CreatedTenant createTenant(soci::session& sql, long long registrantPerson, bool 
 long long createFiscalYear(soci::session& sql, long long tenantId, const std::string& name,
                            const std::string& startDate, const std::string& endDate);
 
-// A user reaches a tenant when one of its positions sits in that tenant.
-bool userReachesTenant(soci::session& sql, long long userId, long long tenantId);
+// The positions the user holds in the tenant through an active personnel
+// record on a chart point that has not ended by `now` (ISO local date-time).
+std::vector<long long> activePositions(soci::session& sql, long long userId, long long tenantId,
+                                      const std::string& now);
+// The tenants where the user holds such a position.
+std::vector<long long> activeTenants(soci::session& sql, long long userId, const std::string& now);
+// The permission names granted to the positions.
+std::set<std::string> permissionNames(soci::session& sql, const std::vector<long long>& positions);
 bool personHoldsPosition(soci::session& sql, long long personCode, long long positionId);
 
 }  // namespace kez::server

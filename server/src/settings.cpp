@@ -43,6 +43,19 @@ Settings loadSettings(const std::filesystem::path& dataDir) {
       settings.accessTokenLifetime = std::chrono::seconds(positive(value, key, 1));
     } else if (key == "refreshTokenSeconds") {
       settings.refreshTokenLifetime = std::chrono::seconds(positive(value, key, 1));
+    } else if (key == "sessionMaxSeconds") {
+      settings.sessionMaxLifetime = std::chrono::seconds(positive(value, key, 60));
+    } else if (key == "registrationTokenSeconds") {
+      settings.registrationTokenLifetime = std::chrono::seconds(positive(value, key, 1));
+    } else if (key == "failedSignInsPerUser") {
+      settings.failedSignInsPerUser = static_cast<int>(positive(value, key, 1));
+    } else if (key == "failedSignInsPerAddress") {
+      settings.failedSignInsPerAddress = static_cast<int>(positive(value, key, 1));
+    } else if (key == "failedSignInWindowSeconds") {
+      settings.failedSignInWindow = std::chrono::seconds(positive(value, key, 1));
+    } else if (key == "database") {
+      if (!value.is_string()) throw std::runtime_error("settings.json: database must be a text");
+      settings.database = value.get<std::string>();
     } else if (key == "argon2OpsLimit") {
       settings.argon2OpsLimit = static_cast<unsigned long long>(
           positive(value, key, static_cast<std::int64_t>(crypto_pwhash_OPSLIMIT_MIN)));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace kez::server {
 
@@ -22,12 +23,30 @@ struct Settings {
   std::size_t maxBodyBytes = 2 * 1024 * 1024;
   int threads = 8;
   int busyTimeoutSeconds = 10;
+  // The token a sign-up hands out for registering its tenant.
+  std::chrono::seconds registrationTokenLifetime{60 * 60};
+  // A session ends this long after its sign-in, however often it is renewed.
+  std::chrono::seconds sessionMaxLifetime{90 * 24 * 60 * 60};
+  // Failed sign-ins within the window after which further attempts wait.
+  int failedSignInsPerUser = 5;
+  int failedSignInsPerAddress = 30;
+  std::chrono::seconds failedSignInWindow{15 * 60};
+  // Connections: one wait for the peer (TLS handshake, a read), the idle
+  // time of a kept-alive connection, and the whole of one request from its
+  // first byte (or the end of the previous one) until its handler starts.
+  std::chrono::milliseconds ioTimeout{1000};
+  std::chrono::seconds keepAliveIdle{2};
+  std::chrono::seconds requestLimit{10};
   Clock now = systemNow;
+  // The "database" key: a postgresql:// URI; empty for the SQLite file in the data folder.
+  std::string database;
 };
 
 // The optional file DIR/settings.json: a JSON object with any of the keys
-// accessTokenSeconds, refreshTokenSeconds, argon2OpsLimit, argon2MemLimitBytes,
-// maxBodyBytes, threads. Unknown keys and bad values throw std::runtime_error.
+// accessTokenSeconds, refreshTokenSeconds, sessionMaxSeconds,
+// registrationTokenSeconds, failedSignInsPerUser, failedSignInsPerAddress,
+// failedSignInWindowSeconds, argon2OpsLimit, argon2MemLimitBytes, maxBodyBytes,
+// threads, database. Unknown keys and bad values throw std::runtime_error.
 Settings loadSettings(const std::filesystem::path& dataDir);
 
 }  // namespace kez::server

@@ -10,7 +10,9 @@
 #include <openssl/x509v3.h>
 #include <stdexcept>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kez::server {
 
@@ -67,24 +69,39 @@ Owned<X509> newCertificate(EVP_PKEY* key, const char* commonName, long days) {
   return cert;
 }
 
-void writePrivate(const fs::path& path, EVP_PKEY* key) {
+// Written to a temporary file, flushed to the disk and renamed, and the
+// folder flushed too: a crash leaves the old file or the new one, never a torn one.
+template <typename Write>
+void writeDurably(const fs::path& path, mode_t mode, Write write) {
   const auto tmp = path.string() + ".tmp";
-  const mode_t old = umask(077);
-  Owned<FILE> file(std::fopen(tmp.c_str(), "wb"));
-  umask(old);
-  if (!file) fail("cannot write " + tmp);
-  if (!PEM_write_PrivateKey(file.get(), key, nullptr, nullptr, 0, nullptr, nullptr)) fail("cannot write key");
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) fail("cannot write " + tmp);
+  ::fchmod(fd, mode);
+  Owned<FILE> file(fdopen(fd, "wb"));
+  if (!file) {
+    ::close(fd);
+    fail("cannot write " + tmp);
+  }
+  if (!write(file.get()) || std::fflush(file.get()) != 0 || ::fsync(fileno(file.get())) != 0) {
+    fail("cannot write " + tmp);
+  }
   file.reset();
   fs::rename(tmp, path);
+  const int dir = ::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+}
+
+void writePrivate(const fs::path& path, EVP_PKEY* key) {
+  writeDurably(path, 0600, [key](FILE* file) {
+    return PEM_write_PrivateKey(file, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  });
 }
 
 void writeCertificate(const fs::path& path, X509* cert) {
-  const auto tmp = path.string() + ".tmp";
-  Owned<FILE> file(std::fopen(tmp.c_str(), "wb"));
-  if (!file) fail("cannot write " + tmp);
-  if (!PEM_write_X509(file.get(), cert)) fail("cannot write certificate");
-  file.reset();
-  fs::rename(tmp, path);
+  writeDurably(path, 0644, [cert](FILE* file) { return PEM_write_X509(file, cert) == 1; });
 }
 
 Owned<X509> readCertificate(const fs::path& path) {
@@ -108,15 +125,20 @@ bool endsWithin(X509* cert, long days) {
 
 TlsFiles ensureTls(const fs::path& dataDir) {
   const auto dir = dataDir / "tls";
-  fs::create_directories(dir);
-  fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  if (!fs::exists(dir)) {
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::replace);
+  }
   TlsFiles files{dir / "ca.crt", dir / "server.crt", dir / "server.key"};
   const auto caKeyPath = dir / "ca.key";
 
   auto caCert = readCertificate(files.caCertificate);
   auto caKey = readKey(caKeyPath);
   bool newCa = false;
-  if (!caCert || !caKey || endsWithin(caCert.get(), kServerDays)) {
+  // A key that does not belong to its certificate (a torn earlier write) is
+  // replaced like a missing one.
+  if (!caCert || !caKey || X509_check_private_key(caCert.get(), caKey.get()) != 1 ||
+      endsWithin(caCert.get(), kServerDays)) {
     caKey = newKey();
     caCert = newCertificate(caKey.get(), "kez_server local certificate authority", kCaDays);
     X509_set_issuer_name(caCert.get(), X509_get_subject_name(caCert.get()));
@@ -131,7 +153,8 @@ TlsFiles ensureTls(const fs::path& dataDir) {
 
   auto serverCert = readCertificate(files.certificate);
   auto serverKey = readKey(files.privateKey);
-  if (newCa || !serverCert || !serverKey || endsWithin(serverCert.get(), kRenewBeforeDays) ||
+  if (newCa || !serverCert || !serverKey || X509_check_private_key(serverCert.get(), serverKey.get()) != 1 ||
+      X509_check_ip_asc(serverCert.get(), "::1", 0) != 1 || endsWithin(serverCert.get(), kRenewBeforeDays) ||
       X509_check_issued(caCert.get(), serverCert.get()) != X509_V_OK) {
     serverKey = newKey();
     serverCert = newCertificate(serverKey.get(), "localhost", kServerDays);
@@ -139,7 +162,7 @@ TlsFiles ensureTls(const fs::path& dataDir) {
     addExtension(serverCert.get(), caCert.get(), NID_basic_constraints, "critical,CA:FALSE");
     addExtension(serverCert.get(), caCert.get(), NID_key_usage, "critical,digitalSignature,keyEncipherment");
     addExtension(serverCert.get(), caCert.get(), NID_ext_key_usage, "serverAuth");
-    addExtension(serverCert.get(), caCert.get(), NID_subject_alt_name, "IP:127.0.0.1,DNS:localhost");
+    addExtension(serverCert.get(), caCert.get(), NID_subject_alt_name, "IP:127.0.0.1,IP:::1,DNS:localhost");
     addExtension(serverCert.get(), caCert.get(), NID_subject_key_identifier, "hash");
     addExtension(serverCert.get(), caCert.get(), NID_authority_key_identifier, "keyid:always");
     if (!X509_sign(serverCert.get(), caKey.get(), EVP_sha256())) fail("cannot sign the server certificate");

@@ -75,7 +75,9 @@ TEST(AuthFlow, SignUpTenantLoginMePosPermRefreshChangePassword) {
   ASSERT_TRUE(signup.body["personCode"].is_number_integer());
   const long long personCode = signup.body["personCode"].get<long long>();
 
+  ASSERT_TRUE(signup.body["registrationToken"].is_string());
   auto tenant = http.post("/api/auth/tenant", json{{"representatorCode", personCode},
+                                                   {"registrationToken", signup.body["registrationToken"]},
                                                    {"representorIsOwner", false},
                                                    {"title", "شرکت آزمون"},
                                                    {"name", "مدیرعامل"},
@@ -150,21 +152,28 @@ TEST(AuthFlow, SignUpTenantLoginMePosPermRefreshChangePassword) {
   EXPECT_EQ(reused.status, 401);
   EXPECT_EQ(reused.body["success"], false);
   EXPECT_FALSE(reused.body["message"].get<std::string>().empty());
+  // Reuse of a spent refresh token ends the session it belonged to.
+  EXPECT_EQ(http.get("/api/auth/me", access2).status, 401);
+  EXPECT_EQ(http.post("/api/auth/refresh", json{{"refreshToken", refresh2}}).status, 401);
+  auto again = http.post("/api/auth/login", json{{"username", "maryam"}, {"password", "first-secret"}});
+  ASSERT_EQ(again.body["success"], true);
+  const auto access3 = again.body["accessToken"].get<std::string>();
+  const auto refresh3 = again.body["refreshToken"].get<std::string>();
 
   // Change of password: checks the caller's name and current password.
   auto wrongName = http.post("/api/auth/changepass",
-                             json{{"userName", "someone"}, {"password", "first-secret"}, {"newPassword", "n"}}, access2);
+                             json{{"userName", "someone"}, {"password", "first-secret"}, {"newPassword", "n"}}, access3);
   EXPECT_GE(wrongName.status, 400);
   EXPECT_LT(wrongName.status, 500);
   auto wrongPassword = http.post("/api/auth/changepass",
-                                 json{{"userName", "maryam"}, {"password", "nope"}, {"newPassword", "n"}}, access2);
+                                 json{{"userName", "maryam"}, {"password", "nope"}, {"newPassword", "n"}}, access3);
   EXPECT_GE(wrongPassword.status, 400);
   auto noToken = http.post("/api/auth/changepass",
                            json{{"userName", "maryam"}, {"password", "first-secret"}, {"newPassword", "n"}});
   EXPECT_EQ(noToken.status, 401);
   auto changed = http.post("/api/auth/changepass",
                            json{{"userName", "maryam"}, {"password", "first-secret"}, {"newPassword", "second-secret"}},
-                           access2);
+                           access3);
   ASSERT_EQ(changed.status, 200) << changed.text;
 
   auto oldLogin = http.post("/api/auth/login", json{{"username", "maryam"}, {"password", "first-secret"}});
@@ -172,8 +181,8 @@ TEST(AuthFlow, SignUpTenantLoginMePosPermRefreshChangePassword) {
   EXPECT_EQ(oldLogin.body["success"], false);
   EXPECT_FALSE(oldLogin.body["message"].get<std::string>().empty());
   // Sign-ins made with the old password end with it.
-  EXPECT_EQ(http.get("/api/auth/me", access2).status, 401);
-  EXPECT_EQ(http.post("/api/auth/refresh", json{{"refreshToken", refresh2}}).status, 401);
+  EXPECT_EQ(http.get("/api/auth/me", access3).status, 401);
+  EXPECT_EQ(http.post("/api/auth/refresh", json{{"refreshToken", refresh3}}).status, 401);
 
   auto newLogin = http.post("/api/auth/login", json{{"username", "maryam"}, {"password", "second-secret"}});
   ASSERT_EQ(newLogin.status, 200);
@@ -193,7 +202,9 @@ TEST(AuthFlow, RealPersonWhoOwnsTheBooksIsTheDepartmentsPerson) {
   auto none = http.get("/api/auth/pos", early.body["accessToken"].get<std::string>());
   EXPECT_EQ(none.status, 200);
   EXPECT_EQ(none.body["list"], json::array());
-  auto tenant = http.post("/api/auth/tenant", json{{"representatorCode", personCode}, {"representorIsOwner", true},
+  auto tenant = http.post("/api/auth/tenant", json{{"representatorCode", personCode},
+                                                   {"registrationToken", signup.body["registrationToken"]},
+                                                   {"representorIsOwner", true},
                                                    {"title", "رضا"}, {"name", "کریمی"}, {"phoneNumber", "0912"},
                                                    {"personType", false}, {"sexuality", true}});
   ASSERT_EQ(tenant.body["success"], true) << tenant.text;
@@ -259,71 +270,6 @@ TEST(AuthFlow, PermissionsOnlyForThePositionsTheCallerHolds) {
   }
   EXPECT_EQ(http.get("/api/auth/perm/" + std::to_string(alicePosition), alice.accessToken).status, 200);
   EXPECT_EQ(http.get("/api/auth/perm/" + std::to_string(alicePosition)).status, 401);
-}
-
-// A bookkeeping area as later endpoints declare it: the tenant in the path,
-// a write, and a refusal after the write.
-server::Area probeArea() {
-  server::Area area{"probe", server::Envelope::Entity, {}};
-  auto tenantFromPath = [](server::RequestContext& ctx) -> std::optional<long long> {
-    return std::stoll(ctx.pathPart(1));
-  };
-  area.routes.push_back({"POST", R"(/api/probe/(\d+)/note)", server::Access::Bearer, true,
-                         [](server::RequestContext& ctx) {
-                           const auto text = server::requireString(ctx.body(), "text");
-                           ctx.sql() << "INSERT INTO server_state (key, value) VALUES ('probe', :v)", soci::use(text);
-                           if (text == "refuse") throw server::Refusal(200, "نه");
-                           if (text == "crash") throw std::runtime_error("boom");
-                           server::Reply reply;
-                           reply.body = {{"succeded", true}, {"message", ""}, {"obj", nullptr}};
-                           return reply;
-                         },
-                         tenantFromPath});
-  return area;
-}
-
-TEST(TenantCheck, AUserReachesOnlyTheTenantsOfItsPositions) {
-  std::vector<server::Area> extra;
-  extra.push_back(probeArea());
-  TestServer server(std::move(extra));
-  auto http = server.client();
-  auto alice = server.registerAccount("alice", "pw");
-  auto bob = server.registerAccount("bob", "pw");
-  auto tenantOf = [&](const std::string& token) {
-    return http.get("/api/auth/pos", token).body["list"][0]["department"]["person"]["tenant"]["tenantID"].get<long long>();
-  };
-  const auto aliceTenant = tenantOf(alice.accessToken);
-  const auto bobTenant = tenantOf(bob.accessToken);
-
-  auto other = http.post("/api/probe/" + std::to_string(bobTenant) + "/note", json{{"text", "x"}}, alice.accessToken);
-  EXPECT_EQ(other.status, 403);
-  EXPECT_EQ(other.body["succeded"], false);
-  EXPECT_FALSE(other.body["message"].get<std::string>().empty());
-  EXPECT_EQ(http.post("/api/probe/999/note", json{{"text", "x"}}, alice.accessToken).status, 403);
-  EXPECT_EQ(http.post("/api/probe/99999999999999999999999/note", json{{"text", "x"}}, alice.accessToken).status, 400);
-  EXPECT_EQ(http.post("/api/probe/" + std::to_string(aliceTenant) + "/note", json{{"text", "x"}}).status, 401);
-
-  auto count = [&] {
-    soci::session sql(server.database().pool());
-    int n = 0;
-    sql << "SELECT COUNT(*) FROM server_state WHERE key = 'probe'", soci::into(n);
-    return n;
-  };
-  // A refusal or a failure after a write leaves nothing behind.
-  auto refused = http.post("/api/probe/" + std::to_string(aliceTenant) + "/note", json{{"text", "refuse"}},
-                           alice.accessToken);
-  EXPECT_EQ(refused.status, 200);
-  EXPECT_EQ(refused.body["succeded"], false);
-  EXPECT_EQ(refused.body["message"], "نه");
-  auto crashed = http.post("/api/probe/" + std::to_string(aliceTenant) + "/note", json{{"text", "crash"}},
-                           alice.accessToken);
-  EXPECT_EQ(crashed.status, 500);
-  EXPECT_EQ(crashed.text.find("boom"), std::string::npos);
-  EXPECT_EQ(count(), 0);
-
-  auto own = http.post("/api/probe/" + std::to_string(aliceTenant) + "/note", json{{"text", "x"}}, alice.accessToken);
-  EXPECT_EQ(own.status, 200) << own.text;
-  EXPECT_EQ(count(), 1);
 }
 
 }  // namespace

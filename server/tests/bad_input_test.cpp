@@ -162,7 +162,7 @@ TEST(BadInput, NamesWithQuotesAndSqlAreKeptVerbatim) {
   EXPECT_EQ(counts(server.database()).users, static_cast<int>(names.size()));
 }
 
-TEST(BadInput, TenantIsRefusedForPersonsNotFreshFromSignUp) {
+TEST(BadInput, TenantNeedsTheUnspentTokenOfTheSignUpThatMadeItsPerson) {
   TestServer server;
   auto http = server.client();
   auto account = server.registerAccount("first", "pw");
@@ -175,6 +175,14 @@ TEST(BadInput, TenantIsRefusedForPersonsNotFreshFromSignUp) {
   ASSERT_NE(ownerCode, account.personCode);
   auto signup = http.post("/api/auth/signup", validSignup());
   const long long fresh = signup.body["personCode"].get<long long>();
+  const auto token = signup.body["registrationToken"].get<std::string>();
+  auto other = http.post("/api/auth/signup", [] {
+    auto j = validSignup();
+    j["username"] = "u2";
+    return j;
+  }());
+  const long long otherPerson = other.body["personCode"].get<long long>();
+  const auto otherToken = other.body["registrationToken"].get<std::string>();
   const auto before = counts(server.database());
 
   const json base = {{"representorIsOwner", false}, {"title", "t"}, {"name", "n"},
@@ -183,22 +191,35 @@ TEST(BadInput, TenantIsRefusedForPersonsNotFreshFromSignUp) {
     const char* what;
     json body;
   };
-  auto make = [&](long long code, json patch) {
+  auto make = [&](long long code, json tokenValue, json patch = json::object()) {
     json j = base;
     j["representatorCode"] = code;
+    if (!tokenValue.is_null()) j["registrationToken"] = tokenValue;
     j.update(patch);
     return j;
   };
   const std::vector<Case> cases = {
-      {"owner person of a tenant", make(ownerCode, json::object())},
-      {"person who already has a tenant", make(account.personCode, json::object())},
-      {"legal person as its own representative", make(fresh, {{"representorIsOwner", true}})},
-      {"no title", make(fresh, {{"title", "  "}})},
+      {"no token", make(fresh, nullptr)},
+      {"empty token", make(fresh, "")},
+      {"wrong token", make(fresh, token + "x")},
+      {"token as a number", make(fresh, 12)},
+      {"another person's token", make(fresh, otherToken)},
+      {"own token for another person", make(otherPerson, token)},
+      {"owner person of a tenant", make(ownerCode, token)},
+      {"person who already has a tenant", make(account.personCode, token)},
+      {"legal person as its own representative", make(fresh, token, {{"representorIsOwner", true}})},
+      {"no title", make(fresh, token, {{"title", "  "}})},
   };
   for (const auto& c : cases) expectRefusal(http.post("/api/auth/tenant", c.body), c.what);
   EXPECT_EQ(counts(server.database()), before);
-  auto ok = http.post("/api/auth/tenant", make(fresh, json::object()));
+  auto ok = http.post("/api/auth/tenant", make(fresh, token));
   EXPECT_EQ(ok.body["success"], true) << ok.text << " " << fresh;
+  // Spent with its use.
+  expectRefusal(http.post("/api/auth/tenant", make(fresh, token)), "spent token");
+
+  // A token lives registrationTokenSeconds (an hour).
+  server.advanceClock(std::chrono::hours(1) + std::chrono::seconds(1));
+  expectRefusal(http.post("/api/auth/tenant", make(otherPerson, otherToken)), "expired token");
 }
 
 TEST(BadInput, SecretsNeverReachTheDatabaseFileOrTheLogInTheClear) {
@@ -224,7 +245,17 @@ TEST(BadInput, SecretsNeverReachTheDatabaseFileOrTheLogInTheClear) {
                                             login.body["accessToken"].get<std::string>(),
                                             login.body["refreshToken"].get<std::string>()};
   std::string stored;
-  for (const char* file : {"kez.db", "kez.db-wal"}) stored += slurp(server.dataDir() / file);
+  if (onPostgresql()) {
+    // Every text the database holds, table by table.
+    soci::session sql(server.database().pool());
+    for (const char* table : {"users", "sessions", "spent_refresh_tokens", "registration_tokens", "persons",
+                              "sign_in_failures"}) {
+      soci::rowset<std::string> rows = (sql.prepare << "SELECT CAST(t.* AS TEXT) FROM " << table << " t");
+      for (const auto& row : rows) stored += row + "\n";
+    }
+  } else {
+    for (const char* file : {"kez.db", "kez.db-wal"}) stored += slurp(server.dataDir() / file);
+  }
   ASSERT_GT(stored.size(), 0u);
   // The user name is stored in the clear, so the search does find plain text.
   EXPECT_NE(stored.find("keeper"), std::string::npos);

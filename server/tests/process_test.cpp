@@ -103,6 +103,23 @@ void writeCheapSettings(const fs::path& dir) {
   std::ofstream(dir / "settings.json") << R"({"argon2OpsLimit": 1, "argon2MemLimitBytes": 8192})";
 }
 
+// The arguments that start a server on `dir`, with its database on the back
+// end under test (the same database for every call with the same `database`).
+std::vector<std::string> serverArgs(const fs::path& dir, const std::string& database, std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"--data", dir.string(), "--listen", "127.0.0.1:0"};
+  if (!database.empty()) {
+    args.push_back("--database");
+    args.push_back(database);
+  }
+  for (auto& a : more) args.push_back(std::move(a));
+  return args;
+}
+
+std::string databaseFor(const fs::path& dir) {
+  const auto target = freshDatabase(dir);
+  return target.backend == server::Backend::Postgresql ? target.uri : std::string();
+}
+
 int runToEnd(const std::vector<std::string>& args, std::string* out = nullptr) {
   Child child(args);
   std::string text;
@@ -126,10 +143,11 @@ TEST(Process, HelpVersionAndBadArguments) {
 TEST(Process, DemoPrintsTheLinesAndAFreshPasswordOnEveryStart) {
   TempDir dir;
   writeCheapSettings(dir.path());
+  const auto database = databaseFor(dir.path());
   std::string user, firstPassword;
   int firstPort = 0;
   {
-    Child server({"--data", dir.path().string(), "--listen", "127.0.0.1:0", "--demo"});
+    Child server(serverArgs(dir.path(), database, {"--demo"}));
     const auto ca = after(server.readLine(), "ca: ");
     EXPECT_EQ(ca, (dir.path() / "tls" / "ca.crt").string());
     user = after(server.readLine(), "user: ");
@@ -151,7 +169,7 @@ TEST(Process, DemoPrintsTheLinesAndAFreshPasswordOnEveryStart) {
     const int status = server.wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  Child server({"--data", dir.path().string(), "--listen", "127.0.0.1:0", "--demo"});
+  Child server(serverArgs(dir.path(), database, {"--demo"}));
   const auto ca = after(server.readLine(), "ca: ");
   EXPECT_EQ(after(server.readLine(), "user: "), user);
   const auto secondPassword = after(server.readLine(), "password: ");
@@ -167,6 +185,8 @@ TEST(Process, DemoPrintsTheLinesAndAFreshPasswordOnEveryStart) {
 }
 
 TEST(Process, AcknowledgedSignUpsSurviveKillDuringABurst) {
+  // The durability of SQLite's file; PostgreSQL's is its own.
+  if (onPostgresql()) GTEST_SKIP() << "SQLite only";
   TempDir dir;
   writeCheapSettings(dir.path());
   std::vector<std::string> acknowledged;
@@ -217,6 +237,67 @@ TEST(Process, AcknowledgedSignUpsSurviveKillDuringABurst) {
     missing += found == 1 ? 0 : 1;
   }
   EXPECT_EQ(missing, 0) << "of " << acknowledged.size();
+}
+
+TEST(Process, TwoServersOnOneDatabaseShareTheSessions) {
+  TempDir first, second;
+  writeCheapSettings(first.path());
+  writeCheapSettings(second.path());
+  // One database: PostgreSQL, or for SQLite the first server's file.
+  auto database = databaseFor(first.path());
+  Child a(serverArgs(first.path(), database));
+  const auto caA = after(a.readLine(), "ca: ");
+  HttpsClient httpA(portOf(a.readLine()), caA);
+  std::vector<std::string> argsB = serverArgs(second.path(), database);
+  if (database.empty()) {
+    // SQLite: the second server reads the first one's file through a link.
+    std::filesystem::create_symlink(first.path() / "kez.db", second.path() / "kez.db");
+  }
+  Child b(argsB);
+  const auto caB = after(b.readLine(), "ca: ");
+  HttpsClient httpB(portOf(b.readLine()), caB);
+
+  auto signup = httpA.post("/api/auth/signup", json{{"firstName", "a"}, {"lastName", "b"}, {"phoneNumber", "1"},
+                                                    {"sexuality", true}, {"username", "shared"}, {"password", "pw"}});
+  ASSERT_EQ(signup.body["success"], true) << signup.text;
+  // The tenant is registered on the other server with the first one's token.
+  auto tenant = httpB.post("/api/auth/tenant", json{{"representatorCode", signup.body["personCode"]},
+                                                    {"registrationToken", signup.body["registrationToken"]},
+                                                    {"representorIsOwner", false}, {"title", "t"}, {"name", "n"},
+                                                    {"phoneNumber", "1"}, {"personType", true}, {"sexuality", true}});
+  ASSERT_EQ(tenant.body["success"], true) << tenant.text;
+  auto login = httpA.post("/api/auth/login", json{{"username", "shared"}, {"password", "pw"}});
+  ASSERT_EQ(login.body["success"], true) << login.text;
+  EXPECT_EQ(httpB.get("/api/auth/me", login.body["accessToken"].get<std::string>()).status, 200);
+  auto renewed = httpB.post("/api/auth/refresh", json{{"refreshToken", login.body["refreshToken"]}});
+  ASSERT_EQ(renewed.status, 200) << renewed.text;
+  const auto access = renewed.body["accessToken"].get<std::string>();
+  EXPECT_EQ(httpA.get("/api/auth/me", access).status, 200);
+  EXPECT_EQ(httpA.get("/api/auth/me", login.body["accessToken"].get<std::string>()).status, 401);
+  // Reuse seen by one server ends the session on both.
+  EXPECT_EQ(httpA.post("/api/auth/refresh", json{{"refreshToken", login.body["refreshToken"]}}).status, 401);
+  EXPECT_EQ(httpB.get("/api/auth/me", access).status, 401);
+}
+
+TEST(Process, AnExistingDataFolderKeepsItsModeAndANewOneIsTheOwnersOnly) {
+  TempDir dir;
+  const auto existing = dir.path() / "existing";
+  std::filesystem::create_directories(existing);
+  writeCheapSettings(existing);
+  std::filesystem::permissions(existing, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                             std::filesystem::perms::group_exec,
+                               std::filesystem::perm_options::replace);
+  const auto fresh = dir.path() / "fresh" / "data";
+  for (const auto& folder : {existing, fresh}) {
+    Child server(serverArgs(folder, databaseFor(folder)));
+    ASSERT_FALSE(after(server.readLine(), "ca: ").empty());
+    ASSERT_FALSE(after(server.readLine(), "listening: ").empty());
+  }
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(existing).permissions() & perms::all,
+            perms::owner_all | perms::group_read | perms::group_exec);
+  EXPECT_EQ(std::filesystem::status(fresh).permissions() & perms::all, perms::owner_all);
+  EXPECT_EQ(std::filesystem::status(fresh / "tls").permissions() & perms::all, perms::owner_all);
 }
 
 }  // namespace

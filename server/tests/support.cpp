@@ -8,7 +8,18 @@
 #include <sstream>
 #include <utility>
 
+#include <soci/postgresql/soci-postgresql.h>
+
 #include "crypto.h"
+#include "private_cluster.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace kez::test {
 
@@ -77,11 +88,22 @@ Response HttpsClient::post(const std::string& path, const std::string& body, con
   return toResponse(client_.Post(path.c_str(), bearer(token), body, "application/json"));
 }
 
-TestServer::TestServer(std::vector<server::Area> extraAreas)
-    : offset_(std::make_shared<std::atomic<std::int64_t>>(0)), settings_(testSettings(offset_)) {
+Response HttpsClient::request(const std::string& method, const std::string& path, const json& body,
+                              const std::string& token, const httplib::Headers& headers) {
+  auto all = bearer(token);
+  for (const auto& h : headers) all.insert(h);
+  if (method == "GET") return toResponse(client_.Get(path.c_str(), all));
+  return toResponse(client_.Post(path.c_str(), all, body.dump(), "application/json"));
+}
+
+TestServer::TestServer(std::vector<server::Area> extraAreas, std::function<void(server::Settings&)> adjust)
+    : target_(freshDatabase(dir_.path())),
+      offset_(std::make_shared<std::atomic<std::int64_t>>(0)),
+      settings_(testSettings(offset_)) {
+  if (adjust) adjust(settings_);
   server::initCrypto();
   tls_ = server::ensureTls(dir_.path());
-  database_ = std::make_unique<server::Database>(dir_.path() / "kez.db", settings_);
+  database_ = std::make_unique<server::Database>(target_, settings_);
   auto areas = server::standardAreas();
   for (auto& area : extraAreas) areas.push_back(std::move(area));
   server_ = std::make_unique<server::HttpServer>(*database_, settings_, tls_.certificate.string(),
@@ -119,6 +141,7 @@ TestServer::Account TestServer::registerAccount(const std::string& username, con
   }
   account.personCode = signup.body.at("personCode").get<long long>();
   auto tenant = http.post("/api/auth/tenant", json{{"representatorCode", account.personCode},
+                                                   {"registrationToken", signup.body.at("registrationToken")},
                                                    {"representorIsOwner", false},
                                                    {"title", "شرکت " + username},
                                                    {"name", "مدیر"},
@@ -134,6 +157,8 @@ TestServer::Account TestServer::registerAccount(const std::string& username, con
   }
   account.accessToken = login.body.at("accessToken").get<std::string>();
   account.refreshToken = login.body.at("refreshToken").get<std::string>();
+  soci::session sql(database_->pool());
+  sql << "SELECT tenant_id FROM persons WHERE code = :c", soci::into(account.tenantId), soci::use(account.personCode);
   return account;
 }
 
@@ -241,6 +266,96 @@ std::vector<std::string> schemaErrors(const json& value, const std::string& reco
   std::vector<std::string> errors;
   check(value, record, where, errors);
   return errors;
+}
+
+}  // namespace kez::test
+
+namespace kez::test {
+
+namespace {
+
+server::PrivateCluster& cluster() {
+  static server::PrivateCluster instance;
+  return instance;
+}
+
+}  // namespace
+
+bool onPostgresql() {
+  const char* backend = std::getenv("KEZ_TEST_BACKEND");
+  return backend && std::string(backend) == "postgresql";
+}
+
+server::DatabaseTarget freshDatabase(const fs::path& dataDir) {
+  if (!onPostgresql()) return server::databaseTarget((dataDir / "kez.db").string());
+  return server::databaseTarget(cluster().createDatabase());
+}
+
+struct RawTls::Impl {
+  SSL_CTX* ctx = nullptr;
+  SSL* ssl = nullptr;
+  int fd = -1;
+};
+
+RawTls::RawTls(int port, const fs::path& caFile) : impl_(std::make_unique<Impl>()) {
+  impl_->fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(impl_->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+  impl_->ctx = SSL_CTX_new(TLS_client_method());
+  SSL_CTX_load_verify_locations(impl_->ctx, caFile.c_str(), nullptr);
+  SSL_CTX_set_verify(impl_->ctx, SSL_VERIFY_PEER, nullptr);
+  // A read that finds only a session ticket returns instead of blocking.
+  SSL_CTX_clear_mode(impl_->ctx, SSL_MODE_AUTO_RETRY);
+  impl_->ssl = SSL_new(impl_->ctx);
+  SSL_set_fd(impl_->ssl, impl_->fd);
+  SSL_set_tlsext_host_name(impl_->ssl, "localhost");
+  if (SSL_connect(impl_->ssl) != 1) throw std::runtime_error("TLS handshake failed");
+}
+
+RawTls::~RawTls() {
+  if (impl_->ssl) SSL_free(impl_->ssl);
+  if (impl_->ctx) SSL_CTX_free(impl_->ctx);
+  if (impl_->fd >= 0) close(impl_->fd);
+}
+
+bool RawTls::send(const std::string& bytes) {
+  return SSL_write(impl_->ssl, bytes.data(), static_cast<int>(bytes.size())) == static_cast<int>(bytes.size());
+}
+
+std::string RawTls::receive(std::chrono::milliseconds wait, bool* closed) {
+  std::string out;
+  if (closed) *closed = false;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    if (SSL_pending(impl_->ssl) == 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return out;
+      pollfd p{impl_->fd, POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) return out;
+    }
+    char chunk[4096];
+    const int n = SSL_read(impl_->ssl, chunk, sizeof chunk);
+    if (n <= 0) {
+      // A TLS 1.3 session ticket arrives as bytes but carries no data.
+      if (SSL_get_error(impl_->ssl, n) == SSL_ERROR_WANT_READ) continue;
+      if (closed) *closed = true;
+      return out;
+    }
+    out.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+int stalledConnection(int port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<std::uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+  return fd;
 }
 
 }  // namespace kez::test

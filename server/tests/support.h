@@ -5,6 +5,8 @@
 // and a checker of the records' JSON forms.
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <filesystem>
 #include <httplib.h>
 #include <memory>
@@ -33,6 +35,13 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The back end the tests run on: SQLite, or PostgreSQL when the environment
+// variable KEZ_TEST_BACKEND is "postgresql". For PostgreSQL the test program
+// starts a private cluster of its own on first use (stopped at its end) and
+// every call gives a fresh, empty database in it.
+bool onPostgresql();
+server::DatabaseTarget freshDatabase(const std::filesystem::path& dataDir);
+
 // Cheap argon2id and a clock the test can move forward.
 server::Settings testSettings(std::shared_ptr<std::atomic<std::int64_t>> offset);
 
@@ -48,6 +57,8 @@ class HttpsClient {
   Response get(const std::string& path, const std::string& token = {});
   Response getWithAuthorization(const std::string& path, const std::string& header);
   Response post(const std::string& path, const std::string& body, const std::string& token = {});
+  Response request(const std::string& method, const std::string& path, const json& body, const std::string& token,
+                   const httplib::Headers& headers);
   Response post(const std::string& path, const json& body, const std::string& token = {}) {
     return post(path, body.dump(), token);
   }
@@ -58,11 +69,16 @@ class HttpsClient {
 
 class TestServer {
  public:
-  explicit TestServer(std::vector<server::Area> extraAreas = {});
+  explicit TestServer(std::vector<server::Area> extraAreas = {},
+                      std::function<void(server::Settings&)> adjust = {});
   ~TestServer();
 
   HttpsClient client() const { return HttpsClient(port_, tls_.caCertificate); }
   server::Database& database() { return *database_; }
+  const server::DatabaseTarget& target() const { return target_; }
+  const server::Settings& settings() const { return settings_; }
+  int port() const { return port_; }
+  const std::filesystem::path& caFile() const { return tls_.caCertificate; }
   const std::filesystem::path& dataDir() const { return dir_.path(); }
   void advanceClock(std::chrono::seconds by) { *offset_ += by.count(); }
   std::vector<std::string> logLines();
@@ -72,6 +88,7 @@ class TestServer {
     std::string username;
     std::string password;
     long long personCode = 0;
+    long long tenantId = 0;
     std::string accessToken;
     std::string refreshToken;
   };
@@ -79,6 +96,7 @@ class TestServer {
 
  private:
   TempDir dir_;
+  server::DatabaseTarget target_;
   std::shared_ptr<std::atomic<std::int64_t>> offset_;
   server::Settings settings_;
   server::TlsFiles tls_;
@@ -96,5 +114,24 @@ class TestServer {
 std::vector<std::string> schemaErrors(const json& value, const std::string& record, const std::string& where = "$");
 
 std::string slurp(const std::filesystem::path& file);
+
+// A TLS connection that writes exactly the bytes given, for requests a
+// regular client will not send.
+class RawTls {
+ public:
+  RawTls(int port, const std::filesystem::path& caFile);
+  ~RawTls();
+  bool send(const std::string& bytes);
+  // Everything the server sends until it closes or `wait` passes; sets
+  // `closed` when the server closed the connection.
+  std::string receive(std::chrono::milliseconds wait, bool* closed = nullptr);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+// A plain TCP connection that sends nothing (a stalled client).
+int stalledConnection(int port);
 
 }  // namespace kez::test

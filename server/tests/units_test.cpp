@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "cli.h"
+#include "database.h"
 #include "jalali.h"
 #include "settings.h"
 #include "support.h"
@@ -47,7 +48,12 @@ TEST(Cli, ParsesTheOptionsAndRejectsTheRest) {
   auto v6 = server::parseCommandLine({"--data=/d", "--listen=[::1]:8443"});
   EXPECT_EQ(v6.host, "::1");
   EXPECT_EQ(v6.port, 8443);
+  auto pg = server::parseCommandLine({"--data", "/d", "--database", "postgresql://kez@db/kez"});
+  EXPECT_EQ(pg.database, "postgresql://kez@db/kez");
+  EXPECT_EQ(server::databaseTarget(pg.database).backend, server::Backend::Postgresql);
+  EXPECT_EQ(server::databaseTarget("/d/kez.db").backend, server::Backend::Sqlite);
   for (const auto& bad : std::vector<std::vector<std::string>>{
+           {"--database", "/tmp/x.db"}, {"--database", "mysql://x"}, {"--database"},
            {"--listen", "host"}, {"--listen", "h:70000"}, {"--listen", "h:12x"}, {"--listen", ":80"}, {"--data"},
            {"--bogus"}}) {
     EXPECT_THROW(server::parseCommandLine(bad), std::invalid_argument) << bad[0];

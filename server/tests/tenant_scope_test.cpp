@@ -1,0 +1,512 @@
+// Tenant scope by construction: the two route kinds, how a bookkeeping
+// request finds its tenant, permissions, the tenant-bound database handle,
+// and a matrix that sends every bookkeeping route as another tenant's user.
+
+#include <gtest/gtest.h>
+
+#include "json_input.h"
+#include "org_store.h"
+#include "support.h"
+
+namespace kez::test {
+namespace {
+
+using server::bookRoute;
+using server::BookContext;
+using server::Mode;
+using server::RefusalForm;
+using server::Reply;
+using server::SampleIds;
+using server::SampleRequest;
+using server::TenantSource;
+using server::Json;
+
+Reply entityOk(Json obj) {
+  Reply reply;
+  reply.body = {{"succeded", true}, {"message", ""}, {"obj", std::move(obj)}};
+  return reply;
+}
+
+// Bookkeeping routes as later areas declare them, one per way of naming the
+// tenant. Each answers with the scope it was given and writes a note in the
+// tenant's name where it writes.
+server::Area probeArea() {
+  server::Area area{"probe", server::Envelope::Entity, {}};
+  auto scopeJson = [](BookContext& book) {
+    return Json{{"tenant", book.scope().tenantId}, {"position", book.scope().positionId}};
+  };
+  auto note = [](BookContext& book, const std::string& text) {
+    static std::atomic<int> counter{0};
+    const std::string key = "probe-" + std::to_string(book.scope().tenantId) + "-" + std::to_string(++counter);
+    // Several named values besides the tenant: the handle binds by name.
+    book.db().once("INSERT INTO server_state (key, value) SELECT :k, :v WHERE :tenant > 0"), soci::use(key, "k"),
+        soci::use(text, "v");
+  };
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = R"(/api/probe/(-?\d+)/note)",
+      .mode = Mode::Write,
+      .tenant = TenantSource::path(1),
+      .permission = "accounting_voucher.read",
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [note, scopeJson](BookContext& book) {
+            const auto text = server::requireString(book.body(), "text");
+            note(book, text);
+            if (text == "refuse") throw server::Refusal(409, "نه");
+            if (text == "crash") throw std::runtime_error("boom");
+            return entityOk(scopeJson(book));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/probe/" + std::to_string(ids.tenantId) + "/note", json{{"text", "x"}}};
+      },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/probe/bybody",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = "accounting_code.read",
+      .refusal = RefusalForm::Status,
+      .handler =
+          [note, scopeJson](BookContext& book) {
+            note(book, "body");
+            return entityOk(scopeJson(book));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/probe/bybody", json{{"tenantID", ids.tenantId}}};
+      },
+  }));
+  // The fiscal year names the tenant; the handler reads it by (tenant, id).
+  area.routes.push_back(bookRoute({
+      .method = "GET",
+      .pattern = R"(/api/probe/year/([^/]*))",
+      .mode = Mode::Read,
+      .tenant = TenantSource::ownerInPath(server::kFiscalYearOwner, 1),
+      .permission = "accounting_fiscal_year.read",
+      .refusal = RefusalForm::Status,
+      .handler =
+          [scopeJson](BookContext& book) {
+            const long long id = std::stoll(book.pathPart(1));
+            std::string name;
+            book.db().once("SELECT name FROM accounting_fiscal_years WHERE tenant_id = :tenant AND fiscal_year_id = :id"),
+                soci::into(name), soci::use(id, "id");
+            if (!book.db().gotData()) throw server::Refusal(404, "x");
+            auto obj = scopeJson(book);
+            obj["name"] = name;
+            return entityOk(obj);
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/probe/year/" + std::to_string(ids.fiscalYearId), nullptr};
+      },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/probe/yearbody",
+      .mode = Mode::Write,
+      .tenant = TenantSource::ownerInBody(server::kFiscalYearOwner, "fiscalYearID"),
+      .permission = "accounting_fiscal_year.read",
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [note, scopeJson](BookContext& book) {
+            note(book, "year");
+            return entityOk(scopeJson(book));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/probe/yearbody", json{{"fiscalYearID", ids.fiscalYearId}}};
+      },
+  }));
+  // Names no tenant: the header, else the caller's only tenant.
+  area.routes.push_back(bookRoute({
+      .method = "GET",
+      .pattern = "/api/probe/unnamed",
+      .mode = Mode::Read,
+      .tenant = TenantSource::unnamed(),
+      .permission = "dashboard.show",
+      .refusal = RefusalForm::Status,
+      .handler = [scopeJson](BookContext& book) { return entityOk(scopeJson(book)); },
+      .sample = [](const SampleIds&) { return SampleRequest{"/api/probe/unnamed", nullptr}; },
+  }));
+  // A read-only route that tries to write anyway.
+  area.routes.push_back(bookRoute({
+      .method = "GET",
+      .pattern = R"(/api/probe/(\d+)/sneakywrite)",
+      .mode = Mode::Read,
+      .tenant = TenantSource::path(1),
+      .permission = "dashboard.show",
+      .refusal = RefusalForm::Status,
+      .handler =
+          [note](BookContext& book) {
+            note(book, "read-only?");
+            return entityOk(nullptr);
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/probe/" + std::to_string(ids.tenantId) + "/sneakywrite", nullptr};
+      },
+  }));
+  // Statements a handler must not run.
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = R"(/api/probe/(\d+)/misuse)",
+      .mode = Mode::Write,
+      .tenant = TenantSource::path(1),
+      .permission = "dashboard.show",
+      .refusal = RefusalForm::Status,
+      .handler =
+          [](BookContext& book) {
+            const auto what = server::requireString(book.body(), "sql");
+            long long n = 0;
+            book.db().once(what), soci::into(n);
+            return entityOk(Json{{"tenant", book.scope().tenantId}, {"count", n}});
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/probe/" + std::to_string(ids.tenantId) + "/misuse",
+                             json{{"sql", "SELECT COUNT(*) FROM accounting_fiscal_years WHERE tenant_id = :tenant"}}};
+      },
+  }));
+  return area;
+}
+
+struct Company {
+  TestServer::Account account;
+  long long fiscalYearId = 0;
+};
+
+Company company(TestServer& server, const std::string& name) {
+  Company c{server.registerAccount(name, "pw"), 0};
+  soci::session sql(server.database().pool());
+  c.fiscalYearId = server::createFiscalYear(sql, c.account.tenantId, "سال " + name, "2024-03-20T00:00:00.000",
+                                            "2025-03-20T23:59:59.000");
+  return c;
+}
+
+int probeNotes(TestServer& server) {
+  soci::session sql(server.database().pool());
+  int n = 0;
+  sql << "SELECT COUNT(*) FROM server_state WHERE key LIKE 'probe-%'", soci::into(n);
+  return n;
+}
+
+// A refusal as the route declares it: 200 with `succeded` false, or a 4xx,
+// with a message either way.
+void expectRefused(const Response& r, const server::Route& route, const std::string& what) {
+  ASSERT_TRUE(r.body.is_object()) << what << ": " << r.text;
+  EXPECT_EQ(r.body["succeded"], false) << what;
+  EXPECT_TRUE(r.body["obj"].is_null()) << what;
+  EXPECT_FALSE(r.body.value("message", std::string()).empty()) << what;
+  if (route.refusal == RefusalForm::Envelope) {
+    EXPECT_EQ(r.status, 200) << what;
+  } else {
+    EXPECT_TRUE(r.status == 403 || r.status == 404) << what << ": " << r.status;
+  }
+}
+
+std::vector<server::Route> bookkeepingRoutes(const std::vector<server::Area>& areas) {
+  std::vector<server::Route> out;
+  for (const auto& area : areas) {
+    for (const auto& route : area.routes) {
+      if (route.kind == server::RouteKind::Bookkeeping) out.push_back(route);
+    }
+  }
+  return out;
+}
+
+TEST(Routes, EveryRouteOfTheServerIsOneOfTheTwoKindsAndComplete) {
+  auto areas = server::standardAreas();
+  EXPECT_NO_THROW(server::validateAreas(areas));
+  for (const auto& area : areas) {
+    for (const auto& route : area.routes) {
+      EXPECT_NE(route.kind, server::RouteKind::Unset) << route.pattern;
+      // The cross-tenant matrix needs a sample of every bookkeeping route.
+      if (route.kind == server::RouteKind::Bookkeeping) {
+        EXPECT_TRUE(route.sample) << route.pattern;
+      }
+    }
+  }
+  // The docs' refusal table names every route.
+  const auto docs = slurp(std::filesystem::path(KEZ_SOURCE_DIR) / "docs/api.md");
+  for (const auto& area : areas) {
+    for (const auto& route : area.routes) {
+      auto shown = route.pattern.substr(0, route.pattern.find('('));
+      EXPECT_NE(docs.find("| `" + route.method + " " + shown), std::string::npos)
+          << route.method << " " << shown << " missing from the refusal table of docs/api.md";
+    }
+  }
+}
+
+TEST(Routes, TheServerRefusesToStartWithARouteOfNoKindOrAnIncompleteOne) {
+  struct Case {
+    const char* what;
+    std::function<void(server::Route&)> spoil;
+    bool bookkeeping;
+  };
+  auto good = [] {
+    return bookRoute({.method = "GET", .pattern = R"(/api/x/(\d+))", .mode = Mode::Read,
+                      .tenant = TenantSource::path(1), .permission = "dashboard.show",
+                      .handler = [](BookContext&) { return Reply{}; }});
+  };
+  const std::vector<Case> cases = {
+      {"a route of no kind", [](server::Route& r) { r.kind = server::RouteKind::Unset; }, true},
+      {"no permission", [](server::Route& r) { r.permission.clear(); }, true},
+      {"a path part the pattern lacks", [](server::Route& r) { r.tenant = TenantSource::path(2); }, true},
+      {"a body key on GET", [](server::Route& r) { r.tenant = TenantSource::body("tenantID"); }, true},
+      {"a bookkeeping route under /api/auth/", [](server::Route& r) { r.pattern = "/api/auth/x/(\\d+)"; }, true},
+      {"an auth route outside /api/auth/", [](server::Route& r) { r.pattern = "/api/x"; }, false},
+      {"an auth route with a bookkeeping handler",
+       [](server::Route& r) { r.bookHandler = [](BookContext&) { return Reply{}; }; }, false},
+      {"a method other than GET and POST", [](server::Route& r) { r.method = "DELETE"; }, true},
+  };
+  {
+    std::vector<server::Area> areas = {{"x", server::Envelope::Entity, {good()}}};
+    EXPECT_NO_THROW(server::validateAreas(areas));
+  }
+  for (const auto& c : cases) {
+    std::vector<server::Area> areas;
+    if (c.bookkeeping) {
+      areas.push_back({"x", server::Envelope::Entity, {good()}});
+    } else {
+      areas.push_back({"auth", server::Envelope::Auth,
+                       {server::authRoute("GET", "/api/auth/y", server::Access::Bearer, Mode::Read,
+                                          [](server::RequestContext&) { return Reply{}; })}});
+    }
+    c.spoil(areas[0].routes[0]);
+    EXPECT_THROW(server::validateAreas(areas), std::logic_error) << c.what;
+    // The server itself will not start with it.
+    EXPECT_THROW(TestServer{areas}, std::logic_error) << c.what;
+  }
+}
+
+TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing) {
+  auto extra = std::vector<server::Area>{probeArea()};
+  TestServer server(extra);
+  auto http = server.client();
+  const auto alice = company(server, "alice");
+  const auto bob = company(server, "bob");
+  const SampleIds bobIds{bob.account.tenantId, bob.fiscalYearId};
+  const SampleIds aliceIds{alice.account.tenantId, alice.fiscalYearId};
+  auto routes = bookkeepingRoutes(server::standardAreas());
+  for (const auto& r : bookkeepingRoutes(extra)) routes.push_back(r);
+  ASSERT_FALSE(routes.empty());
+
+  for (const auto& route : routes) {
+    const auto sample = route.sample(bobIds);
+    const std::string what = route.method + " " + sample.path;
+    const auto before = probeNotes(server);
+    // Bob's objects as Alice: without a header, with her own tenant in the
+    // header, and with Bob's tenant in the header.
+    for (const auto& headers : std::vector<httplib::Headers>{
+             {}, {{"X-Tenant-ID", std::to_string(aliceIds.tenantId)}}, {{"X-Tenant-ID", std::to_string(bobIds.tenantId)}}}) {
+      if (route.tenant.kind == TenantSource::Kind::Unnamed && headers.empty()) continue;  // her own, rightly
+      if (route.tenant.kind == TenantSource::Kind::Unnamed &&
+          headers.begin()->second == std::to_string(aliceIds.tenantId)) {
+        continue;
+      }
+      auto reply = http.request(route.method, sample.path, sample.body, alice.account.accessToken, headers);
+      expectRefused(reply, route, what + (headers.empty() ? "" : " X-Tenant-ID " + headers.begin()->second));
+      EXPECT_EQ(reply.text.find(std::to_string(bobIds.tenantId) + ","), std::string::npos) << what;
+    }
+    EXPECT_EQ(probeNotes(server), before) << what << " wrote for another tenant";
+    // Bob himself is not refused by the scope.
+    auto own = http.request(route.method, sample.path, sample.body, bob.account.accessToken, {});
+    if (route.pattern.find("sneakywrite") == std::string::npos) {
+      EXPECT_EQ(own.status, 200) << what << ": " << own.text;
+      EXPECT_EQ(own.body["succeded"], true) << what << ": " << own.text;
+      EXPECT_EQ(own.body["obj"]["tenant"], bobIds.tenantId) << what;
+    }
+  }
+}
+
+TEST(TenantScope, WhereTheTenantComesFromAndWhenItIsRefused) {
+  auto extra = std::vector<server::Area>{probeArea()};
+  TestServer server(extra);
+  auto http = server.client();
+  const auto alice = company(server, "alice");
+  const auto bob = company(server, "bob");
+  const auto aliceTenant = std::to_string(alice.account.tenantId);
+  const auto bobTenant = std::to_string(bob.account.tenantId);
+  const auto& token = alice.account.accessToken;
+
+  struct Case {
+    const char* what;
+    std::string method, path;
+    json body;
+    httplib::Headers headers;
+    int status;
+    bool succeded;
+  };
+  const std::string year = "/api/probe/year/";
+  const std::vector<Case> cases = {
+      {"own tenant in the path", "POST", "/api/probe/" + aliceTenant + "/note", {{"text", "a"}}, {}, 200, true},
+      {"own tenant and the same header", "POST", "/api/probe/" + aliceTenant + "/note", {{"text", "a"}},
+       {{"X-Tenant-ID", aliceTenant}}, 200, true},
+      {"header differs from the path (envelope route)", "POST", "/api/probe/" + aliceTenant + "/note",
+       {{"text", "a"}}, {{"X-Tenant-ID", bobTenant}}, 200, false},
+      {"header differs from the body", "POST", "/api/probe/bybody", {{"tenantID", alice.account.tenantId}},
+       {{"X-Tenant-ID", bobTenant}}, 403, false},
+      {"a header that is not a number", "POST", "/api/probe/bybody", {{"tenantID", alice.account.tenantId}},
+       {{"X-Tenant-ID", "1 OR 1=1"}}, 400, false},
+      {"unknown tenant in the path", "POST", "/api/probe/999999/note", {{"text", "a"}}, {}, 200, false},
+      {"body without its tenant key", "POST", "/api/probe/bybody", json::object(), {}, 400, false},
+      {"tenant key of the wrong type", "POST", "/api/probe/bybody", {{"tenantID", aliceTenant}}, {}, 400, false},
+      {"own fiscal year", "GET", year + std::to_string(alice.fiscalYearId), nullptr, {}, 200, true},
+      {"missing fiscal year", "GET", year + "999999", nullptr, {}, 404, false},
+      {"another tenant's fiscal year", "GET", year + std::to_string(bob.fiscalYearId), nullptr, {}, 404, false},
+      {"fiscal year id not a number", "GET", year + "x", nullptr, {}, 400, false},
+      {"own fiscal year, header of another tenant", "GET", year + std::to_string(alice.fiscalYearId), nullptr,
+       {{"X-Tenant-ID", bobTenant}}, 403, false},
+      {"own fiscal year, body names another tenant", "POST", "/api/probe/yearbody",
+       {{"fiscalYearID", alice.fiscalYearId}, {"tenantID", bob.account.tenantId}}, {}, 200, false},
+      {"own fiscal year, body names its tenant", "POST", "/api/probe/yearbody",
+       {{"fiscalYearID", alice.fiscalYearId}, {"tenantID", alice.account.tenantId}}, {}, 200, true},
+      {"unnamed: the only tenant", "GET", "/api/probe/unnamed", nullptr, {}, 200, true},
+      {"unnamed: the header", "GET", "/api/probe/unnamed", nullptr, {{"X-Tenant-ID", aliceTenant}}, 200, true},
+      {"unnamed: another tenant in the header", "GET", "/api/probe/unnamed", nullptr, {{"X-Tenant-ID", bobTenant}},
+       403, false},
+  };
+  for (const auto& c : cases) {
+    auto r = http.request(c.method, c.path, c.body, token, c.headers);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.text;
+    EXPECT_EQ(r.body["succeded"], c.succeded) << c.what << ": " << r.text;
+    EXPECT_FALSE(r.body["message"].is_null()) << c.what;
+    if (c.succeded) {
+      EXPECT_EQ(r.body["obj"]["tenant"], alice.account.tenantId) << c.what;
+    } else {
+      EXPECT_FALSE(r.body["message"].get<std::string>().empty()) << c.what;
+    }
+  }
+  EXPECT_EQ(http.request("GET", "/api/probe/unnamed", nullptr, "", {}).status, 401);
+}
+
+TEST(TenantScope, OnlyActivePositionsCountAndPermissionsArePerRoute) {
+  auto extra = std::vector<server::Area>{probeArea()};
+  TestServer server(extra);
+  auto http = server.client();
+  const auto alice = company(server, "alice");
+  const auto path = "/api/probe/" + std::to_string(alice.account.tenantId) + "/note";
+  const auto& token = alice.account.accessToken;
+  auto exec = [&](const std::string& text) {
+    soci::session sql(server.database().pool());
+    sql << text;
+  };
+  auto noteStatus = [&] { return http.request("POST", path, json{{"text", "a"}}, token, {}); };
+  ASSERT_EQ(noteStatus().body["succeded"], true);
+
+  // Without the route's permission: refused, other routes still served.
+  exec("DELETE FROM permission_level_names WHERE name_id IN "
+       "(SELECT iden_code FROM permission_names WHERE perm_name = 'accounting_voucher.read')");
+  auto denied = noteStatus();
+  EXPECT_EQ(denied.status, 200);
+  EXPECT_EQ(denied.body["succeded"], false);
+  EXPECT_EQ(http.request("GET", "/api/probe/unnamed", nullptr, token, {}).status, 200);
+
+  // An ended chart point or an inactive personnel record holds no position.
+  exec("UPDATE org_chart_points SET end_date = '2000-01-01T00:00:00.000'");
+  EXPECT_EQ(http.request("GET", "/api/probe/unnamed", nullptr, token, {}).status, 400);
+  EXPECT_EQ(http.request("GET", "/api/probe/unnamed", nullptr, token,
+                         {{"X-Tenant-ID", std::to_string(alice.account.tenantId)}}).status, 403);
+  exec("UPDATE org_chart_points SET end_date = NULL");
+  EXPECT_EQ(http.request("GET", "/api/probe/unnamed", nullptr, token, {}).status, 200);
+  exec("UPDATE personnel SET is_active = 0");
+  EXPECT_EQ(http.request("GET", "/api/probe/unnamed", nullptr, token,
+                         {{"X-Tenant-ID", std::to_string(alice.account.tenantId)}}).status, 403);
+  EXPECT_EQ(http.request("GET", "/api/probe/year/" + std::to_string(alice.fiscalYearId), nullptr, token, {}).status,
+            404);
+}
+
+TEST(TenantScope, HandlersRunInTheirTransactionOnlyAndReadRoutesCannotWrite) {
+  auto extra = std::vector<server::Area>{probeArea()};
+  TestServer server(extra);
+  auto http = server.client();
+  const auto alice = company(server, "alice");
+  const auto tenant = std::to_string(alice.account.tenantId);
+  const auto& token = alice.account.accessToken;
+
+  // A refusal or a failure after a write leaves nothing behind.
+  auto refused = http.request("POST", "/api/probe/" + tenant + "/note", json{{"text", "refuse"}}, token, {});
+  EXPECT_EQ(refused.status, 200);
+  EXPECT_EQ(refused.body["succeded"], false);
+  EXPECT_EQ(refused.body["message"], "نه");
+  auto crashed = http.request("POST", "/api/probe/" + tenant + "/note", json{{"text", "crash"}}, token, {});
+  EXPECT_EQ(crashed.status, 500);
+  EXPECT_EQ(crashed.text.find("boom"), std::string::npos);
+  auto sneaky = http.request("GET", "/api/probe/" + tenant + "/sneakywrite", nullptr, token, {});
+  EXPECT_EQ(sneaky.status, 500) << sneaky.text;
+  EXPECT_EQ(probeNotes(server), 0);
+  // The connection that refused the write serves writes again afterwards.
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(http.request("POST", "/api/probe/" + tenant + "/note", json{{"text", "x"}}, token, {}).status, 200);
+  }
+  EXPECT_EQ(probeNotes(server), 8);
+
+  const std::vector<std::string> forbidden = {
+      "COMMIT",
+      "ROLLBACK",
+      "  begin",
+      "PRAGMA query_only = 0",
+      "SAVEPOINT s",
+      "SET TRANSACTION READ WRITE",
+      "SELECT COUNT(*) FROM accounting_fiscal_years",  // no :tenant
+      "SELECT COUNT(*) FROM accounting_fiscal_years WHERE tenant_id = :tenants",
+      "SELECT 1 WHERE :tenant > 0; DELETE FROM users",
+  };
+  for (const auto& text : forbidden) {
+    auto r = http.request("POST", "/api/probe/" + tenant + "/misuse", json{{"sql", text}}, token, {});
+    EXPECT_EQ(r.status, 500) << text << ": " << r.text;
+  }
+  int users = 0;
+  {
+    soci::session sql(server.database().pool());
+    sql << "SELECT COUNT(*) FROM users", soci::into(users);
+  }
+  EXPECT_EQ(users, 1);
+}
+
+TEST(TenantSchema, EveryTenantTableHasTheTenantKey) {
+  TestServer server;
+  soci::session sql(server.database().pool());
+  // Tables that carry tenant_id; persons is the one shared table (a person
+  // who signed up has no tenant yet).
+  std::vector<std::string> tables;
+  std::string name;
+  if (onPostgresql()) {
+    soci::statement st = (sql.prepare << "SELECT table_name FROM information_schema.columns "
+                                         "WHERE column_name = 'tenant_id' AND table_schema = 'public' "
+                                         "AND table_name NOT IN ('persons', 'tenants') ORDER BY table_name",
+                          soci::into(name));
+    st.execute();
+    while (st.fetch()) tables.push_back(name);
+  } else {
+    soci::statement st = (sql.prepare << "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) c "
+                                         "WHERE m.type = 'table' AND c.name = 'tenant_id' "
+                                         "AND m.name NOT IN ('persons', 'tenants') ORDER BY m.name",
+                          soci::into(name));
+    st.execute();
+    while (st.fetch()) tables.push_back(name);
+  }
+  ASSERT_GE(tables.size(), 5u);
+  for (const auto& table : tables) {
+    // A row without a tenant is refused.
+    bool refused = false;
+    try {
+      sql << "INSERT INTO " + table + " (tenant_id) VALUES (NULL)";
+    } catch (const soci::soci_error&) {
+      refused = true;
+    }
+    EXPECT_TRUE(refused) << table << " takes a row without tenant_id";
+    // Unique on (tenant_id, id).
+    int keys = 0;
+    if (onPostgresql()) {
+      sql << "SELECT COUNT(*) FROM pg_indexes WHERE tablename = :t AND indexdef LIKE 'CREATE UNIQUE INDEX%(tenant_id, %'",
+          soci::into(keys), soci::use(table);
+    } else {
+      sql << "SELECT COUNT(*) FROM pragma_index_list(:t) l, pragma_index_info(l.name) i "
+             "WHERE l.\"unique\" = 1 AND i.seqno = 0 AND i.name = 'tenant_id' "
+             "AND (SELECT COUNT(*) FROM pragma_index_info(l.name)) = 2",
+          soci::into(keys), soci::use(table);
+    }
+    EXPECT_EQ(keys, 1) << table << " is not unique on (tenant_id, id)";
+  }
+}
+
+}  // namespace
+}  // namespace kez::test

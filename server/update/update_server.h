@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kez::update_server {
+
+// One release: a folder holding release.json and kez.zip.
+struct Release {
+  std::string version;  // dotted, as the updater compares it
+  std::string sha256;   // lower-case hexadecimal
+  std::string notes;
+  std::string uploadDate;
+  std::string releaseDate;
+  bool mandatory = false;
+  std::filesystem::path package;
+};
+
+// Reads every subfolder of `dir` that holds a valid release.json and kez.zip;
+// others are skipped (a release being copied in is not offered half written).
+std::vector<Release> scanReleases(const std::filesystem::path& dir);
+
+// The newest of the releases by version number; empty when there is none.
+std::optional<Release> newestRelease(const std::vector<Release>& releases);
+
+// The check reply: each key once, "/" not escaped, `mandatory` last.
+std::string checkReply(const Release& release, const std::string& baseUrl);
+
+// SHA-256 of the certificate's SubjectPublicKeyInfo (DER), lower-case hex: the
+// updater's pin.
+std::string publicKeyPin(const std::filesystem::path& certificatePem);
+
+struct Options {
+  std::filesystem::path releasesDir;
+  std::filesystem::path dataDir;
+  std::string host = "127.0.0.1";
+  int port = 7294;
+  // The address written into package URLs; the listening address when empty.
+  std::string publicBase;
+  // Bytes per second for each package download; 0 = unlimited. For trying the
+  // updater's progress on a fast local link.
+  std::uint64_t rateLimit = 0;
+};
+
+// Throws std::invalid_argument with a message for the user.
+Options parseOptions(const std::vector<std::string>& args);
+std::string usageText();
+
+class UpdateServer {
+ public:
+  // Creates the key and certificate in the data folder on first use.
+  explicit UpdateServer(Options options);
+  ~UpdateServer();
+  const std::string& pin() const;
+  // Binds; returns the port (the free one chosen for port 0).
+  int bind();
+  // Serves until stop().
+  bool run();
+  void stop();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kez::update_server
