@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "areas.h"
+#include "book_store.h"
 #include "crypto.h"
 #include "demo.h"
 #include "tls_setup.h"
@@ -32,6 +33,7 @@ Application::Application(const CliOptions& options, std::ostream& out, LogSink l
   }
   database_ = std::make_unique<Database>(target, settings_);
   purgeExpired(*database_, settings_);
+  fillSearchColumns(*database_);
   if (options.demo) {
     const auto demo = prepareDemo(*database_, settings_);
     out << "user: " << demo.user << std::endl;

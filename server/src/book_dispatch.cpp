@@ -31,7 +31,9 @@ Route bookRoute(BookRouteSpec spec) {
   route.mode = spec.mode;
   route.tenant = std::move(spec.tenant);
   route.permission = std::move(spec.permission);
+  route.alsoPermitted = std::move(spec.alsoPermitted);
   route.refusal = spec.refusal;
+  route.refusalExtras = std::move(spec.refusalExtras);
   route.bookHandler = std::move(spec.handler);
   route.sample = std::move(spec.sample);
   return route;
@@ -54,6 +56,10 @@ void validateAreas(const std::vector<Area>& areas) {
           if (authPath || area.envelope != Envelope::Entity) fail("a bookkeeping route must not be under /api/auth/");
           if (!route.bookHandler || route.authHandler) fail("a bookkeeping route needs exactly a bookkeeping handler");
           if (!std::regex_match(route.permission, permissionName)) fail("a bookkeeping route names its permission");
+          for (const auto& also : route.alsoPermitted) {
+            if (!std::regex_match(also, permissionName)) fail("a further permission is not a permission name");
+          }
+          if (!route.refusalExtras.is_null() && !route.refusalExtras.is_object()) fail("refusal extras must be an object");
           const auto& t = route.tenant;
           const bool inPath = t.kind == TenantSource::Kind::PathPart || t.kind == TenantSource::Kind::OwnerInPath;
           const bool inBody = t.kind == TenantSource::Kind::BodyKey || t.kind == TenantSource::Kind::OwnerInBody;
@@ -63,6 +69,7 @@ void validateAreas(const std::vector<Area>& areas) {
           }
           if (inBody && (t.bodyKey.empty() || route.method != "POST")) fail("the tenant's body key needs a POST body");
           if (ownerKind != t.owner.has_value()) fail("an owner source names its owner kind, and only it");
+          if (t.kind == TenantSource::Kind::QueryParam && t.bodyKey.empty()) fail("the tenant's query parameter has no name");
           break;
         }
         default:
@@ -116,7 +123,14 @@ soci::details::prepare_temp_type TenantDb::prepare(const std::string& text) {
   return (sql_.prepare << text, soci::use(tenantId_, "tenant"));
 }
 
-namespace {
+soci::statement TenantDb::statement(const std::string& text) {
+  check(text);
+  soci::statement st(sql_);
+  st.exchange(soci::use(tenantId_, "tenant"));
+  st.alloc();
+  st.prepare(text);
+  return st;
+}
 
 long long parseId(const std::string& text) {
   long long value = 0;
@@ -131,6 +145,19 @@ long long parseId(const std::string& text) {
   }
   return value;
 }
+
+long long pathId(const BookContext& book, std::size_t index) { return parseId(book.pathPart(index)); }
+
+Reply entityReply(Json obj, bool succeded) {
+  Reply reply;
+  reply.body = Json::object();
+  reply.body["succeded"] = succeded;
+  reply.body["message"] = "";
+  reply.body["obj"] = std::move(obj);
+  return reply;
+}
+
+namespace {
 
 std::optional<long long> headerTenant(const RequestContext& ctx) {
   if (!ctx.request().has_header("X-Tenant-ID")) return std::nullopt;
@@ -183,6 +210,12 @@ Scope resolveScope(RequestContext& ctx, const Route& route) {
       fromObject = true;
       break;
     }
+    case TenantSource::Kind::QueryParam:
+      if (ctx.request().has_param(source.bodyKey.c_str())) {
+        tenant = parseId(ctx.request().get_param_value(source.bodyKey.c_str()));
+        break;
+      }
+      [[fallthrough]];
     case TenantSource::Kind::Unnamed:
       if (header) {
         tenant = header;
@@ -211,7 +244,9 @@ Scope resolveScope(RequestContext& ctx, const Route& route) {
   if (positions.empty()) throw Refusal(403, msg::kTenantForbidden);
   scope.positionId = positions.front();
   scope.permissions = permissionNames(sql, positions);
-  if (!scope.may(route.permission)) throw Refusal(403, msg::kPermissionDenied);
+  bool permitted = scope.may(route.permission);
+  for (const auto& also : route.alsoPermitted) permitted = permitted || scope.may(also);
+  if (!permitted) throw Refusal(403, msg::kPermissionDenied);
   return scope;
 }
 

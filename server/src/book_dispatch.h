@@ -11,4 +11,11 @@ namespace kez::server {
 // or a route permission the caller's positions there do not grant.
 Scope resolveScope(RequestContext& ctx, const Route& route);
 
+// A decimal id of the path or a header; a 400 refusal otherwise.
+long long parseId(const std::string& text);
+// The path part `index` of a bookkeeping request read as an id.
+long long pathId(const BookContext& book, std::size_t index);
+// {succeded, message: "", obj}.
+Reply entityReply(Json obj, bool succeded = true);
+
 }  // namespace kez::server

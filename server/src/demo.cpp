@@ -1,10 +1,7 @@
 #include "demo.h"
 
-#include <cstdio>
-#include <ctime>
-
+#include "book_store.h"
 #include "crypto.h"
-#include "jalali.h"
 #include "org_store.h"
 
 namespace kez::server {
@@ -16,12 +13,41 @@ constexpr const char* kCompanyTitle = "شرکت نمونه";
 constexpr const char* kOwnerName = "مدیر نمونه";
 constexpr const char* kUserFirstName = "کاربر";
 constexpr const char* kUserLastName = "نمونه";
-constexpr const char* kFiscalYearPrefix = "سال مالی ";
+const std::string kGroupsKey = "demo_groups";
 
-std::string isoDate(const CivilDate& date, const char* time) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%s", date.year, date.month, date.day, time);
-  return text;
+// One group of each entity type, so that every form and filter has rows.
+struct DemoGroup {
+  long long entityType;
+  const char* name;
+  const char* description;
+};
+const DemoGroup kDemoGroups[] = {
+    {11, "دارایی های جاری", "صندوق، بانک، حساب‌های دریافتنی و موجودی کالا"},
+    {12, "دارایی های غیر جاری", "زمین، ساختمان، اثاثه و وسایل نقلیه"},
+    {13, "استهلاک انباشته", "استهلاک انباشته دارایی‌های ثابت"},
+    {15, "بدهی های جاری", "حساب‌های پرداختنی و پیش‌دریافت‌ها"},
+    {16, "بدهی های غیر جاری", "وام‌های بلندمدت"},
+    {17, "حقوق صاحبان سهام", "سرمایه و سود انباشته"},
+    {21, "حساب‌های انتظامی", "تضمین‌ها و اسناد امانی"},
+    {22, "طرف حساب‌های انتظامی", "طرف تضمین‌ها و اسناد امانی"},
+    {31, "درآمدها", "فروش کالا و خدمات"},
+    {32, "هزینه‌ها", "هزینه‌های اداری، حقوق و دستمزد"},
+};
+
+// Once per data folder, also for a demo made before groups existed.
+void ensureDemoGroups(soci::session& sql, long long userId) {
+  std::string done;
+  sql << "SELECT value FROM server_state WHERE key = :k", soci::into(done), soci::use(kGroupsKey);
+  if (sql.got_data()) return;
+  long long tenantId = 0;
+  sql << "SELECT p.tenant_id FROM users u JOIN persons p ON p.code = u.person_code WHERE u.user_id = :u",
+      soci::into(tenantId), soci::use(userId);
+  TenantDb db(sql, tenantId);
+  for (const auto& group : kDemoGroups) {
+    insertAccountGroup(db, {0, group.name, group.entityType, group.description});
+  }
+  const std::string yes = "1";
+  sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kGroupsKey), soci::use(yes);
 }
 
 long long createDemo(soci::session& sql, const Settings& settings) {
@@ -51,12 +77,8 @@ long long createDemo(soci::session& sql, const Settings& settings) {
   tenant.name = kOwnerName;
   const auto created = createTenant(sql, personCode, false, tenant, now);
 
-  const std::time_t t = static_cast<std::time_t>(settings.now());
-  std::tm local{};
-  localtime_r(&t, &local);
-  const int jy = jalaliYearOf({local.tm_year + 1900, local.tm_mon + 1, local.tm_mday});
-  createFiscalYear(sql, created.tenantId, kFiscalYearPrefix + std::to_string(jy),
-                   isoDate(nowruz(jy), "00:00:00.000"), isoDate(dayBefore(nowruz(jy + 1)), "23:59:59.000"));
+  const auto year = jalaliYearTemplate(settings.now());
+  createFiscalYear(sql, created.tenantId, year.name, *year.start, *year.end);
 
   const auto value = std::to_string(userId);
   sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kStateKey), soci::use(value);
@@ -75,6 +97,7 @@ DemoCredentials prepareDemo(Database& database, const Settings& settings) {
   std::string value;
   sql << "SELECT value FROM server_state WHERE key = :k", soci::into(value), soci::use(kStateKey);
   const long long userId = sql.got_data() ? std::stoll(value) : createDemo(sql, settings);
+  ensureDemoGroups(sql, userId);
   sql << "UPDATE users SET password_hash = :h WHERE user_id = :u", soci::use(hash), soci::use(userId);
   sql << "DELETE FROM sessions WHERE user_id = :u", soci::use(userId);
   sql << "SELECT username FROM users WHERE user_id = :u", soci::into(credentials.user), soci::use(userId);

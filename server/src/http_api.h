@@ -135,6 +135,10 @@ class TenantDb {
   soci::details::once_temp_type once(const std::string& text);
   // A statement to execute and fetch from.
   soci::details::prepare_temp_type prepare(const std::string& text);
+  // A prepared statement that takes a varying number of further values: add
+  // them with exchange(soci::use(value, "name")) and the results with
+  // exchange(soci::into(...)), then define_and_bind() and execute(true).
+  soci::statement statement(const std::string& text);
   // Whether the last once() returned a row.
   bool gotData() const { return sql_.got_data(); }
 
@@ -153,6 +157,12 @@ class BookContext {
   TenantDb& db() { return db_; }
   const nlohmann::json& body() { return ctx_.body(); }
   std::string pathPart(std::size_t index) const { return ctx_.pathPart(index); }
+  // A query parameter (its first value), if the request has it.
+  std::optional<std::string> param(const std::string& name) const {
+    const auto& request = ctx_.request();
+    if (!request.has_param(name.c_str())) return std::nullopt;
+    return request.get_param_value(name.c_str());
+  }
   std::int64_t now() const { return ctx_.now(); }
   const Settings& settings() const { return ctx_.settings(); }
 
@@ -190,10 +200,10 @@ inline constexpr OwnerKind kFiscalYearOwner{"fiscal year", "accounting_fiscal_ye
 
 // Where a bookkeeping request's tenant comes from.
 struct TenantSource {
-  enum class Kind { Unnamed, PathPart, BodyKey, OwnerInPath, OwnerInBody };
+  enum class Kind { Unnamed, PathPart, BodyKey, OwnerInPath, OwnerInBody, QueryParam };
   Kind kind = Kind::Unnamed;
   std::size_t pathIndex = 0;
-  std::string bodyKey;
+  std::string bodyKey;  // or the query parameter's name
   std::optional<OwnerKind> owner;
 
   // The request names no tenant: the X-Tenant-ID header, else the caller's only tenant.
@@ -206,6 +216,8 @@ struct TenantSource {
   static TenantSource ownerInBody(OwnerKind owner, std::string key) {
     return {Kind::OwnerInBody, 0, std::move(key), owner};
   }
+  // A query parameter names the tenant; without it, as unnamed.
+  static TenantSource query(std::string key) { return {Kind::QueryParam, 0, std::move(key), {}}; }
 };
 
 // A request of a route for the cross-tenant tests: given another tenant's
@@ -213,6 +225,7 @@ struct TenantSource {
 struct SampleIds {
   long long tenantId = 0;
   long long fiscalYearId = 0;
+  long long accountGroupCode = 0;
 };
 struct SampleRequest {
   std::string path;
@@ -230,7 +243,12 @@ struct Route {
   // Bookkeeping routes.
   TenantSource tenant;
   std::string permission;
+  // Further permission names any one of which serves as well.
+  std::vector<std::string> alsoPermitted;
   RefusalForm refusal = RefusalForm::Status;
+  // Keys added to this route's refusal body, for a client that decodes its
+  // reply whole (a search reply).
+  Json refusalExtras;
   BookHandler bookHandler;
   std::function<SampleRequest(const SampleIds&)> sample;
 };
@@ -243,7 +261,9 @@ struct BookRouteSpec {
   Mode mode = Mode::Read;
   TenantSource tenant;
   std::string permission;
+  std::vector<std::string> alsoPermitted;
   RefusalForm refusal = RefusalForm::Status;
+  Json refusalExtras;
   BookHandler handler;
   std::function<SampleRequest(const SampleIds&)> sample;
 };

@@ -21,7 +21,7 @@
 
 namespace kez::server {
 
-std::vector<Area> standardAreas() { return {authArea()}; }
+std::vector<Area> standardAreas() { return {authArea(), accountGroupArea(), fiscalYearArea(), searchArea()}; }
 
 Json refusalBody(Envelope envelope, const std::string& message) {
   Json body;
@@ -362,6 +362,9 @@ struct HttpServer::Impl {
           status = 200;
         }
         reply = {status, refusalBody(envelope, refusal.what())};
+        if (route.kind == RouteKind::Bookkeeping && route.refusalExtras.is_object()) {
+          for (const auto& [key, value] : route.refusalExtras.items()) reply.body[key] = value;
+        }
       } catch (const soci::soci_error& e) {
         if (database.isBusy(e)) {
           if (attempt < attempts) continue;

@@ -46,6 +46,12 @@ long long requireInt(const nlohmann::json& object, const char* key) {
   badField(key);
 }
 
+std::string optionalString(const nlohmann::json& object, const char* key, std::size_t maxLength) {
+  const auto* value = find(object, key);
+  if (!value || value->is_null()) return {};
+  return requireString(object, key, maxLength);
+}
+
 bool requireBool(const nlohmann::json& object, const char* key) {
   const auto* value = find(object, key);
   if (!value || !value->is_boolean()) badField(key);

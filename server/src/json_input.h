@@ -11,6 +11,8 @@ namespace kez::server {
 nlohmann::json parseObject(const std::string& text);
 std::string requireString(const nlohmann::json& object, const char* key, std::size_t maxLength = 1000);
 long long requireInt(const nlohmann::json& object, const char* key);
+// A text that may be missing or null (read as "").
+std::string optionalString(const nlohmann::json& object, const char* key, std::size_t maxLength = 1000);
 bool requireBool(const nlohmann::json& object, const char* key);
 // Removes blanks at both ends (ASCII white space).
 std::string trimmed(const std::string& text);

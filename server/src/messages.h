@@ -37,4 +37,19 @@ inline constexpr const char* kTooManyFailures =
     "تعداد تلاش‌های ناموفق برای ورود زیاد بوده است؛ چند دقیقه صبر کنید و دوباره تلاش کنید.";
 inline constexpr const char* kPasswordEmpty = "رمز عبور نباید خالی باشد.";
 
+// Account groups and fiscal years.
+inline constexpr const char* kGroupNameEmpty = "نام گروه حساب را وارد کنید.";
+inline constexpr const char* kGroupTypeInvalid = "نوع گروه حساب را مشخص کنید.";
+inline constexpr const char* kGroupNotFound = "گروه سرفصل پیدا نشد.";
+inline constexpr const char* kFiscalYearNameEmpty = "عنوان سال مالی را وارد کنید.";
+inline constexpr const char* kFiscalYearDatesMissing = "تاریخ شروع و تاریخ پایان سال مالی را وارد کنید.";
+inline constexpr const char* kFiscalYearBadDate = "تاریخ سال مالی نامعتبر است.";
+inline constexpr const char* kFiscalYearOrder = "تاریخ شروع سال مالی باید پیش از تاریخ پایان آن باشد.";
+inline constexpr const char* kFiscalYearOverlapPrefix = "بازه این سال مالی با دفتر «";
+inline constexpr const char* kFiscalYearOverlapSuffix = "» هم‌پوشانی دارد.";
+inline constexpr const char* kFiscalYearNameTaken = "دفتر حسابداری دیگری با همین عنوان ثبت شده است.";
+inline constexpr const char* kFiscalYearNotFound = "دفتر حسابداری پیدا نشد.";
+inline constexpr const char* kFiscalYearOnlyBook = "این تنها دفتر حسابداری این صاحب دفتر است و حذف نمی‌شود.";
+inline constexpr const char* kFiscalYearTemplatePrefix = "سال مالی ";
+
 }  // namespace kez::server::msg

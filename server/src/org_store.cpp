@@ -3,6 +3,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "search_text.h"
+
 
 namespace kez::server {
 
@@ -98,9 +100,11 @@ CreatedTenant createTenant(soci::session& sql, long long registrantPerson, bool 
 long long createFiscalYear(soci::session& sql, long long tenantId, const std::string& name,
                            const std::string& startDate, const std::string& endDate) {
   long long id = 0;
-  sql << "INSERT INTO accounting_fiscal_years (tenant_id, name, description, start_date, end_date) "
-         "VALUES (:t, :n, '', :s, :e) RETURNING fiscal_year_id",
-      soci::into(id), soci::use(tenantId), soci::use(name), soci::use(startDate), soci::use(endDate);
+  const auto search = searchColumn({name, ""});
+  sql << "INSERT INTO accounting_fiscal_years (tenant_id, name, description, start_date, end_date, search_text) "
+         "VALUES (:t, :n, '', :s, :e, :q) RETURNING fiscal_year_id",
+      soci::into(id), soci::use(tenantId), soci::use(name), soci::use(startDate), soci::use(endDate),
+      soci::use(search);
   return id;
 }
 

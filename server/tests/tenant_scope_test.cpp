@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "book_store.h"
 #include "json_input.h"
 #include "org_store.h"
 #include "support.h"
@@ -170,14 +171,54 @@ server::Area probeArea() {
 struct Company {
   TestServer::Account account;
   long long fiscalYearId = 0;
+  long long groupCode = 0;
 };
 
-Company company(TestServer& server, const std::string& name) {
-  Company c{server.registerAccount(name, "pw"), 0};
+long long addGroup(TestServer& server, long long tenantId, const std::string& name) {
   soci::session sql(server.database().pool());
-  c.fiscalYearId = server::createFiscalYear(sql, c.account.tenantId, "سال " + name, "2024-03-20T00:00:00.000",
-                                            "2025-03-20T23:59:59.000");
+  server::TenantDb db(sql, tenantId);
+  return server::insertAccountGroup(db, {0, name, 11, ""});
+}
+
+Company company(TestServer& server, const std::string& name) {
+  Company c{server.registerAccount(name, "pw"), 0, 0};
+  {
+    soci::session sql(server.database().pool());
+    c.fiscalYearId = server::createFiscalYear(sql, c.account.tenantId, "سال " + name, "2024-03-20T00:00:00.000",
+                                              "2025-03-20T23:59:59.000");
+  }
+  c.groupCode = addGroup(server, c.account.tenantId, "گروه " + name);
   return c;
+}
+
+// A fiscal year (in a year of its own) and a group of the tenant.
+SampleIds freshObjects(TestServer& server, long long tenantId, int round) {
+  SampleIds ids{tenantId, 0, 0};
+  const auto year = std::to_string(2100 + round);
+  {
+    soci::session sql(server.database().pool());
+    ids.fiscalYearId = server::createFiscalYear(sql, tenantId, "سال " + year, year + "-01-01T00:00:00.000",
+                                                year + "-12-31T23:59:59.000");
+  }
+  ids.accountGroupCode = addGroup(server, tenantId, "گروه " + year);
+  return ids;
+}
+
+// Everything a bookkeeping route could have written.
+std::string fingerprint(TestServer& server) {
+  soci::session sql(server.database().pool());
+  std::string out, row;
+  for (const char* query :
+       {"SELECT key || '=' || value FROM server_state WHERE key LIKE 'probe-%' ORDER BY key",
+        "SELECT code || ':' || tenant_id || ':' || account_group_name || ':' || entity_type || ':' || description "
+        "FROM accounting_code_groups ORDER BY code",
+        "SELECT fiscal_year_id || ':' || tenant_id || ':' || name || ':' || description || ':' || "
+        "COALESCE(start_date, '') || ':' || COALESCE(end_date, '') FROM accounting_fiscal_years ORDER BY fiscal_year_id"}) {
+    soci::statement st = (sql.prepare << query, soci::into(row));
+    st.execute();
+    while (st.fetch()) out += row + "\n";
+  }
+  return out;
 }
 
 int probeNotes(TestServer& server) {
@@ -282,16 +323,19 @@ TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing
   auto http = server.client();
   const auto alice = company(server, "alice");
   const auto bob = company(server, "bob");
-  const SampleIds bobIds{bob.account.tenantId, bob.fiscalYearId};
-  const SampleIds aliceIds{alice.account.tenantId, alice.fiscalYearId};
   auto routes = bookkeepingRoutes(server::standardAreas());
   for (const auto& r : bookkeepingRoutes(extra)) routes.push_back(r);
   ASSERT_FALSE(routes.empty());
 
+  int round = 0;
   for (const auto& route : routes) {
+    // Objects of Bob's of their own for each route, since Bob's own requests
+    // below change or delete them.
+    const SampleIds bobIds = freshObjects(server, bob.account.tenantId, ++round);
+    const SampleIds aliceIds{alice.account.tenantId, alice.fiscalYearId, alice.groupCode};
     const auto sample = route.sample(bobIds);
     const std::string what = route.method + " " + sample.path;
-    const auto before = probeNotes(server);
+    const auto before = fingerprint(server);
     // Bob's objects as Alice: without a header, with her own tenant in the
     // header, and with Bob's tenant in the header.
     for (const auto& headers : std::vector<httplib::Headers>{
@@ -305,13 +349,13 @@ TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing
       expectRefused(reply, route, what + (headers.empty() ? "" : " X-Tenant-ID " + headers.begin()->second));
       EXPECT_EQ(reply.text.find(std::to_string(bobIds.tenantId) + ","), std::string::npos) << what;
     }
-    EXPECT_EQ(probeNotes(server), before) << what << " wrote for another tenant";
-    // Bob himself is not refused by the scope.
+    EXPECT_EQ(fingerprint(server), before) << what << " wrote for another tenant";
+    // Bob himself is served.
     auto own = http.request(route.method, sample.path, sample.body, bob.account.accessToken, {});
     if (route.pattern.find("sneakywrite") == std::string::npos) {
       EXPECT_EQ(own.status, 200) << what << ": " << own.text;
       EXPECT_EQ(own.body["succeded"], true) << what << ": " << own.text;
-      EXPECT_EQ(own.body["obj"]["tenant"], bobIds.tenantId) << what;
+      if (route.pattern.find("/api/probe/") == 0) EXPECT_EQ(own.body["obj"]["tenant"], bobIds.tenantId) << what;
     }
   }
 }

@@ -1,0 +1,189 @@
+// Fiscal years (accounting books): a template for a new one, insert, update,
+// delete and refresh, each in the tenant the request names.
+
+#include <cstdio>
+#include <regex>
+#include <string>
+
+#include "areas.h"
+#include "book_dispatch.h"
+#include "book_store.h"
+#include "json_input.h"
+#include "messages.h"
+#include "search_text.h"
+
+namespace kez::server {
+
+namespace {
+
+constexpr const char* kPermission = "accounting_fiscal_year.read";
+constexpr std::size_t kNameBytes = 400;
+constexpr std::size_t kDescriptionBytes = 4000;
+
+bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// A date-time as the client sends it (local, no zone, fraction optional),
+// written back in the one form the server stores, which orders as text.
+std::optional<std::string> dateFromBody(const nlohmann::json& body, const char* key) {
+  const auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) throw Refusal(400, msg::kFiscalYearBadDate);
+  static const std::regex form(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,6}))?$)");
+  std::smatch m;
+  const auto& text = it->get_ref<const std::string&>();
+  if (!std::regex_match(text, m, form)) throw Refusal(400, msg::kFiscalYearBadDate);
+  const int y = std::stoi(m[1]), mo = std::stoi(m[2]), d = std::stoi(m[3]);
+  const int h = std::stoi(m[4]), mi = std::stoi(m[5]), s = std::stoi(m[6]);
+  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > days[mo - 1] + (mo == 2 && leap(y) ? 1 : 0) || h > 23 || mi > 59 ||
+      s > 59) {
+    throw Refusal(400, msg::kFiscalYearBadDate);
+  }
+  std::string millis = m[7].matched ? m[7].str() : "";
+  millis = (millis + "000").substr(0, 3);
+  char out[40];
+  std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%s", y, mo, d, h, mi, s, millis.c_str());
+  return std::string(out);
+}
+
+// The year a save sends, checked against the tenant's other books: dates
+// given and in order, no overlap, a name of its own.
+FiscalYear yearFromBody(BookContext& book) {
+  const auto& body = book.body();
+  FiscalYear year;
+  year.id = requireInt(body, "fiscalYearID");
+  year.name = trimmed(optionalString(body, "name", kNameBytes));
+  year.description = optionalString(body, "description", kDescriptionBytes);
+  year.start = dateFromBody(body, "startDate");
+  year.end = dateFromBody(body, "endDate");
+  if (year.name.empty()) throw Refusal(400, msg::kFiscalYearNameEmpty);
+  if (!year.start || !year.end) throw Refusal(400, msg::kFiscalYearDatesMissing);
+  if (!(*year.start < *year.end)) throw Refusal(400, msg::kFiscalYearOrder);
+  const auto name = searchNormal(year.name);
+  for (const auto& other : tenantFiscalYears(book.db())) {
+    if (other.id == year.id) continue;
+    if (searchNormal(other.name) == name) throw Refusal(409, msg::kFiscalYearNameTaken);
+    if (other.start && other.end && *other.start <= *year.end && *year.start <= *other.end) {
+      throw Refusal(409, std::string(msg::kFiscalYearOverlapPrefix) + other.name + msg::kFiscalYearOverlapSuffix);
+    }
+  }
+  return year;
+}
+
+Json templateJson(BookContext& book) {
+  return fiscalYearRecordJson(book.db().tenant(), jalaliYearTemplate(book.now()));
+}
+
+std::string text(long long value) { return std::to_string(value); }
+
+}  // namespace
+
+Area fiscalYearArea() {
+  Area area{"fiscal years", Envelope::Entity, {}};
+  // A new year to fill in, not stored: the current Jalali year.
+  area.routes.push_back(bookRoute({
+      .method = "GET",
+      .pattern = R"(/api/fiscalyear/create/([^/]+))",
+      .mode = Mode::Read,
+      .tenant = TenantSource::path(1),
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler = [](BookContext& book) { return entityReply(templateJson(book)); },
+      .sample = [](const SampleIds& ids) { return SampleRequest{"/api/fiscalyear/create/" + text(ids.tenantId), nullptr}; },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/fiscalyear/insert",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [](BookContext& book) {
+            auto year = yearFromBody(book);
+            year.id = 0;
+            year.id = insertFiscalYear(book.db(), year);
+            return entityReply(fiscalYearRecordJson(book.db().tenant(), year));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/fiscalyear/insert",
+                             nlohmann::json{{"fiscalYearID", 0}, {"tenantID", ids.tenantId}, {"name", "سال نمونه"},
+                                            {"description", ""}, {"startDate", "1990-03-21T00:00:00.000"},
+                                            {"endDate", "1991-03-20T23:59:59.000"}}};
+      },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/fiscalyear/update",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [](BookContext& book) {
+            const auto year = yearFromBody(book);
+            if (!readFiscalYear(book.db(), year.id)) throw Refusal(404, msg::kFiscalYearNotFound);
+            updateFiscalYear(book.db(), year);
+            return entityReply(fiscalYearRecordJson(book.db().tenant(), year));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/fiscalyear/update",
+                             nlohmann::json{{"fiscalYearID", ids.fiscalYearId}, {"tenantID", ids.tenantId},
+                                            {"name", "سال دیگر"}, {"description", ""},
+                                            {"startDate", "1980-03-21T00:00:00.000"},
+                                            {"endDate", "1981-03-20T23:59:59.000"}}};
+      },
+  }));
+  // Answers the year to show next (the first that remains). The tenant's
+  // only book stays: the client needs one to work in.
+  area.routes.push_back(bookRoute({
+      .method = "GET",
+      .pattern = R"(/api/fiscalyear/delete/([^/]+)/([^/]+))",
+      .mode = Mode::Write,
+      .tenant = TenantSource::path(2),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler =
+          [](BookContext& book) {
+            auto& db = book.db();
+            const long long id = pathId(book, 1);
+            if (!readFiscalYear(db, id)) throw Refusal(404, msg::kFiscalYearNotFound);
+            if (tenantFiscalYears(db).size() <= 1) throw Refusal(409, msg::kFiscalYearOnlyBook);
+            deleteFiscalYear(db, id);
+            const auto next = firstFiscalYear(db);
+            return entityReply(next ? fiscalYearRecordJson(db.tenant(), *readFiscalYear(db, *next)) : Json(nullptr));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/fiscalyear/delete/" + text(ids.fiscalYearId) + "/" + text(ids.tenantId), nullptr};
+      },
+  }));
+  // Id 0: the year to show first; a tenant without one gets `succeded` false
+  // and the template, so that the form opens ready to insert it.
+  area.routes.push_back(bookRoute({
+      .method = "GET",
+      .pattern = R"(/api/fiscalyear/refresh/([^/]+)/([^/]+))",
+      .mode = Mode::Read,
+      .tenant = TenantSource::path(2),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler =
+          [](BookContext& book) {
+            auto& db = book.db();
+            long long id = pathId(book, 1);
+            if (id == 0) {
+              const auto first = firstFiscalYear(db);
+              if (!first) return entityReply(templateJson(book), false);
+              id = *first;
+            }
+            const auto year = readFiscalYear(db, id);
+            if (!year) throw Refusal(404, msg::kFiscalYearNotFound);
+            return entityReply(fiscalYearRecordJson(db.tenant(), *year));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/fiscalyear/refresh/" + text(ids.fiscalYearId) + "/" + text(ids.tenantId), nullptr};
+      },
+  }));
+  return area;
+}
+
+}  // namespace kez::server

@@ -1,0 +1,206 @@
+// The paged search every form finds records with, and the children of a tree
+// node. One registry row per record kind: the keys the client names it by,
+// the permission that reads it, its table, its order and its filters. Each
+// key gets its own routes, so that the tenant scope and the permission are
+// checked as for every other bookkeeping route.
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "areas.h"
+#include "book_dispatch.h"
+#include "book_store.h"
+#include "messages.h"
+#include "search_text.h"
+
+namespace kez::server {
+
+namespace {
+
+constexpr long long kPageRows = 10;
+// Pages beyond this are empty anyway; it keeps the offset from overflowing.
+constexpr long long kLastPage = 100'000'000'000LL;
+
+// A query parameter that narrows the search to rows whose column equals it
+// (an integer; "null", empty or absent: no filter).
+struct SearchFilter {
+  const char* param;
+  const char* column;
+};
+
+struct SearchKind {
+  std::vector<std::string> keys;
+  std::string permission;
+  std::vector<std::string> alsoPermitted;
+  std::string table;
+  std::string idColumn;
+  std::string orderBy;
+  std::vector<SearchFilter> filters;
+  std::function<Json(TenantDb&, long long)> record;
+  // A record of the kind among the given ones, for the cross-tenant tests.
+  std::function<long long(const SampleIds&)> sampleId;
+};
+
+const std::vector<SearchKind>& registry() {
+  static const std::vector<SearchKind> kinds = {
+      {{"accountingCodeGroup"},
+       "accounting_code_group.read",
+       {"accounting_code.read"},  // the account form picks its group
+       "accounting_code_groups",
+       "code",
+       "code",
+       {{"entType", "entity_type"}},
+       [](TenantDb& db, long long id) { return accountGroupJson(db.tenant(), *readAccountGroup(db, id)); },
+       [](const SampleIds& ids) { return ids.accountGroupCode; }},
+      {{"accountingFiscalYear", "accountingBook"},
+       "accounting_fiscal_year.read",
+       {},
+       "accounting_fiscal_years",
+       "fiscal_year_id",
+       "start_date, fiscal_year_id",
+       {},
+       [](TenantDb& db, long long id) { return fiscalYearRecordJson(db.tenant(), *readFiscalYear(db, id)); },
+       [](const SampleIds& ids) { return ids.fiscalYearId; }},
+  };
+  return kinds;
+}
+
+Json page(long long allCount, long long pageNumber, long long filteredCount, Json results) {
+  Json body = Json::object();
+  body["succeded"] = true;
+  body["message"] = "";
+  body["allCount"] = allCount;
+  body["pageNumber"] = pageNumber;
+  body["filteredCount"] = filteredCount;
+  body["results"] = std::move(results);
+  return body;
+}
+
+long long count(TenantDb& db, const SearchKind& kind) {
+  long long n = 0;
+  db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant"), soci::into(n);
+  return n;
+}
+
+long long pageNumberOf(const BookContext& book) { return std::clamp(pathId(book, 1), 1LL, kLastPage); }
+
+Reply search(BookContext& book, const SearchKind& kind) {
+  auto& db = book.db();
+  const long long pageNumber = pageNumberOf(book);
+  auto text = book.pathPart(2);
+  if (text == "-") text.clear();
+  const auto pattern = containsPattern(searchNormal(text));
+  const bool byText = pattern != "%%";
+
+  // Every value is bound; the SQL is made only of the registry's names.
+  std::string where = " WHERE tenant_id = :tenant";
+  if (byText) where += " AND search_text LIKE :text ESCAPE '\\'";
+  std::vector<std::pair<std::string, long long>> filters;
+  for (const auto& filter : kind.filters) {
+    const auto value = book.param(filter.param);
+    if (!value || value->empty() || *value == "null") continue;
+    const auto name = "f" + std::to_string(filters.size());
+    filters.emplace_back(name, parseId(*value));
+    where += std::string(" AND ") + filter.column + " = :" + name;
+  }
+  auto bind = [&](soci::statement& st) {
+    if (byText) st.exchange(soci::use(pattern, "text"));
+    for (const auto& [name, value] : filters) st.exchange(soci::use(value, name));
+  };
+
+  long long filtered = 0;
+  {
+    auto st = db.statement("SELECT COUNT(*) FROM " + kind.table + where);
+    bind(st);
+    st.exchange(soci::into(filtered));
+    st.define_and_bind();
+    st.execute(true);
+  }
+  std::vector<long long> ids;
+  {
+    const long long offset = (pageNumber - 1) * kPageRows;
+    long long id = 0;
+    auto st = db.statement("SELECT " + kind.idColumn + " FROM " + kind.table + where + " ORDER BY " + kind.orderBy +
+                           " LIMIT " + std::to_string(kPageRows) + " OFFSET :offset");
+    bind(st);
+    st.exchange(soci::use(offset, "offset"));
+    st.exchange(soci::into(id));
+    st.define_and_bind();
+    st.execute();
+    while (st.fetch()) ids.push_back(id);
+  }
+  Json results = Json::array();
+  for (long long id : ids) results.push_back(kind.record(db, id));
+  Reply reply;
+  reply.body = page(count(db, kind), pageNumber, filtered, std::move(results));
+  return reply;
+}
+
+// The kinds registered so far are flat: a node of theirs has no children. The
+// node must still be one of the tenant's records.
+Reply children(BookContext& book, const SearchKind& kind) {
+  auto& db = book.db();
+  const long long pageNumber = pageNumberOf(book);
+  const long long parent = pathId(book, 2);
+  int found = 0;
+  db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant AND " + kind.idColumn + " = :parent"),
+      soci::into(found), soci::use(parent, "parent");
+  if (!found) throw Refusal(404, msg::kObjectNotFound);
+  Reply reply;
+  reply.body = page(count(db, kind), pageNumber, 0, Json::array());
+  return reply;
+}
+
+Json refusalExtras() {
+  Json extras = Json::object();
+  extras["allCount"] = 0;
+  extras["pageNumber"] = 1;
+  extras["filteredCount"] = 0;
+  extras["results"] = Json::array();
+  return extras;
+}
+
+}  // namespace
+
+Area searchArea() {
+  Area area{"search", Envelope::Entity, {}};
+  for (const auto& kind : registry()) {
+    for (const auto& key : kind.keys) {
+      area.routes.push_back(bookRoute({
+          .method = "GET",
+          .pattern = "/api/search/" + key + R"(/([^/]+)/(.*))",
+          .mode = Mode::Read,
+          .tenant = TenantSource::query("tenantID"),
+          .permission = kind.permission,
+          .alsoPermitted = kind.alsoPermitted,
+          .refusal = RefusalForm::Envelope,
+          .refusalExtras = refusalExtras(),
+          .handler = [&kind](BookContext& book) { return search(book, kind); },
+          .sample = [key](const SampleIds& ids) {
+            return SampleRequest{"/api/search/" + key + "/1/-?tenantID=" + std::to_string(ids.tenantId), nullptr};
+          },
+      }));
+      area.routes.push_back(bookRoute({
+          .method = "GET",
+          .pattern = "/api/search/loadchildren/" + key + R"(/([^/]+)/([^/]+))",
+          .mode = Mode::Read,
+          .tenant = TenantSource::query("tenantID"),
+          .permission = kind.permission,
+          .alsoPermitted = kind.alsoPermitted,
+          .refusal = RefusalForm::Envelope,
+          .refusalExtras = refusalExtras(),
+          .handler = [&kind](BookContext& book) { return children(book, kind); },
+          .sample = [key, &kind](const SampleIds& ids) {
+            return SampleRequest{"/api/search/loadchildren/" + key + "/1/" + std::to_string(kind.sampleId(ids)) +
+                                     "?tenantID=" + std::to_string(ids.tenantId),
+                                 nullptr};
+          },
+      }));
+    }
+  }
+  return area;
+}
+
+}  // namespace kez::server
