@@ -32,6 +32,12 @@ KEZSearchBloc::KEZSearchBloc(std::shared_ptr<SearchData> searchData)
     on<SearchModeShowChanged>([this](SearchModeShowChanged e) { return _onSearchMode(e); });
 }
 
+QCoro::Task<SearchResult> KEZSearchBloc::suggestions(QString query, QString searchKey,
+                                                     SearchParams extraParams) {
+    const std::shared_ptr<SearchData> searchData = searchData_;
+    co_return co_await searchData->getSearchData(query, state().pageNumber, searchKey, extraParams, {});
+}
+
 QCoro::Task<> KEZSearchBloc::_onSearch(SearchFilterChanged event) {
     // Page 2 of an older text says nothing about the new one.
     if (event.query != lastQuery_ || event.searchKey != lastKey_ || event.filters != lastFilters_)

@@ -16,7 +16,9 @@ class KEZSearchBloc : public Bloc<KEZSearchState> {
 public:
     explicit KEZSearchBloc(std::shared_ptr<SearchData> searchData);
 
-    SearchData& searchData() { return *searchData_; }
+    // Suggestions for the inline type-ahead: one page of `searchKey` for
+    // `query` on the current page, without filters; touches no state.
+    QCoro::Task<SearchResult> suggestions(QString query, QString searchKey, SearchParams extraParams);
 
 private:
     QCoro::Task<> _onSearch(SearchFilterChanged event);
