@@ -1,24 +1,31 @@
 // From start to the dashboard against the real kez_server, driving the real
-// widgets: sign-up, tenant, sign-in, the book redirect, the dashboard, the
-// restored choices, sign-out and the password change.
+// widgets: sign-up, tenant, sign-in, the book redirect and the first book,
+// the dashboard, the restored choices, sign-out and the password change.
 #include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 
 #include "app_navigator.h"
 #include "auth_guard.h"
+#include "blocs/account_fiscal_year/account_fiscal_year_form.h"
+#include "blocs/account_fiscal_year/account_fiscal_year_texts.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/session/session_cubit.h"
+#include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
+#include "components/widgets/form_texts.h"
+#include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
+#include "components/widgets/persian_datetime_textbox.h"
 #include "kez_server_process.h"
 #include "screens/dashboard_screen.h"
 #include "screens/main_layout.h"
@@ -72,6 +79,64 @@ void settle(AppNavigator& navigator) {
     QTest::qWait(500);
 }
 
+// Signs up `user` (password "pass word"), registers a company and returns
+// in `opened` the login screen the splash page opens after it.
+void registerCompany(AppNavigator& navigator, const QString& user, LoginScreen*& opened) {
+    AppNavigator* nav = &navigator;
+    QTRY_COMPARE_WITH_TIMEOUT(nav->currentRoute(), u"login page"_s, 10000);
+    LoginScreen* login = top<LoginScreen>(*nav);
+    QVERIFY(login);
+    login->signUpLink()->click();
+    QTRY_COMPARE(login->form(), LoginScreen::Form::signUp);
+    login->signUpFirstName()->setText(u"سارا"_s);
+    login->signUpLastName()->setText(u"احمدی"_s);
+    login->signUpSex()->setText(u"0"_s);
+    login->signUpMobile()->setText(u"09120000000"_s);
+    login->signUpUserName()->setText(user);
+    login->signUpPassword()->setText(u"pass word"_s);
+    login->signUpPasswordRepeat()->setText(u"pass word"_s);
+    login->signUpButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(login->form(), LoginScreen::Form::tenant, 10000);
+
+    login->tenantFirst()->setText(u"آموزشگاه نمونه"_s);
+    login->tenantSecond()->setText(u"سارا احمدی"_s);
+    login->tenantPhone()->setText(u"0210000000"_s);
+    const QPointer<LoginScreen> registering(login);
+    login->tenantButton()->click();
+    // Registered: the splash page opens a fresh login screen in place of the old.
+    QTRY_VERIFY_WITH_TIMEOUT(!registering, 10000);
+    QCOMPARE(nav->routeStack(), (QStringList{u"splash page"_s, u"login page"_s}));
+    login = top<LoginScreen>(*nav);
+    QCOMPARE(login->form(), LoginScreen::Form::signIn);
+    opened = login;
+}
+
+// Every notice the window shows, in order, as it shows.
+class NoticeRecorder : public QObject {
+public:
+    explicit NoticeRecorder(QWidget* window) : host_(SnackHost::of(window)) {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const QString text = host_ && host_->isShowing() ? host_->currentText() : QString();
+            if (text != last_ && !text.isEmpty()) seen_.append({text, host_->currentColor()});
+            last_ = text;
+        });
+        timer_.start();
+    }
+    QStringList texts() const {
+        QStringList list;
+        for (const auto& [text, colour] : seen_) list.append(text);
+        return list;
+    }
+    const QList<QPair<QString, QColor>>& seen() const { return seen_; }
+
+private:
+    QPointer<SnackHost> host_;
+    QTimer timer_;
+    QString last_;
+    QList<QPair<QString, QColor>> seen_;
+};
+
 }  // namespace
 
 class ShellE2eTest : public QObject {
@@ -93,47 +158,62 @@ void ShellE2eTest::newUserSignsUpRegistersTheTenantAndIsSentToTheBooks() {
     window.resize(1000, 760);
     window.show();
 
-    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
-    LoginScreen* login = top<LoginScreen>(*navigator);
-    QVERIFY(login);
-    login->signUpLink()->click();
-    QTRY_COMPARE(login->form(), LoginScreen::Form::signUp);
-    login->signUpFirstName()->setText(u"سارا"_s);
-    login->signUpLastName()->setText(u"احمدی"_s);
-    login->signUpSex()->setText(u"0"_s);
-    login->signUpMobile()->setText(u"09120000000"_s);
-    login->signUpUserName()->setText(u"sara"_s);
-    login->signUpPassword()->setText(u"pass word"_s);
-    login->signUpPasswordRepeat()->setText(u"pass word"_s);
-    login->signUpButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(login->form(), LoginScreen::Form::tenant, 10000);
-
-    login->tenantFirst()->setText(u"آموزشگاه نمونه"_s);
-    login->tenantSecond()->setText(u"سارا احمدی"_s);
-    login->tenantPhone()->setText(u"0210000000"_s);
-    const QPointer<LoginScreen> registering(login);
-    login->tenantButton()->click();
-    // Registered: the splash page opens a fresh login screen in place of the old.
-    QTRY_VERIFY_WITH_TIMEOUT(!registering, 10000);
-    QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"login page"_s}));
-    login = top<LoginScreen>(*navigator);
-    QCOMPARE(login->form(), LoginScreen::Form::signIn);
-
+    LoginScreen* login = nullptr;
+    registerCompany(*navigator, u"sara"_s, login);
+    if (QTest::currentTestFailed()) return;
     signIn(login, u"sara"_s, u"pass word"_s);
     // No book yet: the dashboard gives way to the fiscal years, once.
     QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), MainLayout::fiscalYearRoute, 15000);
     QTest::qWait(300);
     QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, MainLayout::fiscalYearRoute}));
-    // The route has no screen yet: the main layout stays around its error
-    // text, and signing out leads back to the login screen.
     auto* frame = navigator->currentScreen()->findChild<MainLayout*>();
     QVERIFY(frame);
     QTRY_COMPARE_WITH_TIMEOUT(frame->showing(), MainLayout::Showing::content, 10000);
-    QVERIFY(frame->findChild<RouteErrorPage*>());
+    auto* form = frame->findChild<AccountFiscalYearFormScreen*>();
+    QVERIFY(form);
+    NoticeRecorder notices(&window);
+    // The server answers a template book: the form opens ready to insert it,
+    // without a notice.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        form->toolbar()->button(t(FormTexts::save)) && !form->nameBox()->text().isEmpty(), 10000);
+    QCOMPARE(form->toolbar()->labels(), (QStringList{t(FormTexts::save), t(FormTexts::refresh)}));
+    QCOMPARE(form->currentID(), 0);
+    QVERIFY(!form->startField()->text().isEmpty());
+    QTest::qWait(300);
+    // (The sign-up's own hint may still be on show: only an error would be the form's.)
+    for (const auto& [text, colour] : notices.seen())
+        QVERIFY2(colour != AppSnack::colorOf(MessageType::error), qPrintable(text));
+    const QString bookName = form->nameBox()->text();
+
+    form->toolbar()->button(t(FormTexts::save))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(notices.texts().contains(t(FiscalYearTexts::inserted)), 10000);
+    // The session reloads, and the role selector lists the stored book.
     const SessionState& session = shell.app().get<SessionCubit>()->state();
-    QVERIFY(session.role);
-    QVERIFY(!session.year);
+    QTRY_VERIFY_WITH_TIMEOUT(session.role && booksOfRole(session.role.get()).size() == 1, 10000);
     QCOMPARE(session.userData->fullName, u"سارا احمدی"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(frame->showing(), MainLayout::Showing::content, 10000);
+    QDialog* selector = frame->openRoleSelector();
+    auto* list = selector->findChild<QTreeWidget*>(u"roles"_s);
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->childCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->child(0)->text(0), bookName);
+    const int bookId = booksOfRole(session.role.get()).first()->fiscalYearID;
+    emit list->itemClicked(list->topLevelItem(0)->child(0), 0);
+    QTRY_COMPARE(QSettings().value(MainLayout::lastBookKey).toInt(), bookId);
+    QTRY_VERIFY(shell.app().get<SessionCubit>()->state().year);
+    settle(*navigator);
+
+    // The next run of the program opens in the same role and book.
+    shell.restart();
+    navigator = shell.app().run();
+    window.setCentralWidget(navigator);
+    QTRY_VERIFY_WITH_TIMEOUT(dashboardOnTop(*navigator) || top<LoginScreen>(*navigator), 15000);
+    if (LoginScreen* again = top<LoginScreen>(*navigator)) signIn(again, u"sara"_s, u"pass word"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(dashboardOnTop(*navigator), 15000);
+    const SessionState& restored = shell.app().get<SessionCubit>()->state();
+    QVERIFY(restored.year);
+    QCOMPARE(restored.year->fiscalYearID, bookId);
+    QCOMPARE(restored.year->name, bookName);
     settle(*navigator);
 }
 
