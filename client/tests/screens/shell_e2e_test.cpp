@@ -1,11 +1,15 @@
 // From start to the dashboard against the real kez_server, driving the real
 // widgets: sign-up, tenant, sign-in, the book redirect and the first book,
 // the dashboard, the restored choices, sign-out and the password change.
+#include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTimer>
 #include <QToolButton>
@@ -13,20 +17,30 @@
 #include <QtTest>
 
 #include "app_navigator.h"
+#include "app_routes.h"
 #include "auth_guard.h"
+#include "await_task.h"
 #include "blocs/account_fiscal_year/account_fiscal_year_form.h"
 #include "blocs/account_fiscal_year/account_fiscal_year_texts.h"
+#include "blocs/account_group/account_group_form.h"
+#include "blocs/account_group/account_group_texts.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/session/session_cubit.h"
+#include "components/search/kezsearch_modal.h"
+#include "components/search/kezsearch_rows_model.h"
+#include "components/search/kezsearch_screen.h"
+#include "components/search/search_texts.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/form_texts.h"
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
+#include "components/widgets/persian_confirm_dialog.h"
 #include "components/widgets/persian_datetime_textbox.h"
 #include "kez_server_process.h"
+#include "repository/repository_texts.h"
 #include "screens/dashboard_screen.h"
 #include "screens/main_layout.h"
 #include "screens/role_selector.h"
@@ -145,6 +159,7 @@ class ShellE2eTest : public QObject {
 private slots:
     void newUserSignsUpRegistersTheTenantAndIsSentToTheBooks();
     void demoUserWorksSignsOutAndComesBack();
+    void accountGroupsArePagedFilteredRefusedAndHandedBack();
 };
 
 void ShellE2eTest::newUserSignsUpRegistersTheTenantAndIsSentToTheBooks() {
@@ -306,6 +321,165 @@ void ShellE2eTest::demoUserWorksSignsOutAndComesBack() {
     QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, u"dashboar"_s}));
     QTRY_COMPARE(navigator->findChildren<MainLayout*>().size(), 1);
     QTRY_COMPARE(navigator->findChildren<LoginScreen*>().size(), 0);
+    settle(*navigator);
+}
+
+void ShellE2eTest::accountGroupsArePagedFilteredRefusedAndHandedBack() {
+    KezServerProcess server;
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
+    QMainWindow window;
+    AppNavigator* navigator = shell.app().run();
+    window.setCentralWidget(navigator);
+    window.resize(1100, 800);
+    window.show();
+    LoginScreen* login = nullptr;
+    registerCompany(*navigator, u"nima"_s, login);
+    if (QTest::currentTestFailed()) return;
+    signIn(login, u"nima"_s, u"pass word"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), MainLayout::fiscalYearRoute, 15000);
+    auto* books = navigator->currentScreen()->findChild<AccountFiscalYearFormScreen*>();
+    QVERIFY(books);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        books->toolbar()->button(t(FormTexts::save)) && !books->nameBox()->text().isEmpty(), 10000);
+    books->toolbar()->button(t(FormTexts::save))->click();
+    auto session = shell.app().get<SessionCubit>();
+    QTRY_VERIFY_WITH_TIMEOUT(session->state().role && booksOfRole(session->state().role.get()).size() == 1,
+                             10000);
+    settle(*navigator);
+    const int tenantID = session->state().tenant()->tenantID;
+
+    navigator->replace(u"accounting_code_group"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(navigator->currentScreen()->findChild<AccountGroupFormScreen*>(), 10000);
+    auto* form = navigator->currentScreen()->findChild<AccountGroupFormScreen*>();
+    auto groups = shell.app().get<AccountGroupBloc>();
+    int inserted = 0;
+    QObject counter;
+    groups->subscribe(&counter, [&inserted](const auto&, const auto& next) {
+        if (next.messageType == MessageType::success && next.message == t(AccountGroupTexts::inserted))
+            ++inserted;
+    });
+    NoticeRecorder notices(&window);
+    // No group yet: a fresh one to insert.
+    QTRY_COMPARE_WITH_TIMEOUT(form->toolbar()->labels(),
+                              (QStringList{t(FormTexts::save), t(FormTexts::refresh)}), 10000);
+    // 25 groups, the even ones income (31), the odd ones current assets (11).
+    for (int i = 1; i <= 25; ++i) {
+        QTRY_VERIFY(!groups->state().isLoading && form->toolbar()->button(t(FormTexts::save)));
+        form->nameBox()->setText(u"گروه %1"_s.arg(i));
+        form->parentButtons().at(i % 2 == 0 ? 2 : 0)->click();
+        QTRY_COMPARE(form->entityTypeText(), i % 2 == 0 ? u"31"_s : u"11"_s);
+        QCOMPARE(form->nameBox()->text(), u"گروه %1"_s.arg(i));  // choosing a kind keeps the typed name
+        form->toolbar()->button(t(FormTexts::save))->click();
+        QTRY_COMPARE_WITH_TIMEOUT(inserted, i, 10000);
+    }
+    QTRY_VERIFY(!groups->state().isLoading && groups->state().showState == FormShowState::insert);
+
+    // A refused save keeps what was typed.
+    const QString tooLong(401, u'x');
+    form->nameBox()->setText(tooLong);
+    form->descriptionBox()->setText(u"شرح"_s);
+    form->parentButtons().at(1)->click();
+    QTRY_COMPARE(form->entityTypeText(), u"21"_s);
+    form->toolbar()->button(t(FormTexts::save))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(groups->state().messageType == MessageType::error && !groups->state().isLoading,
+                             10000);
+    QCOMPARE(form->nameBox()->text(), tooLong);
+    QCOMPARE(form->descriptionBox()->text(), u"شرح"_s);
+    QCOMPARE(inserted, 25);
+
+    // The search: counts, three pages, row 25 on page 3.
+    KEZSearchModal* modal = form->searchField()->openModal();
+    const QString counts = t(SearchTexts::allCount) + u"25"_s + t(SearchTexts::filtered) + u"25"_s;
+    QTRY_COMPARE_WITH_TIMEOUT(modal->countLabel()->text(), counts, 10000);
+    QCOMPARE(modal->countLabel()->text(), QString::fromUtf16(u"تعداد کل: 25 - فیلتر شده: 25"));
+    QTRY_COMPARE(modal->pageButtons().size(), 3);
+    QCOMPARE(modal->pageButtons().at(2)->text(), u"3"_s);
+    modal->pageButtons().at(2)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(modal->rows()->rowCount(), 5, 10000);
+    QCOMPARE(modal->rows()->index(4, 0).data().toString(), u"25"_s);
+    QCOMPARE(modal->rows()->index(4, 1).data().toString(), u"گروه 25"_s);
+
+    // The kind filter lists exactly the groups stored with that kind.
+    QComboBox* kinds = modal->filterBoxes().at(0);
+    const int income = kinds->findData(31);
+    QVERIFY(income > 0);
+    kinds->setCurrentIndex(income);
+    emit kinds->activated(income);
+    QTRY_COMPARE_WITH_TIMEOUT(modal->countLabel()->text(),
+                              t(SearchTexts::allCount) + u"25"_s + t(SearchTexts::filtered) + u"12"_s, 10000);
+    QSet<QString> found;
+    for (int page : {1, 2}) {
+        if (page == 2) modal->pageButtons().at(1)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!session->state().isLoading &&
+                                     shell.app().get<KEZSearchBloc>()->state().pageNumber == page &&
+                                     !shell.app().get<KEZSearchBloc>()->state().loading,
+                                 10000);
+        for (const SearchRecord& record : shell.app().get<KEZSearchBloc>()->state().searchedItems) {
+            const auto group = std::dynamic_pointer_cast<AccountingCodeGroup>(record);
+            QVERIFY(group);
+            QCOMPARE(group->entityType, 31);
+            found.insert(group->accountGroupName);
+        }
+    }
+    QSet<QString> even;
+    for (int i = 2; i <= 24; i += 2) even.insert(u"گروه %1"_s.arg(i));
+    QCOMPARE(found, even);
+
+    // Picking a row shows that group.
+    const QString picked = modal->rows()->index(0, 1).data().toString();
+    modal->activateRow(0, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(form->nameBox()->text(), picked, 10000);
+    QTRY_VERIFY(groups->state().showState == FormShowState::update && !groups->state().isLoading);
+    QCOMPARE(form->entityTypeText(), u"31"_s);
+    const int code = form->currentCode();
+    QVERIFY(code > 0);
+
+    // A refused delete shows the server's own message.
+    awaitTask(shell.app().accountGroupRepository()->deleteGroup(code, tenantID));  // gone meanwhile
+    QString serverMessage;
+    try {
+        awaitTask(shell.app().accountGroupRepository()->deleteGroup(code, tenantID));
+    } catch (const std::exception& failure) {
+        serverMessage = QString::fromUtf8(failure.what());
+    }
+    QVERIFY(!serverMessage.isEmpty());
+    QVERIFY(serverMessage != QString::fromUtf16(RepositoryTexts::accountGroupNotFound));
+    form->toolbar()->button(t(FormTexts::remove))->click();
+    QPushButton* confirm = nullptr;
+    QTRY_VERIFY([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<PersianConfirmDialog*>(widget); dialog && dialog->isVisible())
+                confirm = dialog->findChild<QPushButton*>(u"confirm"_s);
+        return confirm != nullptr;
+    }());
+    confirm->click();
+    // (The 25 notices of the inserts are still queued ahead of it.)
+    QTRY_VERIFY_WITH_TIMEOUT(SnackHost::of(form)->queuedTexts().contains(serverMessage), 10000);
+    QVERIFY(!SnackHost::of(form)->queuedTexts().contains(t(FiscalYearTexts::deleted)));
+    QCOMPARE(groups->state().messageType, MessageType::error);
+    QCOMPARE(groups->state().message, serverMessage);
+
+    // Opened from another form, the group form hands the new group back and closes.
+    std::shared_ptr<const AccountingCodeGroup> handed;
+    QPointer<QWidget> other = accountGroupFormForOtherForm(
+        shell.app(),
+        [&handed](std::shared_ptr<const AccountingCodeGroup> group) { handed = std::move(group); });
+    other->show();
+    auto* pushed = qobject_cast<AccountGroupFormScreen*>(other.data());
+    QVERIFY(pushed);
+    QTRY_COMPARE_WITH_TIMEOUT(pushed->toolbar()->labels(),
+                              (QStringList{t(FormTexts::save), t(FormTexts::cancel)}), 10000);
+    pushed->nameBox()->setText(u"گروه تازه"_s);
+    pushed->parentButtons().at(1)->click();
+    QTRY_COMPARE(pushed->entityTypeText(), u"21"_s);
+    pushed->toolbar()->button(t(FormTexts::save))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(handed, 10000);
+    QVERIFY(handed->code > 0);
+    QCOMPARE(handed->accountGroupName, u"گروه تازه"_s);
+    QCOMPARE(handed->entityType, 21);
+    QTRY_VERIFY(!other);
     settle(*navigator);
 }
 
