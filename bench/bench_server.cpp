@@ -22,11 +22,9 @@
 #include <thread>
 #include <vector>
 
+#include "bench_server_support.h"
 #include "crypto.h"
-#include "database.h"
-#include "http_server.h"
 #include "private_cluster.h"
-#include "tls_setup.h"
 
 namespace {
 
@@ -61,39 +59,7 @@ void printMachine(const std::string& postgresVersion) {
                 static_cast<long long>(kDuration.count()));
 }
 
-struct Server {
-    fs::path dir;
-    Settings settings;
-    std::unique_ptr<Database> database;
-    std::unique_ptr<HttpServer> http;
-    std::thread thread;
-    int port = 0;
-    TlsFiles tls;
-
-    Server(const DatabaseTarget& target, const fs::path& folder) : dir(folder) {
-        settings.threads = 8;
-        tls = ensureTls(dir);
-        database = std::make_unique<Database>(target, settings);
-        http =
-            std::make_unique<HttpServer>(*database, settings, tls.certificate.string(),
-                                         tls.privateKey.string(), standardAreas(), [](const std::string&) {});
-        port = http->bind("127.0.0.1", 0);
-        thread = std::thread([this] { http->run(); });
-    }
-    ~Server() {
-        http->stop();
-        thread.join();
-    }
-    std::unique_ptr<httplib::SSLClient> client() const {
-        auto c = std::make_unique<httplib::SSLClient>("127.0.0.1", port);
-        c->set_ca_cert_path(tls.caCertificate.c_str());
-        c->enable_server_certificate_verification(true);
-        c->set_keep_alive(true);
-        c->set_tcp_nodelay(true);
-        c->set_read_timeout(60);
-        return c;
-    }
-};
+using Server = kez::bench::InProcessServer;
 
 // Runs `clients` threads doing `step` until the time is up; returns requests per second.
 double rate(int clients, const std::function<bool(httplib::SSLClient&, int)>& step, const Server& server) {

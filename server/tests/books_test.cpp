@@ -365,7 +365,7 @@ TEST_F(Books, SearchFindsPersianTextHoweverItWasTyped) {
 }
 
 TEST_F(Books, SearchTextReachesTheServerIntactAndIsNoPattern) {
-  for (const char* name : {"50% تخفیف", "500 تخفیف", "a_b", "axb", "اقساط 1403/01", "ضمانت\نامه", "-"}) insertGroup(name, 11);
+  for (const char* name : {"50% تخفیف", "500 تخفیف", "a_b", "axb", "اقساط 1403/01", "ضمانت\\نامه", "-"}) insertGroup(name, 11);
   struct Case {
     const char* query;
     std::vector<std::string> found;
@@ -375,7 +375,7 @@ TEST_F(Books, SearchTextReachesTheServerIntactAndIsNoPattern) {
       {"a_b", {"a_b"}},
       {"1403/01", {"اقساط 1403/01"}},
       {"3/0", {"اقساط 1403/01"}},
-      {"ت\ن", {"ضمانت\نامه"}},
+      {"ت\\ن", {"ضمانت\\نامه"}},
       {"%", {"50% تخفیف"}},
   };
   for (const auto& c : cases) {
@@ -384,7 +384,7 @@ TEST_F(Books, SearchTextReachesTheServerIntactAndIsNoPattern) {
   // "-" is the empty query.
   EXPECT_EQ(search("accountingCodeGroup", 1, "-").body["filteredCount"], 7);
   // A page or filter that is not a number: the search's own refusal, still a search reply.
-  for (const std::string path : {"/api/search/accountingCodeGroup/x/-?tenantID=" + t(),
+  for (const std::string& path : {"/api/search/accountingCodeGroup/x/-?tenantID=" + t(),
                                  "/api/search/accountingCodeGroup/1/-?tenantID=" + t() + "&entType=abc"}) {
     auto r = get(path);
     EXPECT_EQ(r.status, 200) << path;

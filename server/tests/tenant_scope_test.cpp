@@ -355,7 +355,9 @@ TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing
     if (route.pattern.find("sneakywrite") == std::string::npos) {
       EXPECT_EQ(own.status, 200) << what << ": " << own.text;
       EXPECT_EQ(own.body["succeded"], true) << what << ": " << own.text;
-      if (route.pattern.find("/api/probe/") == 0) EXPECT_EQ(own.body["obj"]["tenant"], bobIds.tenantId) << what;
+      if (route.pattern.find("/api/probe/") == 0) {
+        EXPECT_EQ(own.body["obj"]["tenant"], bobIds.tenantId) << what;
+      }
     }
   }
 }
