@@ -80,7 +80,7 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override {
         QTimer timer;
         timer.setSingleShot(true);
-        timer.start(400);
+        timer.start(1200);
         co_await timer;
         co_return co_await InMemorySecureStore::read(key);
     }
