@@ -87,9 +87,10 @@ AccountFiscalYearFormScreen::AccountFiscalYearFormScreen(std::shared_ptr<Account
     layout->addWidget(description_);
     layout->addStretch(1);
 
-    const auto tenant = session_ ? session_->state().tenant() : nullptr;
-    tenant_->setText(tenant && tenant->name ? t(FiscalYearTexts::owner) + *tenant->name
-                                            : t(FiscalYearTexts::noTenant));
+    // The session's role, and with it the tenant, may arrive after the form.
+    redrawTenant();
+    if (session_)
+        session_->subscribe(this, [this](const SessionState&, const SessionState&) { redrawTenant(); });
 
     bloc_->subscribe(
         this,
@@ -115,6 +116,13 @@ AccountFiscalYearFormScreen::AccountFiscalYearFormScreen(std::shared_ptr<Account
 
 QString AccountFiscalYearFormScreen::titleText() {
     return t(FiscalYearTexts::title);
+}
+
+void AccountFiscalYearFormScreen::redrawTenant() {
+    const auto tenant = session_ ? session_->state().tenant() : nullptr;
+    tenant_->setText(tenant && tenant->name ? t(FiscalYearTexts::owner) + *tenant->name
+                                            : t(FiscalYearTexts::noTenant));
+    if (search_) search_->setExtraParams({{u"tenantID"_s, tenantID()}});
 }
 
 int AccountFiscalYearFormScreen::tenantID() const {

@@ -45,6 +45,7 @@ private:
     std::shared_ptr<const AccountingFiscalYear> recordOfInputs(int id, bool trimDescription) const;
     QCoro::Task<> confirmDelete();
     int tenantID() const;
+    void redrawTenant();
 
     std::shared_ptr<AccountFiscalYearBloc> bloc_;
     std::shared_ptr<KEZSearchBloc> searchBloc_;
@@ -52,7 +53,7 @@ private:
     bool started_ = false;
     int currentID_ = 0;
     FormToolbar* toolbar_;
-    KEZSearch* search_;
+    KEZSearch* search_ = nullptr;
     KEZSearchController* searchController_;
     QLabel* tenant_;
     LabeledTextBox* name_;

@@ -123,13 +123,16 @@ AccountGroupFormScreen::AccountGroupFormScreen(FormStartState startState,
     layout->addWidget(new QLabel(t(AccountGroupTexts::chooseType), this));
     auto* choiceHolder = new QWidget(this);
     choice_ = new QGridLayout(choiceHolder);
+    choice_->setColumnStretch(4, 1);  // the kinds stay together at the start
     layout->addWidget(choiceHolder);
     entityType_ = new QLineEdit(u"1"_s, this);
     entityType_->hide();
     layout->addStretch(1);
 
-    const auto tenant = session_ ? session_->state().tenant() : nullptr;
-    tenant_->setText(tenant && tenant->name ? *tenant->name : t(AccountGroupTexts::noTenant));
+    // The session's role, and with it the tenant, may arrive after the form.
+    redrawTenant();
+    if (session_)
+        session_->subscribe(this, [this](const SessionState&, const SessionState&) { redrawTenant(); });
 
     bloc_->subscribe(
         this,
@@ -160,6 +163,12 @@ AccountGroupFormScreen::AccountGroupFormScreen(FormStartState startState,
 
 QString AccountGroupFormScreen::titleText() {
     return t(AccountGroupTexts::title);
+}
+
+void AccountGroupFormScreen::redrawTenant() {
+    const auto tenant = session_ ? session_->state().tenant() : nullptr;
+    tenant_->setText(tenant && tenant->name ? *tenant->name : t(AccountGroupTexts::noTenant));
+    if (search_) search_->setExtraParams({{u"tenantID"_s, tenantID()}});
 }
 
 int AccountGroupFormScreen::tenantID() const {

@@ -61,6 +61,7 @@ private:
     void save(bool insert, int code);
     QCoro::Task<> confirmDelete();
     int tenantID() const;
+    void redrawTenant();
     void closeScreen();
 
     FormStartState startState_;

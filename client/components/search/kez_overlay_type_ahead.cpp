@@ -123,7 +123,9 @@ void KEZOverlayTypeAhead::place() {
     const int listWidth = width() * 2;
     const int listHeight =
         loading_ ? kBusyHeight + 4 : std::min<int>(6, int(records_.size())) * kRowHeight + 8;
-    overlay_->setGeometry(topRight.x() - listWidth, topRight.y(), listWidth, listHeight);
+    // Kept inside the window, so that a field near its left edge is not cut off.
+    const int left = std::max(0, topRight.x() - listWidth);
+    overlay_->setGeometry(left, topRight.y(), std::min(listWidth, window()->width() - left), listHeight);
 }
 
 void KEZOverlayTypeAhead::moveEvent(QMoveEvent* event) {

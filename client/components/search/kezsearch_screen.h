@@ -54,6 +54,9 @@ public:
     QString suggestionNote() const;
     QList<QAbstractButton*> clearButtons() const { return clearButtons_; }
 
+    // The parameters of the next searches (the session's tenant may come later).
+    void setExtraParams(SearchParams params) { settings_.extraParams = std::move(params); }
+
     // Reports a pick: the holder first, then the form.
     void reportPick(const SearchRecord& record);
 
