@@ -70,7 +70,8 @@ void ServerSessionE2eTest::newUserSignsUpRegistersTenantAndSignsIn() {
     QVERIFY2(signUp.success, qPrintable(signUp.message));
     QVERIFY(signUp.personCode > 0);
 
-    // The registration token of a newer server goes along; this one ignores it.
+    // The registration token of the sign-up goes along: the server registers a
+    // tenant only for the user it was issued to.
     const AuthReply tenant =
         awaitTask(repository.registerTenant(TenantRequest{.representatorCode = signUp.personCode,
                                                           .representorIsOwner = false,
@@ -79,7 +80,7 @@ void ServerSessionE2eTest::newUserSignsUpRegistersTenantAndSignsIn() {
                                                           .phoneNumber = u"0210000000"_s,
                                                           .personType = true,
                                                           .sexuality = false,
-                                                          .registrationToken = u"token"_s}));
+                                                          .registrationToken = signUp.registrationToken}));
     QVERIFY2(tenant.success, qPrintable(tenant.message));
 
     const UserLogin login = awaitTask(repository.logIn(u"sara"_s, u"pass 'word\""_s));
