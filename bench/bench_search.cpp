@@ -160,6 +160,7 @@ void barePostgres(PGconn* conn, long long tenant, const std::string& pattern, lo
 }  // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     initCrypto();
     char folder[] = "/tmp/kez_bench_search_XXXXXX";
     if (!mkdtemp(folder)) return 1;
@@ -184,7 +185,6 @@ int main() {
             fill(server, company(server, "other" + std::to_string(t)).tenantId, kOtherRows);
         PGconn* conn = postgres ? PQconnectdb(pgUri.c_str()) : nullptr;
         if (postgres) PQclear(PQexec(conn, "ANALYZE"));
-        auto client = server.client();
         for (const auto& text : texts) {
             const auto normal = searchNormal(text);
             const auto pattern = containsPattern(normal);
@@ -199,9 +199,16 @@ int main() {
                                   "?tenantID=" + std::to_string(main.tenantId);
                 const httplib::Headers headers{{"Authorization", "Bearer " + main.token}};
                 long long filtered = -1;
+                // A fresh connection: the server closes one idle for 2 s (while the bare SQL ran).
+                auto client = server.client();
                 const auto overHttps = timed([&] {
                     auto r = client->Get(path, headers);
-                    if (!r || r->status != 200) throw std::runtime_error("search failed");
+                    // The server ends a connection after 100 requests; the client opens the next.
+                    if (!r) r = client->Get(path, headers);
+                    if (!r || r->status != 200) {
+                        throw std::runtime_error(
+                            "search failed: " + (r ? std::to_string(r->status) + " " + r->body : "no reply"));
+                    }
                     filtered = json::parse(r->body)["filteredCount"].get<long long>();
                 });
                 const long long offset = (page - 1) * 10;

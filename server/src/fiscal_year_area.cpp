@@ -41,7 +41,7 @@ std::optional<std::string> dateFromBody(const nlohmann::json& body, const char* 
   }
   std::string millis = m[7].matched ? m[7].str() : "";
   millis = (millis + "000").substr(0, 3);
-  char out[40];
+  char out[96];
   std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%s", y, mo, d, h, mi, s, millis.c_str());
   return std::string(out);
 }

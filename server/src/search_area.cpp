@@ -101,7 +101,8 @@ Reply search(BookContext& book, const SearchKind& kind) {
   for (const auto& filter : kind.filters) {
     const auto value = book.param(filter.param);
     if (!value || value->empty() || *value == "null") continue;
-    const auto name = "f" + std::to_string(filters.size());
+    std::string name = "f";
+    name += std::to_string(filters.size());
     filters.emplace_back(name, parseId(*value));
     where += std::string(" AND ") + filter.column + " = :" + name;
   }
