@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
@@ -471,15 +472,32 @@ void ShellE2eTest::accountGroupsArePagedFilteredRefusedAndHandedBack() {
     QVERIFY(pushed);
     QTRY_COMPARE_WITH_TIMEOUT(pushed->toolbar()->labels(),
                               (QStringList{t(FormTexts::save), t(FormTexts::cancel)}), 10000);
-    pushed->nameBox()->setText(u"گروه تازه"_s);
+    pushed->nameBox()->setText(u"گروه/تازه"_s);
     pushed->parentButtons().at(1)->click();
     QTRY_COMPARE(pushed->entityTypeText(), u"21"_s);
     pushed->toolbar()->button(t(FormTexts::save))->click();
     QTRY_VERIFY_WITH_TIMEOUT(handed, 10000);
     QVERIFY(handed->code > 0);
-    QCOMPARE(handed->accountGroupName, u"گروه تازه"_s);
+    QCOMPARE(handed->accountGroupName, u"گروه/تازه"_s);
     QCOMPARE(handed->entityType, 21);
     QTRY_VERIFY(!other);
+
+    // The text reaches the server as typed: a "/" stays part of it, and
+    // Persian digits find ASCII ones.
+    modal = form->searchField()->openModal();
+    kinds = modal->filterBoxes().at(0);
+    kinds->setCurrentIndex(0);
+    emit kinds->activated(0);  // every kind again
+    const auto search = shell.app().get<KEZSearchBloc>();
+    for (const auto& [typed, expected] :
+         QList<std::pair<QString, QString>>{{u"گروه/تازه"_s, u"گروه/تازه"_s}, {u"گروه ۲۳"_s, u"گروه 23"_s}}) {
+        modal->queryEdit()->setText(typed);
+        QTRY_VERIFY_WITH_TIMEOUT(search->state().query == typed && !search->state().loading, 10000);
+        QVERIFY2(search->state().message.isEmpty(), qPrintable(search->state().message));
+        QCOMPARE(search->state().filteredCount, 1);
+        QTRY_COMPARE(modal->rows()->index(0, 1).data().toString(), expected);
+    }
+    modal->close();
     settle(*navigator);
 }
 
