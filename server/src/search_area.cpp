@@ -59,7 +59,7 @@ const std::vector<SearchKind>& registry() {
        {},
        "accounting_fiscal_years",
        "fiscal_year_id",
-       "start_date, fiscal_year_id",
+       "start_date IS NULL, start_date, fiscal_year_id",  // a book without dates last, on both engines
        {},
        [](TenantDb& db, long long id) { return fiscalYearRecordJson(db.tenant(), *readFiscalYear(db, id)); },
        [](const SampleIds& ids) { return ids.fiscalYearId; }},
