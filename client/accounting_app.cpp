@@ -1,12 +1,18 @@
 #include "accounting_app.h"
 
 #include "app_routes.h"
+#include "repository/api_client.h"
 
 AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
-                             std::shared_ptr<SessionRepository> sessionRepository, QObject* parent)
+                             std::shared_ptr<SessionRepository> sessionRepository, QObject* parent,
+                             std::shared_ptr<ApiClient> api)
     : QObject(parent),
       authRepository_(std::move(authRepository)),
       sessionRepository_(std::move(sessionRepository)) {
+    if (!api) api = ApiClient::sharedPointer();
+    searchData_ = std::make_shared<SearchData>(api);
+    accountGroupRepository_ = std::make_shared<AccountGroupRepository>(api);
+    fiscalYearRepository_ = std::make_shared<FiscalYearRepository>(api);
     registerAppBlocs(*this);
 }
 

@@ -8,7 +8,10 @@
 #include <unordered_map>
 
 #include "app_navigator.h"
+#include "repository/account_group_repository.h"
 #include "repository/auth_repository.h"
+#include "repository/fiscal_year_repository.h"
+#include "repository/search_data.h"
 #include "repository/session_repository.h"
 
 // The root of the client: owns the repositories, the registry of app-wide
@@ -17,12 +20,21 @@
 class AccountingApp : public QObject {
     Q_OBJECT
 public:
+    // The bookkeeping repositories talk through `api`; none: the shared client.
     AccountingApp(std::shared_ptr<AuthRepository> authRepository,
-                  std::shared_ptr<SessionRepository> sessionRepository, QObject* parent = nullptr);
+                  std::shared_ptr<SessionRepository> sessionRepository, QObject* parent = nullptr,
+                  std::shared_ptr<ApiClient> api = nullptr);
     ~AccountingApp() override;
 
     AuthRepository& authRepository() { return *authRepository_; }
     const std::shared_ptr<SessionRepository>& sessionRepository() const { return sessionRepository_; }
+    const std::shared_ptr<SearchData>& searchData() const { return searchData_; }
+    const std::shared_ptr<AccountGroupRepository>& accountGroupRepository() const {
+        return accountGroupRepository_;
+    }
+    const std::shared_ptr<FiscalYearRepository>& fiscalYearRepository() const {
+        return fiscalYearRepository_;
+    }
 
     // Declares how the app-wide holder of type T is made; it is made on its
     // first lookup and then shared by every screen.
@@ -64,6 +76,9 @@ private:
 
     std::shared_ptr<AuthRepository> authRepository_;
     std::shared_ptr<SessionRepository> sessionRepository_;
+    std::shared_ptr<SearchData> searchData_;
+    std::shared_ptr<AccountGroupRepository> accountGroupRepository_;
+    std::shared_ptr<FiscalYearRepository> fiscalYearRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

@@ -2,6 +2,8 @@
 
 #include "accounting_app.h"
 #include "auth_guard.h"
+#include "blocs/account_fiscal_year/account_fiscal_year_form.h"
+#include "blocs/account_group/account_group_form.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/security/security_data_bloc.h"
@@ -42,7 +44,37 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
             [&app, loginScreen] { return new DashboardScreen(shellServices(app), loginScreen); },
             loginScreen);
     });
+    // A bookkeeping form inside the main layout, behind the sign-in guard.
+    const auto inLayout = [&app, loginScreen](const QString& title, std::function<QWidget*()> body) {
+        return [&app, loginScreen, title, body] {
+            return new AuthGuard(
+                app.get<AuthBloc>(),
+                [&app, loginScreen, title, body] {
+                    return new MainLayout(shellServices(app), title, nullptr, body(), loginScreen);
+                },
+                loginScreen);
+        };
+    };
+    routes.insert(u"accounting_code_group"_s, inLayout(AccountGroupFormScreen::titleText(), [&app] {
+                      return new AccountGroupFormScreen(FormStartState::showFromMenue,
+                                                        app.get<AccountGroupBloc>(), app.get<KEZSearchBloc>(),
+                                                        app.get<SessionCubit>());
+                  }));
+    routes.insert(u"accounting_fiscal_year"_s, inLayout(AccountFiscalYearFormScreen::titleText(), [&app] {
+                      return new AccountFiscalYearFormScreen(app.get<AccountFiscalYearBloc>(),
+                                                             app.get<KEZSearchBloc>(),
+                                                             app.get<SessionCubit>());
+                  }));
     return routes;
+}
+
+QWidget* accountGroupFormForOtherForm(
+    AccountingApp& app, std::function<void(std::shared_ptr<const AccountingCodeGroup>)> handBack) {
+    auto* screen = new AccountGroupFormScreen(
+        FormStartState::insertFromOtherForm, std::make_shared<AccountGroupBloc>(app.accountGroupRepository()),
+        std::make_shared<KEZSearchBloc>(app.searchData()), app.get<SessionCubit>(), std::move(handBack));
+    screen->setAttribute(Qt::WA_DeleteOnClose);
+    return screen;
 }
 
 namespace {
@@ -80,4 +112,12 @@ void registerAppBlocs(AccountingApp& app) {
         [](AccountingApp& root) { return std::make_shared<SessionCubit>(root.sessionRepository()); });
     app.registerLazy<SecurityDataBloc>(
         [](AccountingApp& root) { return std::make_shared<SecurityDataBloc>(root.authRepository()); });
+    app.registerLazy<KEZSearchBloc>(
+        [](AccountingApp& root) { return std::make_shared<KEZSearchBloc>(root.searchData()); });
+    app.registerLazy<AccountGroupBloc>([](AccountingApp& root) {
+        return std::make_shared<AccountGroupBloc>(root.accountGroupRepository());
+    });
+    app.registerLazy<AccountFiscalYearBloc>([](AccountingApp& root) {
+        return std::make_shared<AccountFiscalYearBloc>(root.fiscalYearRepository());
+    });
 }

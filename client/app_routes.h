@@ -2,11 +2,14 @@
 
 #include <QHash>
 #include <QString>
+#include <functional>
+#include <memory>
 
 #include "app_navigator.h"
 #include "screens/shell_services.h"
 
 class AccountingApp;
+class AccountingCodeGroup;
 
 // The named screens of the client. Each builder hands its screen the state
 // holders and repositories it needs; no screen looks them up itself.
@@ -18,6 +21,11 @@ UnknownRouteBuilder unknownRoute(AccountingApp& app);
 
 // The holders and navigation steps a signed-in screen is handed.
 ShellServices shellServices(AccountingApp& app);
+
+// The account group form as another form opens it: a screen of its own with
+// a holder of its own, which hands the saved group to `handBack` and closes.
+QWidget* accountGroupFormForOtherForm(
+    AccountingApp& app, std::function<void(std::shared_ptr<const AccountingCodeGroup>)> handBack);
 
 // Registers the app-wide state holders, each made on its first lookup.
 void registerAppBlocs(AccountingApp& app);

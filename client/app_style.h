@@ -27,6 +27,7 @@ inline constexpr QColor error{0xD3, 0x2F, 0x2F};
 inline constexpr QColor success{0x38, 0x8E, 0x3C};
 inline constexpr QColor info{0x19, 0x76, 0xD2};
 inline constexpr QColor warning{0xF5, 0x7C, 0x00};
+inline constexpr QColor branch{0x7B, 0x1F, 0xA2};     // purple 700: open and close a tree branch
 inline constexpr QColor highlight{0xBB, 0xDE, 0xFB};  // light blue: the chosen menu entry
 inline constexpr QColor link{0x19, 0x76, 0xD2};       // blue 700: text links
 inline constexpr QColor scrim{0x00, 0x00, 0x00, 90};  // dims the window behind a drawer

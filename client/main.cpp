@@ -33,7 +33,7 @@ int main(int argc, char* argv[]) {
     auto sessionRepository = std::make_shared<SessionRepository>(api);
 
     MainWindow window;
-    AccountingApp accountingApp(authRepository, sessionRepository);
+    AccountingApp accountingApp(authRepository, sessionRepository, nullptr, api);
     window.setCentralWidget(accountingApp.run());
     prepareAndShowWindow(window);
     return application.exec();

@@ -4,3 +4,7 @@ target_sources(kez_ui PRIVATE
   ${_bs}/auth/login_screen.h ${_bs}/auth/login_screen.cpp
   ${_bs}/auth/auth_notices.h ${_bs}/auth/auth_notices.cpp
 )
+target_sources(kez_ui PRIVATE
+  ${_bs}/account_group/account_group_form.h ${_bs}/account_group/account_group_form.cpp
+  ${_bs}/account_fiscal_year/account_fiscal_year_form.h ${_bs}/account_fiscal_year/account_fiscal_year_form.cpp
+)

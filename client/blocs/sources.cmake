@@ -9,3 +9,11 @@ target_sources(kez_blocs PRIVATE
   ${_b}/session/session_cubit.h ${_b}/session/session_cubit.cpp ${_b}/session/session_texts.h
   ${_b}/security/security_data_bloc.h ${_b}/security/security_data_bloc.cpp
 )
+target_sources(kez_blocs PRIVATE
+  ${_b}/search/kezsearch_state.h ${_b}/search/kezsearch_event.h
+  ${_b}/search/kezsearch_bloc.h ${_b}/search/kezsearch_bloc.cpp
+  ${_b}/account_group/account_group_event.h ${_b}/account_group/account_group_texts.h
+  ${_b}/account_group/account_group_bloc.h ${_b}/account_group/account_group_bloc.cpp
+  ${_b}/account_fiscal_year/account_fiscal_year_event.h ${_b}/account_fiscal_year/account_fiscal_year_texts.h
+  ${_b}/account_fiscal_year/account_fiscal_year_bloc.h ${_b}/account_fiscal_year/account_fiscal_year_bloc.cpp
+)

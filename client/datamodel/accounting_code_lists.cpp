@@ -1,15 +1,15 @@
 #include "datamodel/accounting_code_lists.h"
 
 const QList<NameValue>& entityTypes() {
-    // 16 is accumulated depreciation: the one balance sheet section (a contra
-    // asset the balance sheet subtracts) that has no kind of its own otherwise.
+    // The coding the group form stores and the balance sheet reads, so that
+    // filtering by a kind finds exactly the groups stored with it.
     static const QList<NameValue> list{
         {QString::fromUtf16(u"تراز نامه ای - دارایی های جاری"), 11},
         {QString::fromUtf16(u"تراز نامه ای - دارایی های غیر جاری"), 12},
-        {QString::fromUtf16(u"تراز نامه ای - حقوق صاحبان سهام"), 13},
-        {QString::fromUtf16(u"تراز نامه ای - بدهی های جاری"), 14},
-        {QString::fromUtf16(u"تراز نامه ای - بدهی های غیر جاری"), 15},
-        {QString::fromUtf16(u"تراز نامه ای - استهلاک انباشته"), 16},
+        {QString::fromUtf16(u"تراز نامه ای - استهلاک انباشته"), 13},
+        {QString::fromUtf16(u"تراز نامه ای - بدهی های جاری"), 15},
+        {QString::fromUtf16(u"تراز نامه ای - بدهی های غیر جاری"), 16},
+        {QString::fromUtf16(u"تراز نامه ای - حقوق صاحبان سهام"), 17},
         {QString::fromUtf16(u"انتظامی"), 21},
         {QString::fromUtf16(u"طرف انتظامی"), 22},
         {QString::fromUtf16(u"سود و زیانی - درآمد"), 31},

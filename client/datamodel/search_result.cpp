@@ -48,7 +48,7 @@ SearchResult SearchResult::read(const JsonValue& o, const QString& searchKey) {
     const JsonValue* results = kjson::find(o, "results");
     if (!results || !kjson::isArray(*results)) kjson::fail("results", "a list is required");
     r.succeded = kjson::requiredBool(o, "succeded");
-    kjson::requiredText(o, "message");
+    r.message = kjson::requiredText(o, "message");
     const SearchDecoder* decode = searchDecoder(searchKey);
     if (!decode) return r;
     kjson::DepthGuard guard("results");

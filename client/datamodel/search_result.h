@@ -15,6 +15,7 @@ struct SearchResult {
     int allCount = 0;
     int pageNumber = 1;
     int filteredCount = 0;
+    QString message;  // why the server refused the search, when it did
     QList<std::shared_ptr<Mapable>> results;
 
     // Every key is required; "results" is decoded by the key's row of

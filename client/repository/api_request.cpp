@@ -133,8 +133,10 @@ QString describeTransport(const QNetworkReply& reply) {
 
 QCoro::Task<ApiResponse> HttpClient::transmit(ApiRequest request) {
     QUrl url = options_.baseUrl;
-    moveQueryOutOfPath(request);
-    url.setPath(url.path().endsWith(u'/') ? url.path().chopped(1) + request.path : url.path() + request.path);
+    if (!request.encodedPath) moveQueryOutOfPath(request);
+    const QString base = url.path(QUrl::FullyEncoded);
+    url.setPath(base.endsWith(u'/') ? base.chopped(1) + request.path : base + request.path,
+                request.encodedPath ? QUrl::StrictMode : QUrl::DecodedMode);
     if (!request.query.isEmpty()) url.setQuery(request.query);
 
     QNetworkRequest networkRequest(url);

@@ -30,6 +30,9 @@ struct ApiRequest {
     QVariantMap extras;  // per-request values for the interceptors
     // Overrides the client's receive time-out for this request.
     std::optional<std::chrono::milliseconds> timeout;
+    // The path is percent-encoded already (user text in a segment): it is sent
+    // as it is, and a "?" or "/" encoded in it stays part of the text.
+    bool encodedPath = false;
 
     // A query written into the path ("/x?a=1") is moved into `query`.
     static ApiRequest get(QString path, QUrlQuery query = {});

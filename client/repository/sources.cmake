@@ -9,3 +9,9 @@ target_sources(kez_access PRIVATE
   ${_r}/repository_texts.h
   ${_r}/client_settings.h ${_r}/client_settings.cpp
 )
+target_sources(kez_access PRIVATE
+  ${_r}/form_reply.h ${_r}/form_reply.cpp
+  ${_r}/search_data.h ${_r}/search_data.cpp
+  ${_r}/account_group_repository.h ${_r}/account_group_repository.cpp
+  ${_r}/fiscal_year_repository.h ${_r}/fiscal_year_repository.cpp
+)

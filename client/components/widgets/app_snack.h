@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QQueue>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -41,6 +42,12 @@ public:
     QString currentText() const;
     QColor currentColor() const { return currentColor_; }
     qsizetype queuedCount() const { return queue_.size(); }
+    // The texts of the notices waiting behind the current one, in order.
+    QStringList queuedTexts() const {
+        QStringList texts;
+        for (const Notice& notice : queue_) texts.append(notice.message);
+        return texts;
+    }
     bool isShowing() const { return showing_; }
 
 protected:

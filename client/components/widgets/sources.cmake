@@ -16,3 +16,12 @@ target_sources(kez_ui PRIVATE
   ${_w}/persian_datetime_textbox.h ${_w}/persian_datetime_textbox.cpp
   ${_w}/persian_date_picker.h ${_w}/persian_date_picker.cpp
 )
+target_sources(kez_ui PRIVATE
+  ${_w}/form_texts.h ${_w}/form_toolbar.h ${_w}/form_toolbar.cpp
+  ${_w}/../search/search_texts.h
+  ${_w}/../search/kezsearch_controller.h ${_w}/../search/kezsearch_filter_field.h
+  ${_w}/../search/kezsearch_rows_model.h ${_w}/../search/kezsearch_rows_model.cpp
+  ${_w}/../search/kezsearch_modal.h ${_w}/../search/kezsearch_modal.cpp
+  ${_w}/../search/kezsearch_screen.h ${_w}/../search/kezsearch_screen.cpp
+  ${_w}/../search/kez_overlay_type_ahead.h ${_w}/../search/kez_overlay_type_ahead.cpp
+)

@@ -494,9 +494,9 @@ void TestRecords::codeLists() {
     QCOMPARE(entityTypes().size(), 10);
     QList<int> values;
     for (const NameValue& item : entityTypes()) values << item.value;
-    QCOMPARE(values, (QList<int>{11, 12, 13, 14, 15, 16, 21, 22, 31, 32}));
-    QCOMPARE(entityTypes()[5].name, QString::fromUtf16(u"تراز نامه ای - استهلاک انباشته"));
-    QCOMPARE(entityTypes()[2].name, QString::fromUtf16(u"تراز نامه ای - حقوق صاحبان سهام"));
+    QCOMPARE(values, (QList<int>{11, 12, 13, 15, 16, 17, 21, 22, 31, 32}));
+    QCOMPARE(entityTypes()[2].name, QString::fromUtf16(u"تراز نامه ای - استهلاک انباشته"));
+    QCOMPARE(entityTypes()[5].name, QString::fromUtf16(u"تراز نامه ای - حقوق صاحبان سهام"));
     QCOMPARE(accountStates()[3].name, QString::fromUtf16(u"ماهیتا بستانکار"));
     QCOMPARE(accountTypes()[3].name, QString::fromUtf16(u"تفصیل سطح چندم"));
     QCOMPARE(&entityTypes(), &entityTypes());  // one shared list

@@ -16,6 +16,7 @@
 
 #include "app_navigator.h"
 #include "auth_guard.h"
+#include "blocs/account_fiscal_year/account_fiscal_year_form.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/security/security_data_bloc.h"
@@ -266,13 +267,12 @@ void MainLayoutTest::roleWithoutBooksRedirectsOnce() {
     QTest::qWait(300);
     QCOMPARE(navigator->routeStack(), (QStringList{u"splash page"_s, MainLayout::fiscalYearRoute}));
 
-    // The route has no screen yet: its error text stands inside the main
-    // layout, so the menu, the user menu and sign-out stay within reach.
+    // The book form stands inside the main layout, so the menu, the user
+    // menu and sign-out stay within reach.
     auto* frame = navigator->currentScreen()->findChild<MainLayout*>();
     QVERIFY(frame);
     QTRY_COMPARE_WITH_TIMEOUT(frame->showing(), MainLayout::Showing::content, 10000);
-    QVERIFY(frame->findChild<RouteErrorPage*>());
-    QVERIFY(frame->findChild<RouteErrorPage*>()->text().contains(MainLayout::fiscalYearRoute));
+    QVERIFY(frame->findChild<AccountFiscalYearFormScreen*>());
     QVERIFY(frame->menuButton()->isVisibleTo(frame));
     QTest::qWait(300);
     QCOMPARE(navigator->routeStack().size(), 2);  // no second redirect from the page itself

@@ -25,6 +25,18 @@ ShellFixture::ShellFixture(std::shared_ptr<InMemorySecureStore> store)
         std::make_shared<SessionRepository>(ApiClient::sharedPointer()));
 }
 
+void ShellFixture::restart() {
+    if (AppNavigator* navigator = app_->navigator()) delete navigator;
+    app_.reset();
+    ApiClient::reset();
+    ApiClient::init();
+    app_ = std::make_unique<AccountingApp>(
+        std::make_shared<AuthRepository>(ApiClient::sharedPointer(),
+                                         std::make_unique<LoginStorageService>(store_),
+                                         std::make_unique<UserProfileStorageService>()),
+        std::make_shared<SessionRepository>(ApiClient::sharedPointer()));
+}
+
 ShellFixture::~ShellFixture() {
     if (AppNavigator* navigator = app_->navigator()) delete navigator;
     app_.reset();

@@ -44,6 +44,10 @@ public:
     // A stored sign-in, as a previous run leaves it.
     void storeSignIn(const QByteArray& profileJson);
 
+    // Ends the client and starts it again over the same preferences and
+    // secure store, as the next run of the program would.
+    void restart();
+
     AccountingApp& app() { return *app_; }
     InMemorySecureStore& store() { return *store_; }
 

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+
+#include "datamodel/json_read.h"
+#include "repository/api_request.h"
+
+// The envelope of an entity call: {"succeded", "message", "obj"}.
+template <class T>
+struct FormReply {
+    bool succeded = false;
+    QString message;
+    std::shared_ptr<T> obj;  // none when "obj" is null or missing
+
+    static FormReply decode(const QByteArray& body) {
+        FormReply reply;
+        kjson::parseObject(body, [&](const JsonValue& json) {
+            reply.succeded = kjson::requiredBool(json, "succeded");
+            reply.message = kjson::requiredText(json, "message");
+            reply.obj = kjson::optionalRecord<T>(json, "obj");
+        });
+        return reply;
+    }
+};
+
+// The server's own message of a refused reply, or "" when it sent none.
+QString serverMessageOf(const ApiFailure& failure);
+
+// Sends a GET whose refusal (a status outside 2xx) is shown to the user:
+// the server's message when it sent one, else `fallback`. A reply other
+// than 200 that is not a refusal is reported with `fallback` as well.
+QCoro::Task<ApiResponse> getOrExplain(HttpClient& http, QString path, QString fallback);
