@@ -14,4 +14,5 @@ target_sources(kez_access PRIVATE
   ${_r}/search_data.h ${_r}/search_data.cpp
   ${_r}/account_group_repository.h ${_r}/account_group_repository.cpp
   ${_r}/fiscal_year_repository.h ${_r}/fiscal_year_repository.cpp
+  ${_r}/account_repository.h ${_r}/account_repository.cpp
 )
