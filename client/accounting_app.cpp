@@ -13,6 +13,7 @@ AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
     searchData_ = std::make_shared<SearchData>(api);
     accountGroupRepository_ = std::make_shared<AccountGroupRepository>(api);
     fiscalYearRepository_ = std::make_shared<FiscalYearRepository>(api);
+    accountApi_ = std::make_shared<AccountApi>(api);
     registerAppBlocs(*this);
 }
 

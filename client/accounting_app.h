@@ -9,6 +9,7 @@
 
 #include "app_navigator.h"
 #include "repository/account_group_repository.h"
+#include "repository/account_repository.h"
 #include "repository/auth_repository.h"
 #include "repository/fiscal_year_repository.h"
 #include "repository/search_data.h"
@@ -32,6 +33,7 @@ public:
     const std::shared_ptr<AccountGroupRepository>& accountGroupRepository() const {
         return accountGroupRepository_;
     }
+    const std::shared_ptr<AccountApi>& accountApi() const { return accountApi_; }
     const std::shared_ptr<FiscalYearRepository>& fiscalYearRepository() const {
         return fiscalYearRepository_;
     }
@@ -79,6 +81,7 @@ private:
     std::shared_ptr<SearchData> searchData_;
     std::shared_ptr<AccountGroupRepository> accountGroupRepository_;
     std::shared_ptr<FiscalYearRepository> fiscalYearRepository_;
+    std::shared_ptr<AccountApi> accountApi_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

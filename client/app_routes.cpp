@@ -2,6 +2,7 @@
 
 #include "accounting_app.h"
 #include "auth_guard.h"
+#include "blocs/account/account_form.h"
 #include "blocs/account_fiscal_year/account_fiscal_year_form.h"
 #include "blocs/account_group/account_group_form.h"
 #include "blocs/auth/auth_bloc.h"
@@ -65,7 +66,25 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
                                                              app.get<KEZSearchBloc>(),
                                                              app.get<SessionCubit>());
                   }));
+    routes.insert(u"accounting_code"_s, inLayout(AccountFormScreen::titleText(), [&app] {
+                      return new AccountFormScreen(accountFormServices(app));
+                  }));
     return routes;
+}
+
+AccountFormScreen::Services accountFormServices(AccountingApp& app) {
+    return AccountFormScreen::Services{
+        .bloc = app.get<AccountBloc>(),
+        .newSearchBloc = [&app] { return std::make_shared<KEZSearchBloc>(app.searchData()); },
+        .session = app.get<SessionCubit>(),
+        .openGroupForm =
+            [&app](AccountFormScreen::GroupHandBack handBack) {
+                QWidget* screen = accountGroupFormForOtherForm(app, std::move(handBack));
+                screen->resize(720, 560);
+                screen->show();
+            },
+        .openTree = {},
+    };
 }
 
 QWidget* accountGroupFormForOtherForm(
@@ -117,6 +136,8 @@ void registerAppBlocs(AccountingApp& app) {
     app.registerLazy<AccountGroupBloc>([](AccountingApp& root) {
         return std::make_shared<AccountGroupBloc>(root.accountGroupRepository());
     });
+    app.registerLazy<AccountBloc>(
+        [](AccountingApp& root) { return std::make_shared<AccountBloc>(root.accountApi()); });
     app.registerLazy<AccountFiscalYearBloc>([](AccountingApp& root) {
         return std::make_shared<AccountFiscalYearBloc>(root.fiscalYearRepository());
     });

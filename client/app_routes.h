@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app_navigator.h"
+#include "blocs/account/account_form.h"
 #include "screens/shell_services.h"
 
 class AccountingApp;
@@ -26,6 +27,10 @@ ShellServices shellServices(AccountingApp& app);
 // a holder of its own, which hands the saved group to `handBack` and closes.
 QWidget* accountGroupFormForOtherForm(
     AccountingApp& app, std::function<void(std::shared_ptr<const AccountingCodeGroup>)> handBack);
+
+// What the account form is handed: the app-wide account holder, a search
+// holder per field, the group form and the account tree.
+AccountFormScreen::Services accountFormServices(AccountingApp& app);
 
 // Registers the app-wide state holders, each made on its first lookup.
 void registerAppBlocs(AccountingApp& app);

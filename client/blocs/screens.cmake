@@ -6,5 +6,6 @@ target_sources(kez_ui PRIVATE
 )
 target_sources(kez_ui PRIVATE
   ${_bs}/account_group/account_group_form.h ${_bs}/account_group/account_group_form.cpp
+  ${_bs}/account/account_form.h ${_bs}/account/account_form.cpp
   ${_bs}/account_fiscal_year/account_fiscal_year_form.h ${_bs}/account_fiscal_year/account_fiscal_year_form.cpp
 )
