@@ -542,7 +542,7 @@ TEST(TenantSchema, EveryTenantTableHasTheTenantKey) {
     // Unique on (tenant_id, id).
     int keys = 0;
     if (onPostgresql()) {
-      sql << "SELECT COUNT(*) FROM pg_indexes WHERE tablename = :t AND indexdef LIKE 'CREATE UNIQUE INDEX%(tenant_id, %'",
+      sql << "SELECT COUNT(*) FROM pg_indexes WHERE tablename = :t AND indexdef ~ '^CREATE UNIQUE INDEX .*\\(tenant_id, [a-z_]+\\)$'",
           soci::into(keys), soci::use(table);
     } else {
       sql << "SELECT COUNT(*) FROM pragma_index_list(:t) l, pragma_index_info(l.name) i "
