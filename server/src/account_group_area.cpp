@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "account_store.h"
 #include "areas.h"
 #include "book_dispatch.h"
 #include "book_store.h"
@@ -97,6 +98,7 @@ Area accountGroupArea() {
           [](BookContext& book) {
             const long long code = pathId(book, 1);
             if (!readAccountGroup(book.db(), code)) throw Refusal(404, msg::kGroupNotFound);
+            if (groupHasAccounts(book.db(), code)) throw Refusal(409, msg::kGroupHasAccounts);
             deleteAccountGroup(book.db(), code);
             return entityReply(firstGroupJson(book));
           },

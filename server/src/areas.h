@@ -7,6 +7,7 @@
 namespace kez::server {
 
 Area authArea();  // auth_area.cpp: sign-up, tenant, sign-in, tokens, roles, permissions
+Area accountArea();       // account_area.cpp: accounts and the account tree
 Area accountGroupArea();  // account_group_area.cpp
 Area fiscalYearArea();    // fiscal_year_area.cpp
 Area searchArea();        // search_area.cpp: the paged search of every record kind

@@ -226,6 +226,7 @@ struct SampleIds {
   long long tenantId = 0;
   long long fiscalYearId = 0;
   long long accountGroupCode = 0;
+  long long accountId = 0;  // a level-1 account of the group
 };
 struct SampleRequest {
   std::string path;

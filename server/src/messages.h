@@ -52,4 +52,16 @@ inline constexpr const char* kFiscalYearNotFound = "دفتر حسابداری پ
 inline constexpr const char* kFiscalYearOnlyBook = "این تنها دفتر حسابداری این صاحب دفتر است و حذف نمی‌شود.";
 inline constexpr const char* kFiscalYearTemplatePrefix = "سال مالی ";
 
+// Accounts and the account tree.
+inline constexpr const char* kAccountCodeEmpty = "کد حساب را وارد کنید.";
+inline constexpr const char* kAccountNameEmpty = "نام حساب را وارد کنید.";
+inline constexpr const char* kAccountLevelInvalid = "سطح حساب نامعتبر است.";
+inline constexpr const char* kAccountStateInvalid = "ماهیت حساب نامعتبر است.";
+inline constexpr const char* kAccountGroupRequired = "حساب کل باید در یکی از گروه‌های حساب این دفتر باشد؛ گروه حساب را انتخاب کنید.";
+inline constexpr const char* kAccountParentInvalid = "حساب بالاتر باید حسابی از همین دفتر و درست یک سطح بالاتر باشد.";
+inline constexpr const char* kAccountCodeTaken = "این کد زیر همین حساب بالاتر پیش از این ثبت شده است.";
+inline constexpr const char* kAccountNotFound = "سرفصل پیدا نشد.";
+inline constexpr const char* kAccountHasChildren = "این حساب زیرحساب دارد؛ سطح و حساب بالاتر آن تغییر نمی‌کند.";
+inline constexpr const char* kGroupHasAccounts = "این گروه حساب، حساب دارد و حذف نمی‌شود؛ ابتدا حساب‌های آن را به گروه دیگری ببرید.";
+
 }  // namespace kez::server::msg

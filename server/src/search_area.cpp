@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "account_store.h"
 #include "areas.h"
 #include "book_dispatch.h"
 #include "book_store.h"
@@ -28,6 +30,7 @@ constexpr long long kLastPage = 100'000'000'000LL;
 struct SearchFilter {
   const char* param;
   const char* column;
+  bool zeroIsAll = false;  // 0 also means no filter
 };
 
 struct SearchKind {
@@ -41,6 +44,8 @@ struct SearchKind {
   std::function<Json(TenantDb&, long long)> record;
   // A record of the kind among the given ones, for the cross-tenant tests.
   std::function<long long(const SampleIds&)> sampleId;
+  // The column naming a row's parent, for a kind that is a tree; none: flat.
+  std::string parentColumn;
 };
 
 const std::vector<SearchKind>& registry() {
@@ -63,6 +68,19 @@ const std::vector<SearchKind>& registry() {
        {},
        [](TenantDb& db, long long id) { return fiscalYearRecordJson(db.tenant(), *readFiscalYear(db, id)); },
        [](const SampleIds& ids) { return ids.fiscalYearId; }},
+      {{"accountingCode"},
+       "accounting_code.read",
+       {},
+       "accounting_codes",
+       "account_id",
+       "account_type_code, account_code, account_id",
+       // acountType is the level the parent search of the form asks for (0: any).
+       {{"acountType", "account_type_code", true},
+        {"accType", "account_type_code"},
+        {"accState", "account_state_code"}},
+       [](TenantDb& db, long long id) { return accountJson(db, *readAccount(db, id)); },
+       [](const SampleIds& ids) { return ids.accountId; },
+       "parent_account_id"},
   };
   return kinds;
 }
@@ -86,28 +104,33 @@ long long count(TenantDb& db, const SearchKind& kind) {
 
 long long pageNumberOf(const BookContext& book) { return std::clamp(pathId(book, 1), 1LL, kLastPage); }
 
-Reply search(BookContext& book, const SearchKind& kind) {
+// One page of the kind's rows matching the text and the filters; under a
+// parent when one is given.
+Reply listing(BookContext& book, const SearchKind& kind, const std::string& text,
+              std::optional<long long> parent) {
   auto& db = book.db();
   const long long pageNumber = pageNumberOf(book);
-  auto text = book.pathPart(2);
-  if (text == "-") text.clear();
   const auto pattern = containsPattern(searchNormal(text));
   const bool byText = pattern != "%%";
 
   // Every value is bound; the SQL is made only of the registry's names.
   std::string where = " WHERE tenant_id = :tenant";
   if (byText) where += " AND search_text LIKE :text ESCAPE '\\'";
+  if (parent) where += " AND " + kind.parentColumn + " = :parent";
   std::vector<std::pair<std::string, long long>> filters;
   for (const auto& filter : kind.filters) {
     const auto value = book.param(filter.param);
     if (!value || value->empty() || *value == "null") continue;
+    const long long number = parseId(*value);
+    if (filter.zeroIsAll && number == 0) continue;
     std::string name = "f";
     name += std::to_string(filters.size());
-    filters.emplace_back(name, parseId(*value));
+    filters.emplace_back(name, number);
     where += std::string(" AND ") + filter.column + " = :" + name;
   }
   auto bind = [&](soci::statement& st) {
     if (byText) st.exchange(soci::use(pattern, "text"));
+    if (parent) st.exchange(soci::use(*parent, "parent"));
     for (const auto& [name, value] : filters) st.exchange(soci::use(value, name));
   };
 
@@ -139,18 +162,24 @@ Reply search(BookContext& book, const SearchKind& kind) {
   return reply;
 }
 
-// The kinds registered so far are flat: a node of theirs has no children. The
-// node must still be one of the tenant's records.
+Reply search(BookContext& book, const SearchKind& kind) {
+  auto text = book.pathPart(2);
+  if (text == "-") text.clear();
+  return listing(book, kind, text, std::nullopt);
+}
+
+// The children of a node of a tree kind; a flat kind's node has none. The
+// node must be one of the tenant's records either way.
 Reply children(BookContext& book, const SearchKind& kind) {
   auto& db = book.db();
-  const long long pageNumber = pageNumberOf(book);
   const long long parent = pathId(book, 2);
   int found = 0;
   db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant AND " + kind.idColumn + " = :parent"),
       soci::into(found), soci::use(parent, "parent");
   if (!found) throw Refusal(404, msg::kObjectNotFound);
+  if (!kind.parentColumn.empty()) return listing(book, kind, "", parent);
   Reply reply;
-  reply.body = page(count(db, kind), pageNumber, 0, Json::array());
+  reply.body = page(count(db, kind), pageNumberOf(book), 0, Json::array());
   return reply;
 }
 

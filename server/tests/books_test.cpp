@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 
+#include "account_store.h"
 #include "book_store.h"
 #include "demo.h"
 #include "jalali.h"
@@ -482,6 +483,253 @@ TEST_F(Books, TheDemoCompanyHasAGroupOfEveryEntityType) {
   for (long long type : types) EXPECT_TRUE(server::isEntityType(type));
   EXPECT_FALSE(server::isEntityType(14));
   EXPECT_FALSE(server::isEntityType(0));
+}
+
+// The chart of accounts: a group, then accounts level by level.
+class Accounts : public Books {
+ protected:
+  json account(long long id, const std::string& code, const std::string& name, long long level, long long parent,
+               long long group, long long state = 1) const {
+    return {{"accountID", id}, {"accountCode", code}, {"accountName", name}, {"accountTypeCode", level},
+            {"tenantID", tenant}, {"parentAccountID", parent}, {"formalType", 0}, {"relatedObjCode", 0},
+            {"description", ""}, {"accountGroupCode", group}, {"accountStateCode", state},
+            {"parentAccountingCode", nullptr}, {"accountingCodeGroup", nullptr}};
+  }
+  long long insert(const json& body) {
+    auto r = post("/api/account/insert", body);
+    EXPECT_EQ(r.body["succeded"], true) << r.text;
+    return r.body["obj"].value("accountID", 0LL);
+  }
+  Response tree(const json& nodeCode, const json& nodeType) {
+    return post("/api/accvoucher/browstree", json{{"queryParam", ""}, {"tenantID", tenant}, {"fiscalYearID", book},
+                                                  {"nodeCode", nodeCode}, {"nodeType", nodeType}});
+  }
+  void SetUp() override {
+    soci::session sql(server.database().pool());
+    book = server::createFiscalYear(sql, tenant, "سال", "2024-03-20T00:00:00.000", "2025-03-20T23:59:59.000");
+  }
+  long long book = 0;
+};
+
+// The codes up the chain and the group of every account in it.
+std::string chain(const json& account) {
+  std::string out;
+  for (const json* at = &account; at->is_object(); at = &(*at)["parentAccountingCode"]) {
+    out = at->at("accountCode").get<std::string>() + "@" + std::to_string(at->at("accountingCodeGroup").at("code").get<long long>()) +
+          (out.empty() ? "" : "/" + out);
+  }
+  return out;
+}
+
+TEST_F(Accounts, FourLevelsCarryTheirChainAndTheGroupOfTheirLevelOneAncestor) {
+  const long long g = insertGroup("دارایی", 11);
+  const long long other = insertGroup("بدهی", 15);
+  const long long a = insert(account(0, "1", "A", 1, 0, g));
+  const long long b = insert(account(0, "01", "B", 2, a, other));  // the group sent below level 1 is ignored
+  const long long c = insert(account(0, "005", "C", 3, b, 0));
+  const long long d = insert(account(0, "7", "D", 4, c, 0));
+  const auto gs = std::to_string(g);
+  auto r = get("/api/account/refresh/" + std::to_string(c) + "/" + t());
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(chain(r.body["obj"]), "1@" + gs + "/01@" + gs + "/005@" + gs);
+  EXPECT_EQ(r.body["obj"]["accountGroupCode"], g);
+  EXPECT_EQ(r.body["obj"]["parentAccountID"], b);
+  EXPECT_EQ(r.body["obj"]["parentAccountingCode"]["parentAccountingCode"]["parentAccountID"], 0);
+  EXPECT_EQ(r.body["obj"]["accountingCodeGroup"]["accountGroupName"], "دارایی");
+  EXPECT_EQ(r.body["obj"].size(), 13u);
+  EXPECT_TRUE(get("/api/account/refresh/0/" + t()).body["obj"].is_null());
+  EXPECT_EQ(get("/api/account/refresh/999999/" + t()).status, 404);
+  EXPECT_EQ(get("/api/account/refresh/x/" + t()).status, 400);
+
+  // The update answers the stored account with its chain; moving a level-1
+  // account to another group moves its subtree too.
+  auto u = post("/api/account/update", account(a, "1", "A2", 1, 0, other));
+  ASSERT_EQ(u.body["succeded"], true) << u.text;
+  EXPECT_EQ(u.body["obj"]["accountName"], "A2");
+  const auto os = std::to_string(other);
+  auto deep = get("/api/account/refresh/" + std::to_string(d) + "/" + t());
+  EXPECT_EQ(chain(deep.body["obj"]), "1@" + os + "/01@" + os + "/005@" + os + "/7@" + os);
+
+  // A leaf may move under another parent of the right level; its path follows.
+  const long long b2 = insert(account(0, "02", "B2", 2, a, 0));
+  auto moved = post("/api/account/update", account(d, "7", "D", 4, c, 0));
+  EXPECT_EQ(moved.body["succeded"], true);
+  const long long c2 = insert(account(0, "006", "C2", 3, b2, 0));
+  moved = post("/api/account/update", account(d, "7", "D", 4, c2, 0));
+  ASSERT_EQ(moved.body["succeded"], true) << moved.text;
+  EXPECT_EQ(chain(moved.body["obj"]), "1@" + os + "/02@" + os + "/006@" + os + "/7@" + os);
+  soci::session sql(server.database().pool());
+  std::string path;
+  sql << "SELECT path FROM accounting_codes WHERE account_id = :d", soci::into(path), soci::use(d);
+  EXPECT_EQ(path, "/" + std::to_string(a) + "/" + std::to_string(b2) + "/" + std::to_string(c2) + "/" +
+                      std::to_string(d) + "/");
+}
+
+TEST_F(Accounts, RefusalsComeInTheEnvelopeWithAPersianMessageAndWriteNothing) {
+  const long long g = insertGroup("دارایی", 11);
+  const long long a = insert(account(0, "1", "A", 1, 0, g));
+  const long long b = insert(account(0, "01", "B", 2, a, 0));
+  // Another company's group and account: never nameable here.
+  auto stranger = server.registerAccount("stranger", "pw");
+  long long theirGroup = 0, theirAccount = 0;
+  {
+    soci::session sql(server.database().pool());
+    server::TenantDb db(sql, stranger.tenantId);
+    theirGroup = server::insertAccountGroup(db, {0, "گروه", 11, ""});
+    server::Account x;
+    x.code = "5";
+    x.name = "X";
+    x.level = 1;
+    x.groupCode = theirGroup;
+    theirAccount = server::insertAccount(db, x);
+  }
+  struct Case {
+    const char* what;
+    json body;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"the same code twice under one parent", account(0, "01", "B again", 2, a, 0), server::msg::kAccountCodeTaken},
+      {"the same level-1 code twice", account(0, "1", "A again", 1, 0, g), server::msg::kAccountCodeTaken},
+      {"level 2 without a parent", account(0, "02", "x", 2, 0, g), server::msg::kAccountParentInvalid},
+      {"a parent two levels up", account(0, "003", "x", 3, a, 0), server::msg::kAccountParentInvalid},
+      {"a parent on the same level", account(0, "02", "x", 2, b, 0), server::msg::kAccountParentInvalid},
+      {"level 1 without a group", account(0, "2", "x", 1, 0, 0), server::msg::kAccountGroupRequired},
+      {"another tenant's group", account(0, "2", "x", 1, 0, theirGroup), server::msg::kAccountGroupRequired},
+      {"another tenant's parent", account(0, "02", "x", 2, theirAccount, 0), server::msg::kAccountParentInvalid},
+      {"level 5", account(0, "2", "x", 5, 0, g), server::msg::kAccountLevelInvalid},
+      {"nature 9", account(0, "2", "x", 1, 0, g, 9), server::msg::kAccountStateInvalid},
+      {"an empty code", account(0, "  ", "x", 1, 0, g), server::msg::kAccountCodeEmpty},
+      {"an empty name", account(0, "2", "", 1, 0, g), server::msg::kAccountNameEmpty},
+  };
+  for (const auto& c : cases) {
+    auto r = post("/api/account/insert", c.body);
+    EXPECT_EQ(r.status, 200) << c.what;
+    EXPECT_EQ(r.body["succeded"], false) << c.what << ": " << r.text;
+    EXPECT_EQ(r.body["message"], c.message) << c.what;
+    EXPECT_TRUE(r.body["obj"].is_null()) << c.what;
+  }
+  // An account with children keeps its level and parent; a rename is fine.
+  const long long a2 = insert(account(0, "2", "A2", 1, 0, g));
+  auto moved = post("/api/account/update", account(b, "01", "B", 2, a2, 0));
+  EXPECT_EQ(moved.body["succeded"], true) << "a leaf moves";
+  insert(account(0, "005", "C", 3, b, 0));
+  for (const auto& body : {account(b, "01", "B", 2, a, 0), account(b, "01", "B", 1, 0, g)}) {
+    auto r = post("/api/account/update", body);
+    EXPECT_EQ(r.body["succeded"], false) << r.text;
+    EXPECT_EQ(r.body["message"], server::msg::kAccountHasChildren);
+  }
+  EXPECT_EQ(post("/api/account/update", account(b, "01", "B renamed", 2, a2, 0)).body["succeded"], true);
+  auto missing = post("/api/account/update", account(999999, "9", "x", 1, 0, g));
+  EXPECT_EQ(missing.body["succeded"], false);
+  EXPECT_EQ(missing.body["message"], server::msg::kAccountNotFound);
+  // The other tenant's account is not this tenant's: not found.
+  EXPECT_EQ(get("/api/account/refresh/" + std::to_string(theirAccount) + "/" + t()).status, 404);
+  soci::session sql(server.database().pool());
+  int n = 0;
+  sql << "SELECT COUNT(*) FROM accounting_codes WHERE tenant_id = :t", soci::into(n), soci::use(tenant);
+  EXPECT_EQ(n, 4);
+}
+
+TEST_F(Accounts, AGroupWithAccountsIsNotDeleted) {
+  const long long g = insertGroup("دارایی", 11);
+  const long long a = insert(account(0, "1", "A", 1, 0, g));
+  auto r = get("/api/accountgroup/delete/" + std::to_string(g) + "/" + t());
+  EXPECT_EQ(r.status, 409);
+  EXPECT_EQ(r.body["message"], server::msg::kGroupHasAccounts);
+  EXPECT_EQ(get("/api/accountgroup/refresh/" + std::to_string(g) + "/" + t()).status, 200);
+  EXPECT_EQ(get("/api/account/refresh/" + std::to_string(a) + "/" + t()).status, 200);
+  const long long empty = insertGroup("خالی", 12);
+  EXPECT_EQ(get("/api/accountgroup/delete/" + std::to_string(empty) + "/" + t()).status, 200);
+}
+
+TEST_F(Accounts, TheTreeAnswersOneLevelARequest) {
+  const long long g = insertGroup("دارایی", 11);
+  const long long bare = insertGroup("بدون حساب", 12);
+  const long long a = insert(account(0, "1", "A", 1, 0, g));
+  const long long b = insert(account(0, "01", "B", 2, a, 0));
+  const long long c = insert(account(0, "005", "C", 3, b, 0));
+  insert(account(0, "2", "Z", 1, 0, g));
+
+  auto top = tree(nullptr, nullptr);
+  ASSERT_EQ(top.status, 200) << top.text;
+  ASSERT_EQ(top.body["obj"].size(), 2u);
+  const auto& group = top.body["obj"][0];
+  EXPECT_EQ(group["nodeCode"], g);
+  EXPECT_EQ(group["nodeType"], false);
+  EXPECT_EQ(group["nodeLevel"], 0);
+  EXPECT_EQ(group["accountName"], "دارایی");
+  EXPECT_EQ(group["hasChild"], true);
+  EXPECT_EQ(group["fiscalYearID"], book);
+  EXPECT_EQ(group["sumDebit"], 0.0);
+  EXPECT_EQ(group["sumCredit"], 0.0);
+  EXPECT_EQ(group.size(), 13u);
+  EXPECT_EQ(top.body["obj"][1]["nodeCode"], bare);
+  EXPECT_EQ(top.body["obj"][1]["hasChild"], false);
+
+  auto ones = tree(g, false);
+  ASSERT_EQ(ones.body["obj"].size(), 2u);
+  EXPECT_EQ(ones.body["obj"][0]["nodeCode"], a);
+  EXPECT_EQ(ones.body["obj"][0]["nodeType"], true);
+  EXPECT_EQ(ones.body["obj"][0]["nodeLevel"], 1);
+  EXPECT_EQ(ones.body["obj"][0]["hasChild"], true);
+  EXPECT_EQ(ones.body["obj"][1]["hasChild"], false);
+  auto twos = tree(a, true);
+  ASSERT_EQ(twos.body["obj"].size(), 1u);
+  EXPECT_EQ(twos.body["obj"][0]["nodeCode"], b);
+  auto threes = tree(b, true);
+  ASSERT_EQ(threes.body["obj"].size(), 1u);
+  const auto& leaf = threes.body["obj"][0];
+  EXPECT_EQ(leaf["nodeCode"], c);
+  EXPECT_EQ(leaf["nodeLevel"], 3);
+  EXPECT_EQ(leaf["fullAccountCode"], "1/01/005");
+  EXPECT_EQ(leaf["fullAccountName"], "A - B - C");
+  EXPECT_EQ(leaf["hasChild"], false);
+  EXPECT_EQ(tree(c, true).body["obj"], json::array());
+
+  // Nodes and books that are not the tenant's are not found; a node needs its type.
+  EXPECT_EQ(tree(999999, true).status, 404);
+  EXPECT_EQ(tree(999999, false).status, 404);
+  EXPECT_EQ(tree(a, nullptr).status, 400);
+  auto otherBook = post("/api/accvoucher/browstree", json{{"queryParam", ""}, {"tenantID", tenant},
+                                                          {"fiscalYearID", 999999}, {"nodeCode", nullptr},
+                                                          {"nodeType", nullptr}});
+  EXPECT_EQ(otherBook.status, 404);
+}
+
+TEST_F(Accounts, SearchFindsAccountsByTextLevelAndNature) {
+  const long long g = insertGroup("دارایی", 11);
+  const long long a = insert(account(0, "1", "دارایی جاری", 1, 0, g, 1));
+  const long long b = insert(account(0, "01", "موجودی نقد", 2, a, 0, 1));
+  insert(account(0, "02", "حساب‌های دریافتنی", 2, a, 0, 3));
+  insert(account(0, "005", "بانک ملی", 3, b, 0, 2));
+  auto all = search("accountingCode", 1, "");
+  EXPECT_EQ(all.body["allCount"], 4);
+  EXPECT_EQ(names(all, "accountCode"), (std::vector<std::string>{"1", "01", "02", "005"}));
+  // Persian-aware: Arabic letters and a missing joiner still find it.
+  auto arabic = search("accountingCode", 1, "حسابهاي");
+  ASSERT_EQ(arabic.body["filteredCount"], 1) << arabic.text;
+  EXPECT_EQ(arabic.body["results"][0]["accountCode"], "02");
+  EXPECT_EQ(chain(search("accountingCode", 1, "بانک").body["results"][0]), "1@" + std::to_string(g) +
+                                                                                "/01@" + std::to_string(g) +
+                                                                                "/005@" + std::to_string(g));
+  struct Case {
+    const char* params;
+    long long filtered;
+  };
+  for (const auto& c : std::vector<Case>{{"&acountType=1", 1},
+                                         {"&acountType=0", 4},
+                                         {"&acountType=2", 2},
+                                         {"&accType=2", 2},
+                                         {"&accType=0", 0},
+                                         {"&accState=3", 1},
+                                         {"&accType=2&accState=1", 1},
+                                         {"&accState=null", 4}}) {
+    EXPECT_EQ(search("accountingCode", 1, "", c.params).body["filteredCount"], c.filtered) << c.params;
+  }
+  auto kids = get("/api/search/loadchildren/accountingCode/1/" + std::to_string(a) + "?tenantID=" + t());
+  EXPECT_EQ(names(kids, "accountCode"), (std::vector<std::string>{"01", "02"}));
+  EXPECT_EQ(get("/api/search/loadchildren/accountingCode/1/999999?tenantID=" + t()).body["succeded"], false);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "account_store.h"
 #include "book_store.h"
 #include "json_input.h"
 #include "org_store.h"
@@ -191,7 +192,7 @@ Company company(TestServer& server, const std::string& name) {
   return c;
 }
 
-// A fiscal year (in a year of its own) and a group of the tenant.
+// A fiscal year (in a year of its own), a group and a level-1 account of the tenant.
 SampleIds freshObjects(TestServer& server, long long tenantId, int round) {
   SampleIds ids{tenantId, 0, 0};
   const auto year = std::to_string(2100 + round);
@@ -201,6 +202,15 @@ SampleIds freshObjects(TestServer& server, long long tenantId, int round) {
                                                 year + "-12-31T23:59:59.000");
   }
   ids.accountGroupCode = addGroup(server, tenantId, "گروه " + year);
+  soci::session sql(server.database().pool());
+  server::TenantDb db(sql, tenantId);
+  server::Account account;
+  account.code = year;
+  account.name = "حساب " + year;
+  account.level = 1;
+  // In a group of its own, so that the sample group stays deletable.
+  account.groupCode = server::insertAccountGroup(db, {0, "گروه حساب " + year, 11, ""});
+  ids.accountId = server::insertAccount(db, account);
   return ids;
 }
 
@@ -213,7 +223,10 @@ std::string fingerprint(TestServer& server) {
         "SELECT code || ':' || tenant_id || ':' || account_group_name || ':' || entity_type || ':' || description "
         "FROM accounting_code_groups ORDER BY code",
         "SELECT fiscal_year_id || ':' || tenant_id || ':' || name || ':' || description || ':' || "
-        "COALESCE(start_date, '') || ':' || COALESCE(end_date, '') FROM accounting_fiscal_years ORDER BY fiscal_year_id"}) {
+        "COALESCE(start_date, '') || ':' || COALESCE(end_date, '') FROM accounting_fiscal_years ORDER BY fiscal_year_id",
+        "SELECT account_id || ':' || tenant_id || ':' || account_code || ':' || account_name || ':' || "
+        "account_type_code || ':' || COALESCE(parent_account_id, 0) || ':' || account_group_code || ':' || path "
+        "FROM accounting_codes ORDER BY account_id"}) {
     soci::statement st = (sql.prepare << query, soci::into(row));
     st.execute();
     while (st.fetch()) out += row + "\n";
@@ -542,7 +555,7 @@ TEST(TenantSchema, EveryTenantTableHasTheTenantKey) {
     // Unique on (tenant_id, id).
     int keys = 0;
     if (onPostgresql()) {
-      sql << "SELECT COUNT(*) FROM pg_indexes WHERE tablename = :t AND indexdef LIKE 'CREATE UNIQUE INDEX%(tenant_id, %'",
+      sql << "SELECT COUNT(*) FROM pg_indexes WHERE tablename = :t AND indexdef ~ '^CREATE UNIQUE INDEX .*\\(tenant_id, [a-z_]+\\)$'",
           soci::into(keys), soci::use(table);
     } else {
       sql << "SELECT COUNT(*) FROM pragma_index_list(:t) l, pragma_index_info(l.name) i "

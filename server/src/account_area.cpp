@@ -1,0 +1,188 @@
+// Accounts of the chart: insert, update and refresh, each in the tenant the
+// request names; and the account tree, one level a request.
+
+#include <string>
+
+#include "account_store.h"
+#include "areas.h"
+#include "book_dispatch.h"
+#include "book_store.h"
+#include "json_input.h"
+#include "messages.h"
+
+namespace kez::server {
+
+namespace {
+
+constexpr const char* kPermission = "accounting_code.read";
+constexpr std::size_t kCodeBytes = 100;
+constexpr std::size_t kNameBytes = 400;
+constexpr std::size_t kDescriptionBytes = 4000;
+
+// An integer key the client may send as null (read as 0).
+long long intOrZero(const Json& body, const char* key) {
+  if (!body.contains(key) || body[key].is_null()) return 0;
+  return requireInt(body, key);
+}
+
+// The account a save sends, checked against the chart: the level, the parent
+// one level up, the group (a level-1 account's own, a deeper one's from its
+// level-1 ancestor) and the code unique under the parent.
+Account accountFromBody(BookContext& book, long long id) {
+  const auto& body = book.body();
+  auto& db = book.db();
+  Account a;
+  a.id = id;
+  a.code = trimmed(optionalString(body, "accountCode", kCodeBytes));
+  a.name = trimmed(optionalString(body, "accountName", kNameBytes));
+  a.level = requireInt(body, "accountTypeCode");
+  a.parentId = intOrZero(body, "parentAccountID");
+  a.formalType = intOrZero(body, "formalType");
+  a.relatedObjCode = intOrZero(body, "relatedObjCode");
+  a.description = optionalString(body, "description", kDescriptionBytes);
+  a.groupCode = intOrZero(body, "accountGroupCode");
+  a.stateCode = intOrZero(body, "accountStateCode");
+  if (a.code.empty()) throw Refusal(400, msg::kAccountCodeEmpty);
+  if (a.name.empty()) throw Refusal(400, msg::kAccountNameEmpty);
+  if (a.level < 1 || a.level > 4) throw Refusal(400, msg::kAccountLevelInvalid);
+  if (a.stateCode < 0 || a.stateCode > 4) throw Refusal(400, msg::kAccountStateInvalid);
+  if (a.level == 1) {
+    a.parentId = 0;
+    if (!readAccountGroup(db, a.groupCode)) throw Refusal(400, msg::kAccountGroupRequired);
+  } else {
+    const auto parent = a.parentId != 0 ? readAccount(db, a.parentId) : std::nullopt;
+    if (!parent || parent->level != a.level - 1) throw Refusal(400, msg::kAccountParentInvalid);
+    a.groupCode = parent->groupCode;
+  }
+  const auto taken = accountWithCode(db, a.parentId, a.code);
+  if (taken && *taken != a.id) throw Refusal(409, msg::kAccountCodeTaken);
+  return a;
+}
+
+Reply accountReply(TenantDb& db, long long id) { return entityReply(accountJson(db, *readAccount(db, id))); }
+
+Json sampleAccount(const SampleIds& ids, long long accountId, const std::string& code) {
+  return Json{{"accountID", accountId},
+              {"accountCode", code},
+              {"accountName", "حساب"},
+              {"accountTypeCode", 1},
+              {"tenantID", ids.tenantId},
+              {"parentAccountID", 0},
+              {"formalType", 0},
+              {"relatedObjCode", 0},
+              {"description", ""},
+              {"accountGroupCode", ids.accountGroupCode},
+              {"accountStateCode", 1},
+              {"parentAccountingCode", nullptr},
+              {"accountingCodeGroup", nullptr}};
+}
+
+std::string text(long long value) { return std::to_string(value); }
+
+// One level of the tree: the groups, a group's level-1 accounts, or an
+// account's children.
+Reply treeLevel(BookContext& book) {
+  const auto& body = book.body();
+  auto& db = book.db();
+  const long long fiscalYearId = requireInt(body, "fiscalYearID");
+  if (!readFiscalYear(db, fiscalYearId)) throw Refusal(404, msg::kFiscalYearNotFound);
+  std::vector<AccountNodeRow> nodes;
+  if (!body.contains("nodeCode") || body["nodeCode"].is_null()) {
+    nodes = groupNodes(db);
+  } else {
+    const long long code = requireInt(body, "nodeCode");
+    if (requireBool(body, "nodeType")) {
+      if (!readAccount(db, code)) throw Refusal(404, msg::kAccountNotFound);
+      nodes = accountNodesUnder(db, code);
+    } else {
+      if (!readAccountGroup(db, code)) throw Refusal(404, msg::kGroupNotFound);
+      nodes = accountNodesOfGroup(db, code);
+    }
+  }
+  Json list = Json::array();
+  for (const auto& node : nodes) list.push_back(accountNodeJson(db.tenant(), fiscalYearId, node));
+  return entityReply(std::move(list));
+}
+
+}  // namespace
+
+Area accountArea() {
+  Area area{"accounts", Envelope::Entity, {}};
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/account/insert",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [](BookContext& book) {
+            const auto account = accountFromBody(book, 0);
+            return accountReply(book.db(), insertAccount(book.db(), account));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/account/insert", sampleAccount(ids, 0, "99")};
+      },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/account/update",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [](BookContext& book) {
+            const long long id = requireInt(book.body(), "accountID");
+            const auto old = readAccount(book.db(), id);
+            if (!old) throw Refusal(404, msg::kAccountNotFound);
+            const auto account = accountFromBody(book, id);
+            if ((account.level != old->level || account.parentId != old->parentId) &&
+                accountHasChildren(book.db(), id)) {
+              throw Refusal(409, msg::kAccountHasChildren);
+            }
+            updateAccount(book.db(), account);
+            return accountReply(book.db(), id);
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/account/update", sampleAccount(ids, ids.accountId, "98")};
+      },
+  }));
+  // Id 0: null (the form then shows a fresh record to insert).
+  area.routes.push_back(bookRoute({
+      .method = "GET",
+      .pattern = R"(/api/account/refresh/([^/]+)/([^/]+))",
+      .mode = Mode::Read,
+      .tenant = TenantSource::path(2),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler =
+          [](BookContext& book) {
+            const long long id = pathId(book, 1);
+            if (id == 0) return entityReply(nullptr);
+            if (!readAccount(book.db(), id)) throw Refusal(404, msg::kAccountNotFound);
+            return accountReply(book.db(), id);
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/account/refresh/" + text(ids.accountId) + "/" + text(ids.tenantId), nullptr};
+      },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accvoucher/browstree",
+      .mode = Mode::Read,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .alsoPermitted = {"accounting_voucher.read"},
+      .refusal = RefusalForm::Status,
+      .handler = treeLevel,
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/accvoucher/browstree",
+                             Json{{"queryParam", ""}, {"tenantID", ids.tenantId}, {"fiscalYearID", ids.fiscalYearId},
+                                  {"nodeCode", ids.accountId}, {"nodeType", true}}};
+      },
+  }));
+  return area;
+}
+
+}  // namespace kez::server

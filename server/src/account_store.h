@@ -1,0 +1,60 @@
+#pragma once
+
+// The chart of accounts as stored, read and written through the tenant-bound
+// handle, and the account's JSON form as the client reads it: every account
+// sent carries its whole parent chain and its group.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "http_api.h"
+
+namespace kez::server {
+
+struct Account {
+  long long id = 0;
+  std::string code;
+  std::string name;
+  long long level = 0;     // 1 to 4
+  long long parentId = 0;  // 0 at level 1
+  long long formalType = 0;
+  long long relatedObjCode = 0;
+  std::string description;
+  long long groupCode = 0;  // the level-1 ancestor's group at every level
+  long long stateCode = 0;
+  std::string path;  // "/<level-1 id>/.../<own id>/"
+};
+
+std::optional<Account> readAccount(TenantDb& db, long long id);
+// The account with its parent chain and its group, as the client reads it.
+Json accountJson(TenantDb& db, const Account& account);
+// The id of the tenant's account with this code under this parent (0: level 1).
+std::optional<long long> accountWithCode(TenantDb& db, long long parentId, const std::string& code);
+bool accountHasChildren(TenantDb& db, long long id);
+bool groupHasAccounts(TenantDb& db, long long groupCode);
+// Stores a new account; parentId, level and groupCode must already be checked.
+long long insertAccount(TenantDb& db, Account account);
+// Writes the account's own fields; a level-1 account's group moves to its
+// descendants too. The parent and the path change only for an account without
+// children (the caller checks).
+void updateAccount(TenantDb& db, const Account& account);
+
+// One node of the account tree, sums included.
+struct AccountNodeRow {
+  long long nodeCode = 0;
+  bool account = false;
+  long long level = 0;
+  std::string code;
+  std::string name;
+  std::string fullCode;
+  std::string fullName;
+  std::string description;
+  bool hasChild = false;
+};
+Json accountNodeJson(long long tenantId, long long fiscalYearId, const AccountNodeRow& node);
+std::vector<AccountNodeRow> groupNodes(TenantDb& db);
+std::vector<AccountNodeRow> accountNodesOfGroup(TenantDb& db, long long groupCode);
+std::vector<AccountNodeRow> accountNodesUnder(TenantDb& db, long long parentId);
+
+}  // namespace kez::server
