@@ -7,6 +7,7 @@
 #include "blocs/account_group/account_group_form.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
+#include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
 #include "blocs/security/security_data_bloc.h"
 #include "blocs/session/session_cubit.h"
 #include "screens/dashboard_screen.h"
@@ -83,7 +84,14 @@ AccountFormScreen::Services accountFormServices(AccountingApp& app) {
                 screen->resize(720, 560);
                 screen->show();
             },
-        .openTree = {},
+        .openTree =
+            [&app](QWidget* over, int tenantID, int fiscalYearID, std::function<void(int)> onAccount) {
+                auto* dialog = new AccountTreeDialog(
+                    std::make_shared<AccountTreeLoader>(app.accountApi(), tenantID, fiscalYearID),
+                    std::move(onAccount), over);
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                dialog->open();
+            },
     };
 }
 

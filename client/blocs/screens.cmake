@@ -9,3 +9,8 @@ target_sources(kez_ui PRIVATE
   ${_bs}/account/account_form.h ${_bs}/account/account_form.cpp
   ${_bs}/account_fiscal_year/account_fiscal_year_form.h ${_bs}/account_fiscal_year/account_fiscal_year_form.cpp
 )
+target_sources(kez_ui PRIVATE
+  ${_bs}/brows_accounts_tree/account_tree_texts.h
+  ${_bs}/brows_accounts_tree/account_tree_tile.h ${_bs}/brows_accounts_tree/account_tree_tile.cpp
+  ${_bs}/brows_accounts_tree/brows_accounts_tree_screen.h ${_bs}/brows_accounts_tree/brows_accounts_tree_screen.cpp
+)

@@ -20,3 +20,6 @@ target_sources(kez_blocs PRIVATE
   ${_b}/account/accounting_code_state.h ${_b}/account/accounting_code_state.cpp
   ${_b}/account/account_bloc.h ${_b}/account/account_bloc.cpp
 )
+target_sources(kez_blocs PRIVATE
+  ${_b}/brows_accounts_tree/account_tree_loader.h ${_b}/brows_accounts_tree/account_tree_loader.cpp
+)

@@ -23,3 +23,12 @@ QCoro::Task<AccountApi::Reply> AccountApi::refresh(int accountID, int tenantID) 
                               QString::fromUtf16(RepositoryTexts::accountNotFound));
     co_return Reply::decode(response.body);
 }
+
+QCoro::Task<QList<std::shared_ptr<AccountNode>>> AccountApi::fetchChildren(AccountTreeParams params) {
+    const ApiResponse response =
+        co_await api_->http().post(u"/api/accvoucher/browstree"_s, params.toJsonText());
+    QList<std::shared_ptr<AccountNode>> nodes;
+    kjson::parseObject(response.body,
+                       [&](const JsonValue& json) { nodes = kjson::listOrEmpty<AccountNode>(json, "obj"); });
+    co_return nodes;
+}

@@ -3,6 +3,8 @@
 #include <QCoroTask>
 #include <memory>
 
+#include "datamodel/account_node.h"
+#include "datamodel/account_tree_params.h"
 #include "datamodel/accounting_code.h"
 #include "repository/form_reply.h"
 
@@ -22,6 +24,10 @@ public:
     // GET ".../refresh/<accountID>/<tenantID>": none when the server knows no
     // such account (id 0 asks for an empty form).
     QCoro::Task<Reply> refresh(int accountID, int tenantID);
+
+    // POST "/api/accvoucher/browstree": one level of the account tree (the
+    // groups when the params name no node). A null list is an empty one.
+    QCoro::Task<QList<std::shared_ptr<AccountNode>>> fetchChildren(AccountTreeParams params);
 
 private:
     std::shared_ptr<ApiClient> api_;

@@ -349,14 +349,14 @@ void AccountFormScreen::redrawToolbar(const AccountingCodeState& state) {
     const FormToolbar::Action refresh{t(FormTexts::refresh), [this] {
                                           bloc_->add(RefreshAccount{currentAccountID_, tenantID()});
                                       }};
-    const FormToolbar::Action tree{t(AccountTexts::tree), [this] {
-                                       if (!services_.openTree) return;
-                                       QPointer<AccountFormScreen> self(this);
-                                       services_.openTree(this, [self](int accountID) {
-                                           if (self)
-                                               self->bloc_->add(RefreshAccount{accountID, self->tenantID()});
-                                       });
-                                   }};
+    const FormToolbar::Action tree{
+        t(AccountTexts::tree), [this] {
+            if (!services_.openTree) return;
+            QPointer<AccountFormScreen> self(this);
+            services_.openTree(this, tenantID(), fiscalYearID(), [self](int accountID) {
+                if (self) self->bloc_->add(RefreshAccount{accountID, self->tenantID()});
+            });
+        }};
     switch (state.showState) {
         case FormShowState::insert:
             toolbar_->showActions({{t(FormTexts::save), [this] { save(true, 0); }}, refresh, tree});

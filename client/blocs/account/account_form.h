@@ -38,7 +38,8 @@ public:
         // Opens the group form to create a group; it calls back with the group.
         std::function<void(GroupHandBack)> openGroupForm;
         // Opens the account tree; it calls back with a double-clicked account's id.
-        std::function<void(QWidget* over, std::function<void(int accountID)>)> openTree;
+        std::function<void(QWidget* over, int tenantID, int fiscalYearID, std::function<void(int accountID)>)>
+            openTree;
     };
 
     explicit AccountFormScreen(Services services, QWidget* parent = nullptr);

@@ -1,0 +1,184 @@
+// The lazy account tree over a scripted server: each level fetched once when
+// opened, none for a node without children, failures shown and retried, and
+// a double click reporting the account.
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+#include <atomic>
+#include <mutex>
+
+#include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
+#include "repository/account_repository.h"
+#include "repository/api_client.h"
+#include "repository/client_settings.h"
+#include "scripted_https_server.h"
+#include "services/secure_store.h"
+#include "test_certificates.h"
+#include "test_environment.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::string node(int code, bool account, int level, const std::string& accountCode, bool hasChild) {
+    return R"({"nodeCode":)" + std::to_string(code) + R"(,"tenantID":1,"fiscalYearID":2,"nodeType":)" +
+           (account ? "true" : "false") + R"(,"accountCode":")" + accountCode + R"(","accountName":"n)" +
+           accountCode +
+           R"(","fullAccountCode":"x","fullAccountName":"x","accountDescription":null,"nodeLevel":)" +
+           std::to_string(level) + R"(,"hasChild":)" + (hasChild ? "true" : "false") +
+           R"(,"sumDebit":1500,"sumCredit":null})";
+}
+
+std::string level(const std::string& nodes) {
+    return R"({"succeded":true,"message":"","obj":[)" + nodes + "]}";
+}
+
+// Answers each level of group 3 → account 10 ("1") → 11 ("01") → 12 ("005");
+// account 20 has no children; a "fail" key fails with 500.
+struct TreeServer {
+    TestEnvironment environment;
+    TestCertificates certificates;
+    std::unique_ptr<ScriptedHttpsServer> server;
+    std::mutex mutex;
+    QStringList asked;  // "top", "g3", "a10", ...
+    QSet<QString> failing;
+
+    bool start() {
+        SecureStore::setShared(std::make_shared<InMemorySecureStore>());
+        if (!certificates.isValid()) return false;
+        server =
+            std::make_unique<ScriptedHttpsServer>(certificates.serverCertificate(), certificates.serverKey());
+        server->routes().Post("/api/accvoucher/browstree", [this](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+            const QJsonObject body =
+                QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+            QString key = u"top"_s;
+            if (!body.value(u"nodeCode"_s).isNull())
+                key = (body.value(u"nodeType"_s).toBool() ? u"a"_s : u"g"_s) +
+                      QString::number(body.value(u"nodeCode"_s).toInt());
+            {
+                std::lock_guard lock(mutex);
+                asked.append(key);
+                if (failing.contains(key)) {
+                    response.status = 500;
+                    response.set_content(R"({"succeded":false,"message":"down","obj":null})",
+                                         "application/json");
+                    return;
+                }
+            }
+            std::string reply = level("");
+            if (key == u"top") reply = level(node(3, false, 0, "3", true));
+            if (key == u"g3")
+                reply = level(node(10, true, 1, "1", true) + "," + node(20, true, 1, "2", false));
+            if (key == u"a10") reply = level(node(11, true, 2, "01", true));
+            if (key == u"a11") reply = level(node(12, true, 3, "005", false));
+            response.set_content(reply, "application/json");
+        });
+        if (!server->start()) return false;
+        QSettings().setValue(client_settings::baseUrlKey, server->baseUrl());
+        QSettings().setValue(client_settings::caCertificatesKey, certificates.caCertificate());
+        ApiClient::reset();
+        ApiClient::init();
+        return true;
+    }
+    std::shared_ptr<AccountTreeLoader> loader() {
+        return std::make_shared<AccountTreeLoader>(std::make_shared<AccountApi>(ApiClient::sharedPointer()),
+                                                   1, 2);
+    }
+    QStringList requests() {
+        std::lock_guard lock(mutex);
+        return asked;
+    }
+    void setFailing(const QString& key, bool fail) {
+        std::lock_guard lock(mutex);
+        if (fail)
+            failing.insert(key);
+        else
+            failing.remove(key);
+    }
+    ~TreeServer() { ApiClient::reset(); }
+};
+
+}  // namespace
+
+class AccountTreeTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void eachLevelLoadsOnceWhenOpened();
+    void failuresAreShownAndCanBeRetried();
+};
+
+void AccountTreeTest::eachLevelLoadsOnceWhenOpened() {
+    TreeServer server;
+    QVERIFY(server.start());
+    QList<int> leaves;
+    QList<int> doubled;
+    AccountsLazyTree tree(
+        server.loader(), [&leaves](std::shared_ptr<AccountNode> n) { leaves.append(n->nodeCode); },
+        [&doubled](std::shared_ptr<AccountNode> n) { doubled.append(n->nodeCode); });
+    tree.resize(800, 600);
+    tree.show();
+    QTRY_COMPARE_WITH_TIMEOUT(tree.rootTiles().size(), 1, 10000);
+    LazyAccountTile* group = tree.rootTiles().first();
+    QVERIFY(group->titleText().contains(u"1,500"_s));
+    group->tap();
+    group->tap();  // while the level comes: nothing more
+    QTRY_VERIFY_WITH_TIMEOUT(group->isExpanded(), 10000);
+    QCOMPARE(group->childTiles().size(), 2);
+    LazyAccountTile* kol = group->childTiles().at(0);
+    LazyAccountTile* noChildren = group->childTiles().at(1);
+    kol->tap();
+    QTRY_VERIFY_WITH_TIMEOUT(kol->isExpanded() && kol->childTiles().size() == 1, 10000);
+    LazyAccountTile* moein = kol->childTiles().first();
+    moein->tap();
+    QTRY_VERIFY_WITH_TIMEOUT(moein->isExpanded() && moein->childTiles().size() == 1, 10000);
+    LazyAccountTile* tafsil = moein->childTiles().first();
+    QCOMPARE(tafsil->node()->accountCode, u"005"_s);
+    // Closing and opening again shows the kept level; a node without children asks nothing.
+    kol->tap();
+    QVERIFY(!kol->isExpanded());
+    kol->tap();
+    QVERIFY(kol->isExpanded());
+    noChildren->tap();
+    QTRY_COMPARE(leaves, QList<int>{20});
+    tafsil->doubleTap();
+    QCOMPARE(doubled, QList<int>{12});
+    QTest::qWait(100);
+    QCOMPARE(server.requests(), (QStringList{u"top"_s, u"g3"_s, u"a10"_s, u"a11"_s}));
+}
+
+void AccountTreeTest::failuresAreShownAndCanBeRetried() {
+    TreeServer server;
+    QVERIFY(server.start());
+    server.setFailing(u"top"_s, true);
+    AccountsLazyTree tree(server.loader());
+    tree.show();
+    QTRY_VERIFY_WITH_TIMEOUT(!tree.isLoading(), 10000);
+    QVERIFY(!tree.failure().isEmpty());
+    QVERIFY(tree.retryButton()->isVisible());
+    server.setFailing(u"top"_s, false);
+    server.setFailing(u"g3"_s, true);
+    tree.retryButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(tree.rootTiles().size(), 1, 10000);
+    QVERIFY(tree.failure().isEmpty());
+    LazyAccountTile* group = tree.rootTiles().first();
+    group->tap();
+    QTRY_VERIFY_WITH_TIMEOUT(!group->failure().isEmpty(), 10000);
+    QVERIFY(!group->isExpanded());
+    QVERIFY(!group->node()->isLoadingChildren);
+    QVERIFY(group->subtitleText().contains(group->failure()));
+    server.setFailing(u"g3"_s, false);
+    group->tap();
+    QTRY_VERIFY_WITH_TIMEOUT(group->isExpanded(), 10000);
+    QCOMPARE(group->childTiles().size(), 2);
+    QVERIFY(group->failure().isEmpty());
+    QCOMPARE(server.requests(), (QStringList{u"top"_s, u"top"_s, u"g3"_s, u"g3"_s}));
+}
+
+QTEST_MAIN(AccountTreeTest)
+#include "account_tree_test.moc"
