@@ -1,5 +1,6 @@
 #include "demo.h"
 
+#include "account_store.h"
 #include "book_store.h"
 #include "crypto.h"
 #include "org_store.h"
@@ -50,6 +51,115 @@ void ensureDemoGroups(soci::session& sql, long long userId) {
   sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kGroupsKey), soci::use(yes);
 }
 
+const std::string kChartKey = "demo_chart";
+
+// A standard chart for a small trading company, depth first: each row hangs
+// under the last row one level up; a level-1 row names its group's entity type.
+struct DemoAccount {
+  int level;
+  long long entityType;  // level 1 only
+  const char* code;
+  const char* name;
+  long long nature;  // 1 debit, 2 credit, 3 debit by nature, 4 credit by nature
+};
+const DemoAccount kDemoChart[] = {
+    {1, 11, "1", "موجودی نقد و بانک", 3},
+    {2, 0, "01", "صندوق", 3},
+    {3, 0, "001", "صندوق ریالی", 3},
+    {3, 0, "002", "تنخواه گردان", 3},
+    {2, 0, "02", "بانک‌ها", 3},
+    {3, 0, "001", "بانک ملی - جاری", 3},
+    {4, 0, "01", "شعبه مرکزی", 3},
+    {4, 0, "02", "شعبه بازار", 3},
+    {3, 0, "002", "بانک ملت - جاری", 3},
+    {3, 0, "003", "بانک صادرات - سپرده", 3},
+    {1, 11, "2", "حساب‌ها و اسناد دریافتنی", 3},
+    {2, 0, "01", "حساب‌های دریافتنی تجاری", 3},
+    {3, 0, "001", "فروشگاه آرمان", 1},
+    {3, 0, "002", "شرکت پارس کالا", 1},
+    {3, 0, "003", "بازرگانی نیک", 1},
+    {2, 0, "02", "اسناد دریافتنی", 3},
+    {3, 0, "001", "چک‌های در جریان وصول", 3},
+    {1, 11, "3", "موجودی کالا", 3},
+    {2, 0, "01", "کالای تجاری", 3},
+    {3, 0, "001", "لوازم خانگی", 3},
+    {3, 0, "002", "لوازم التحریر", 3},
+    {2, 0, "02", "کالای در راه", 3},
+    {1, 11, "4", "پیش‌پرداخت‌ها", 3},
+    {2, 0, "01", "پیش‌پرداخت خرید کالا", 3},
+    {2, 0, "02", "پیش‌پرداخت اجاره", 3},
+    {1, 12, "5", "دارایی‌های ثابت مشهود", 3},
+    {2, 0, "01", "ساختمان", 3},
+    {2, 0, "02", "اثاثه و منصوبات", 3},
+    {2, 0, "03", "وسایل نقلیه", 3},
+    {1, 13, "6", "استهلاک انباشته", 4},
+    {2, 0, "01", "استهلاک انباشته ساختمان", 4},
+    {2, 0, "02", "استهلاک انباشته اثاثه", 4},
+    {2, 0, "03", "استهلاک انباشته وسایل نقلیه", 4},
+    {1, 15, "7", "حساب‌ها و اسناد پرداختنی", 4},
+    {2, 0, "01", "حساب‌های پرداختنی تجاری", 4},
+    {3, 0, "001", "شرکت تولیدی البرز", 2},
+    {3, 0, "002", "پخش سراسری مهر", 2},
+    {2, 0, "02", "اسناد پرداختنی", 4},
+    {2, 0, "03", "مالیات و عوارض پرداختنی", 4},
+    {1, 16, "8", "وام‌های بلندمدت", 4},
+    {2, 0, "01", "وام بانکی", 4},
+    {1, 17, "9", "حقوق صاحبان سهام", 4},
+    {2, 0, "01", "سرمایه", 4},
+    {3, 0, "001", "سهم شریک اول", 4},
+    {3, 0, "002", "سهم شریک دوم", 4},
+    {2, 0, "02", "سود و زیان انباشته", 4},
+    {1, 21, "10", "حساب‌های انتظامی", 3},
+    {2, 0, "01", "اسناد تضمینی نزد دیگران", 3},
+    {1, 22, "11", "طرف حساب‌های انتظامی", 4},
+    {2, 0, "01", "طرف اسناد تضمینی نزد دیگران", 4},
+    {1, 31, "12", "فروش", 4},
+    {2, 0, "01", "فروش کالا", 4},
+    {3, 0, "001", "فروش نقدی", 4},
+    {3, 0, "002", "فروش نسیه", 4},
+    {2, 0, "02", "برگشت از فروش و تخفیفات", 3},
+    {2, 0, "03", "درآمد خدمات پس از فروش", 4},
+    {1, 32, "13", "بهای تمام شده کالای فروش رفته", 3},
+    {2, 0, "01", "بهای تمام شده فروش", 3},
+    {1, 32, "14", "هزینه‌های اداری و فروش", 3},
+    {2, 0, "01", "حقوق و دستمزد", 3},
+    {2, 0, "02", "اجاره", 3},
+    {2, 0, "03", "آب، برق و تلفن", 3},
+    {2, 0, "04", "هزینه حمل کالا", 3},
+    {2, 0, "05", "هزینه استهلاک", 3},
+};
+
+// Once per data folder, on the demo groups.
+void ensureDemoChart(soci::session& sql, long long userId) {
+  std::string done;
+  sql << "SELECT value FROM server_state WHERE key = :k", soci::into(done), soci::use(kChartKey);
+  if (sql.got_data()) return;
+  long long tenantId = 0;
+  sql << "SELECT p.tenant_id FROM users u JOIN persons p ON p.code = u.person_code WHERE u.user_id = :u",
+      soci::into(tenantId), soci::use(userId);
+  TenantDb db(sql, tenantId);
+  long long parents[5] = {0, 0, 0, 0, 0};
+  long long group = 0;
+  soci::indicator groupInd = soci::i_null;
+  for (const auto& row : kDemoChart) {
+    if (row.level == 1) {
+      db.once("SELECT MIN(code) FROM accounting_code_groups WHERE tenant_id = :tenant AND entity_type = :type"),
+          soci::into(group, groupInd), soci::use(row.entityType, "type");
+    }
+    if (groupInd != soci::i_ok) continue;  // its group was deleted: the subtree is left out
+    Account account;
+    account.code = row.code;
+    account.name = row.name;
+    account.level = row.level;
+    account.stateCode = row.nature;
+    if (row.level > 1) account.parentId = parents[row.level - 1];
+    account.groupCode = group;
+    parents[row.level] = insertAccount(db, account);
+  }
+  const std::string yes = "1";
+  sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kChartKey), soci::use(yes);
+}
+
 long long createDemo(soci::session& sql, const Settings& settings) {
   const auto now = isoLocal(settings.now());
   std::string username = "demo";
@@ -98,6 +208,7 @@ DemoCredentials prepareDemo(Database& database, const Settings& settings) {
   sql << "SELECT value FROM server_state WHERE key = :k", soci::into(value), soci::use(kStateKey);
   const long long userId = sql.got_data() ? std::stoll(value) : createDemo(sql, settings);
   ensureDemoGroups(sql, userId);
+  ensureDemoChart(sql, userId);
   sql << "UPDATE users SET password_hash = :h WHERE user_id = :u", soci::use(hash), soci::use(userId);
   sql << "DELETE FROM sessions WHERE user_id = :u", soci::use(userId);
   sql << "SELECT username FROM users WHERE user_id = :u", soci::into(credentials.user), soci::use(userId);

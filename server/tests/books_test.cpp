@@ -464,7 +464,7 @@ TEST_F(Books, SearchColumnsLeftEmptyAreFilledAtStart) {
   EXPECT_EQ(r.body["results"][0]["code"], code);
 }
 
-TEST_F(Books, TheDemoCompanyHasAGroupOfEveryEntityType) {
+TEST_F(Books, TheDemoCompanyHasAGroupOfEveryEntityTypeAndAChart) {
   server::prepareDemo(server.database(), server.settings());
   server::prepareDemo(server.database(), server.settings());  // a second start adds nothing
   soci::session sql(server.database().pool());
@@ -483,6 +483,18 @@ TEST_F(Books, TheDemoCompanyHasAGroupOfEveryEntityType) {
   for (long long type : types) EXPECT_TRUE(server::isEntityType(type));
   EXPECT_FALSE(server::isEntityType(14));
   EXPECT_FALSE(server::isEntityType(0));
+
+  // A chart over four levels on those groups, once; every account in the
+  // group of its level-1 ancestor and one level below its parent.
+  int accounts = 0, levels = 0, strays = 0;
+  sql << "SELECT COUNT(*), COUNT(DISTINCT account_type_code) FROM accounting_codes WHERE tenant_id <> :t",
+      soci::into(accounts), soci::into(levels), soci::use(tenant);
+  EXPECT_EQ(accounts, 64);  // the second start added none
+  EXPECT_EQ(levels, 4);
+  sql << "SELECT COUNT(*) FROM accounting_codes c JOIN accounting_codes p ON p.account_id = c.parent_account_id "
+         "WHERE c.account_group_code <> p.account_group_code OR c.account_type_code <> p.account_type_code + 1",
+      soci::into(strays);
+  EXPECT_EQ(strays, 0);
 }
 
 // The chart of accounts: a group, then accounts level by level.
