@@ -83,7 +83,7 @@ QList<LazyAccountTile*> LazyAccountTile::childTiles() const {
 
 void LazyAccountTile::redraw() {
     QString icon = u"chevron_right"_s;
-    if (node_->children && !node_->hasChild)
+    if (!node_->hasChild)  // nothing below: never fetched, shown as a leaf at once
         icon = u"account_tree"_s;
     else if (node_->children && expanded_)
         icon = u"expand_more"_s;

@@ -8,6 +8,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -15,9 +16,12 @@
 #include "app_navigator.h"
 #include "app_style.h"
 #include "auth_guard.h"
+#include "blocs/account/account_form.h"
+#include "blocs/account/account_texts.h"
 #include "blocs/account_fiscal_year/account_fiscal_year_form.h"
 #include "blocs/account_group/account_group_form.h"
 #include "blocs/auth/login_screen.h"
+#include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
 #include "components/search/kez_overlay_type_ahead.h"
 #include "components/search/kezsearch_modal.h"
 #include "components/search/kezsearch_rows_model.h"
@@ -105,6 +109,56 @@ void BookkeepingScreenshots::takePictures() {
     QTRY_VERIFY_WITH_TIMEOUT(modal->rows()->rowCount() > 0, 10000);
     save(modal, u"search-modal.png"_s);
     modal->close();
+
+    // The chart of the demo company: the tree three levels open, then the
+    // form with an account of level 3 and of level 1.
+    navigator->replace(u"accounting_code"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(navigator->currentScreen()->findChild<AccountFormScreen*>(), 10000);
+    auto* accountForm = navigator->currentScreen()->findChild<AccountFormScreen*>();
+    const QString treeLabel = QString::fromUtf16(AccountTexts::tree);
+    QTRY_VERIFY_WITH_TIMEOUT(accountForm->toolbar()->button(treeLabel), 15000);
+    accountForm->toolbar()->button(treeLabel)->click();
+    AccountTreeDialog* treeDialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((treeDialog = accountForm->findChild<AccountTreeDialog*>()) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!treeDialog->tree()->isLoading(), 10000);
+    QVERIFY(!treeDialog->tree()->rootTiles().isEmpty());
+    // The first node of each level that has children, opened down to level 3.
+    // A group whose path goes three levels down; the others stay closed.
+    const auto openDown = [](LazyAccountTile* from) -> LazyAccountTile* {
+        from->tap();
+        if (!QTest::qWaitFor([from] { return from->isExpanded() || !from->failure().isEmpty(); }, 10000))
+            return nullptr;
+        for (LazyAccountTile* child : from->childTiles())
+            if (child->node()->hasChild) return child;
+        return from->childTiles().isEmpty() ? nullptr : from->childTiles().first();
+    };
+    LazyAccountTile* tile = nullptr;
+    std::shared_ptr<AccountNode> levelOne;
+    for (LazyAccountTile* root : treeDialog->tree()->rootTiles()) {
+        if (!root->node()->hasChild) continue;
+        LazyAccountTile* one = openDown(root);
+        LazyAccountTile* two = one && one->node()->hasChild ? openDown(one) : nullptr;
+        LazyAccountTile* three = two && two->node()->hasChild ? openDown(two) : nullptr;
+        if (three) {
+            tile = three;
+            levelOne = one->node();
+            break;
+        }
+        root->tap();  // closed again
+    }
+    QVERIFY(tile);
+    save(treeDialog, u"account-tree-dialog.png"_s);
+    const auto accountBloc = shell.app().get<AccountBloc>();
+    tile->doubleTap();
+    QTRY_VERIFY_WITH_TIMEOUT(accountBloc->state().showState == FormShowState::update &&
+                                 !accountBloc->state().isLoading && accountBloc->state().data &&
+                                 accountBloc->state().data->accountTypeCode == 3,
+                             10000);
+    save(&window, u"account-form-level3.png"_s);
+    accountBloc->add(RefreshAccount{levelOne->nodeCode, accountBloc->state().data->tenantID});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !accountBloc->state().isLoading && accountBloc->state().data->accountTypeCode == 1, 10000);
+    save(&window, u"account-form-level1.png"_s);
 
     // The tree of goods-and-services groups comes from a scripted server.
     TestCertificates certificates;
