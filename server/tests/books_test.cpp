@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "account_store.h"
 #include "book_store.h"
@@ -641,6 +642,19 @@ TEST_F(Accounts, RefusalsComeInTheEnvelopeWithAPersianMessageAndWriteNothing) {
   int n = 0;
   sql << "SELECT COUNT(*) FROM accounting_codes WHERE tenant_id = :t", soci::into(n), soci::use(tenant);
   EXPECT_EQ(n, 4);
+}
+
+TEST_F(Accounts, TwoInsertsOfTheSameAccountAtOnceStoreOne) {
+  const long long g = insertGroup("دارایی", 11);
+  const auto body = account(0, "1", "A", 1, 0, g);
+  Response first, second;
+  std::thread other([&] { first = server.client().post("/api/account/insert", body, Books::account.accessToken); });
+  second = server.client().post("/api/account/insert", body, Books::account.accessToken);
+  other.join();
+  EXPECT_EQ(first.status, 200);
+  EXPECT_EQ(second.status, 200);
+  EXPECT_NE(first.body["succeded"], second.body["succeded"]) << first.text << " / " << second.text;
+  EXPECT_EQ(search("accountingCode", 1, "").body["allCount"], 1);
 }
 
 TEST_F(Accounts, AGroupWithAccountsIsNotDeleted) {
