@@ -77,8 +77,6 @@ Json sampleAccount(const SampleIds& ids, long long accountId, const std::string&
               {"accountingCodeGroup", nullptr}};
 }
 
-std::string text(long long value) { return std::to_string(value); }
-
 // One level of the tree: the groups, a group's level-1 accounts, or an
 // account's children.
 Reply treeLevel(BookContext& book) {
@@ -164,7 +162,7 @@ Area accountArea() {
             return accountReply(book.db(), id);
           },
       .sample = [](const SampleIds& ids) {
-        return SampleRequest{"/api/account/refresh/" + text(ids.accountId) + "/" + text(ids.tenantId), nullptr};
+        return SampleRequest{"/api/account/refresh/" + std::to_string(ids.accountId) + "/" + std::to_string(ids.tenantId), nullptr};
       },
   }));
   area.routes.push_back(bookRoute({

@@ -40,8 +40,6 @@ Json firstGroupJson(BookContext& book) {
   return accountGroupJson(db.tenant(), *readAccountGroup(db, *code));
 }
 
-std::string text(long long value) { return std::to_string(value); }
-
 }  // namespace
 
 Area accountGroupArea() {
@@ -103,7 +101,7 @@ Area accountGroupArea() {
             return entityReply(firstGroupJson(book));
           },
       .sample = [](const SampleIds& ids) {
-        return SampleRequest{"/api/accountgroup/delete/" + text(ids.accountGroupCode) + "/" + text(ids.tenantId),
+        return SampleRequest{"/api/accountgroup/delete/" + std::to_string(ids.accountGroupCode) + "/" + std::to_string(ids.tenantId),
                              nullptr};
       },
   }));
@@ -124,7 +122,7 @@ Area accountGroupArea() {
             return entityReply(accountGroupJson(book.db().tenant(), *group));
           },
       .sample = [](const SampleIds& ids) {
-        return SampleRequest{"/api/accountgroup/refresh/" + text(ids.accountGroupCode) + "/" + text(ids.tenantId),
+        return SampleRequest{"/api/accountgroup/refresh/" + std::to_string(ids.accountGroupCode) + "/" + std::to_string(ids.tenantId),
                              nullptr};
       },
   }));

@@ -74,8 +74,6 @@ Json templateJson(BookContext& book) {
   return fiscalYearRecordJson(book.db().tenant(), jalaliYearTemplate(book.now()));
 }
 
-std::string text(long long value) { return std::to_string(value); }
-
 }  // namespace
 
 Area fiscalYearArea() {
@@ -89,7 +87,7 @@ Area fiscalYearArea() {
       .permission = kPermission,
       .refusal = RefusalForm::Envelope,
       .handler = [](BookContext& book) { return entityReply(templateJson(book)); },
-      .sample = [](const SampleIds& ids) { return SampleRequest{"/api/fiscalyear/create/" + text(ids.tenantId), nullptr}; },
+      .sample = [](const SampleIds& ids) { return SampleRequest{"/api/fiscalyear/create/" + std::to_string(ids.tenantId), nullptr}; },
   }));
   area.routes.push_back(bookRoute({
       .method = "POST",
@@ -154,7 +152,7 @@ Area fiscalYearArea() {
             return entityReply(next ? fiscalYearRecordJson(db.tenant(), *readFiscalYear(db, *next)) : Json(nullptr));
           },
       .sample = [](const SampleIds& ids) {
-        return SampleRequest{"/api/fiscalyear/delete/" + text(ids.fiscalYearId) + "/" + text(ids.tenantId), nullptr};
+        return SampleRequest{"/api/fiscalyear/delete/" + std::to_string(ids.fiscalYearId) + "/" + std::to_string(ids.tenantId), nullptr};
       },
   }));
   // Id 0: the year to show first; a tenant without one gets `succeded` false
@@ -180,7 +178,7 @@ Area fiscalYearArea() {
             return entityReply(fiscalYearRecordJson(db.tenant(), *year));
           },
       .sample = [](const SampleIds& ids) {
-        return SampleRequest{"/api/fiscalyear/refresh/" + text(ids.fiscalYearId) + "/" + text(ids.tenantId), nullptr};
+        return SampleRequest{"/api/fiscalyear/refresh/" + std::to_string(ids.fiscalYearId) + "/" + std::to_string(ids.tenantId), nullptr};
       },
   }));
   return area;
