@@ -96,7 +96,7 @@ CREATE TABLE material_groups (
 CREATE INDEX material_groups_level ON material_groups(tenant_id, material_type, parent_code, code);
 
 CREATE TABLE materials (
-  code           TEXT PRIMARY KEY,
+  code           TEXT COLLATE "C" PRIMARY KEY,
   name           TEXT NOT NULL,
   description    TEXT NOT NULL DEFAULT '',
   product_name   TEXT NOT NULL DEFAULT '',
@@ -112,7 +112,7 @@ CREATE TABLE materials (
 
 CREATE TABLE tenant_materials (
   tenant_id                  BIGINT NOT NULL REFERENCES tenants(tenant_id),
-  material_code              TEXT NOT NULL REFERENCES materials(code),
+  material_code              TEXT COLLATE "C" NOT NULL REFERENCES materials(code),
   name                       TEXT NOT NULL,
   description                TEXT NOT NULL DEFAULT '',
   measure_unit_define_code   INTEGER,
