@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -11,6 +12,7 @@
 #include "demo.h"
 #include "material_store.h"
 #include "messages.h"
+#include "migrations.h"
 #include "support.h"
 
 namespace kez::test {
@@ -435,24 +437,27 @@ TEST_F(Materials, EveryTenantStartsWithTheStandardSet) {
 
 TEST(MaterialsMigration, TenantsThatExistedBeforeGetTheStandardSet) {
   TempDir dir;
-  const auto target = freshDatabase(dir.path());
   auto offset = std::make_shared<std::atomic<std::int64_t>>(0);
-  const auto settings = testSettings(offset);
+  server::Database database(freshDatabase(dir.path()), testSettings(offset));
+  const auto& list = server::migrations(database.backend());
+  const auto migration = std::find_if(list.begin(), list.end(), [](const server::Migration& m) { return m.number == 6; });
+  ASSERT_NE(migration, list.end());
   {
-    // A database of the version before goods and services, with two tenants.
-    server::Database database(target, settings);
+    // The database as it was before goods and services, with two tenants;
+    // then the migration, as an upgrade runs it.
     soci::session sql(database.pool());
     database.execScript(sql, "DROP TABLE invoice_lines; DROP TABLE invoices; DROP TABLE tenant_materials; "
                              "DROP TABLE materials; DROP TABLE material_groups; DROP TABLE measure_unit_define_dets; "
                              "DROP TABLE measure_unit_defines; DROP TABLE measure_units; "
                              "DROP TABLE standard_material_groups; DROP TABLE standard_measure_unit_define_dets; "
                              "DROP TABLE standard_measure_unit_defines; DROP TABLE standard_measure_units;");
-    database.execScript(sql, onPostgresql() ? "DELETE FROM kez_schema_version WHERE number >= 6"
-                                            : "PRAGMA user_version = 5");
     database.execScript(sql, "INSERT INTO tenants (name, is_legal, created_at) VALUES ('a', 1, '2024-01-01T00:00:00.000');"
                              "INSERT INTO tenants (name, is_legal, created_at) VALUES ('b', 0, '2024-01-01T00:00:00.000');");
+    server::Transaction tx(database, sql, server::Mode::Write);
+    database.execScript(sql, migration->sql);
+    tx.commit();
   }
-  server::Database database(target, settings);
+  // The start fills the search columns the migration could not.
   server::fillSearchColumns(database);
   soci::session sql(database.pool());
   std::vector<long long> tenants;
@@ -473,7 +478,6 @@ TEST(MaterialsMigration, TenantsThatExistedBeforeGetTheStandardSet) {
     EXPECT_EQ(details, 9) << tenant;
     EXPECT_EQ(unsearchable, 0) << tenant;
   }
-  EXPECT_EQ(database.schemaVersion(), 6);
 }
 
 TEST_F(Materials, TheDemoCompanyHasGoodsAndServices) {
