@@ -440,7 +440,7 @@ TEST(MaterialsMigration, TenantsThatExistedBeforeGetTheStandardSet) {
   auto offset = std::make_shared<std::atomic<std::int64_t>>(0);
   server::Database database(freshDatabase(dir.path()), testSettings(offset));
   const auto& list = server::migrations(database.backend());
-  const auto migration = std::find_if(list.begin(), list.end(), [](const server::Migration& m) { return m.number == 6; });
+  const auto migration = std::find_if(list.begin(), list.end(), [](const server::Migration& m) { return std::string_view(m.fileName).find("materials_and_invoices") != std::string_view::npos; });
   ASSERT_NE(migration, list.end());
   {
     // The database as it was before goods and services, with two tenants;
