@@ -13,6 +13,7 @@ Area fiscalYearArea();    // fiscal_year_area.cpp
 Area searchArea();        // search_area.cpp: the paged search of every record kind
 Area materialArea();      // material_area.cpp: goods and services
 Area invoiceArea();       // invoice_area.cpp: sales invoices
+Area voucherArea();       // voucher_area.cpp: vouchers and their lines
 
 class Database;
 // Removes ended sessions, expired registration tokens and failed sign-ins

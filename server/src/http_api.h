@@ -197,6 +197,7 @@ struct OwnerKind {
   const char* idColumn;
 };
 inline constexpr OwnerKind kFiscalYearOwner{"fiscal year", "accounting_fiscal_years", "fiscal_year_id"};
+inline constexpr OwnerKind kVoucherOwner{"voucher", "accounting_vouchers", "voucher_id"};
 
 // Where a bookkeeping request's tenant comes from.
 struct TenantSource {
@@ -231,6 +232,9 @@ struct SampleIds {
   std::string serviceCode;       // a material held as a service
   long long materialGroupCode = 0;  // a goods group with children
   long long serviceGroupCode = 0;   // a services group with children
+  long long voucherId = 0;  // a balanced voucher of the book, on that account
+  long long voucherLineId = 0;  // its first line
+  std::string voucherDate;      // a date within the book
 };
 struct SampleRequest {
   std::string path;

@@ -21,8 +21,10 @@
 
 namespace kez::server {
 
-std::vector<Area> standardAreas() { return {authArea(), accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(),
-                                             materialArea(), invoiceArea()}; }
+std::vector<Area> standardAreas() {
+  return {authArea(), accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(), materialArea(), invoiceArea(),
+          voucherArea()};
+}
 
 Json refusalBody(Envelope envelope, const std::string& message) {
   Json body;

@@ -4,6 +4,7 @@
 // key, so that all endpoints answer bad input alike.
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 namespace kez::server {
@@ -16,6 +17,11 @@ std::string optionalString(const nlohmann::json& object, const char* key, std::s
 // An integer that may be missing or null (read as `fallback`).
 long long optionalInt(const nlohmann::json& object, const char* key, long long fallback);
 bool requireBool(const nlohmann::json& object, const char* key);
+// A local date-time without a zone (`2024-03-20T00:00:00`, up to six fraction
+// digits), written back as the server stores it, with milliseconds, which
+// orders as text. Missing or null: none; anything else that is not such a
+// date: a 400 refusal with `badDate`.
+std::optional<std::string> optionalLocalDate(const nlohmann::json& object, const char* key, const char* badDate);
 // Removes blanks at both ends (ASCII white space).
 std::string trimmed(const std::string& text);
 

@@ -17,6 +17,7 @@
 #include "material_store.h"
 #include "messages.h"
 #include "search_text.h"
+#include "voucher_store.h"
 
 namespace kez::server {
 
@@ -54,7 +55,29 @@ struct SearchKind {
   std::string topLevel;
   // The ids are texts (codes), not integers.
   bool textIds = false;
+  // A further text the query may match, normalised as the search column.
+  std::string extraText;
 };
+
+// An account without child accounts: the only kind a voucher line may name.
+const std::string kPostable =
+    "NOT EXISTS (SELECT 1 FROM accounting_codes c WHERE c.tenant_id = accounting_codes.tenant_id "
+    "AND c.parent_account_id = accounting_codes.account_id)";
+
+// The codes of an account's chain joined without "/" (at most four levels),
+// so that a code typed without its slashes finds the account.
+std::string ancestorCode(int up) {
+  std::string from = "accounting_codes p1";
+  for (int i = 2; i <= up; ++i) {
+    const auto n = std::to_string(i), prev = std::to_string(i - 1);
+    from += " JOIN accounting_codes p" + n + " ON p" + n + ".tenant_id = p" + prev + ".tenant_id AND p" + n +
+            ".account_id = p" + prev + ".parent_account_id";
+  }
+  return "COALESCE((SELECT p" + std::to_string(up) + ".account_code FROM " + from +
+         " WHERE p1.tenant_id = accounting_codes.tenant_id AND p1.account_id = accounting_codes.parent_account_id), '')";
+}
+const std::string kJoinedFullCode = ancestorCode(3) + " || " + ancestorCode(2) + " || " + ancestorCode(1) +
+                                    " || accounting_codes.account_code";
 
 long long idOf(const std::string& id) { return std::stoll(id); }
 
@@ -100,6 +123,29 @@ const std::vector<SearchKind>& registry() {
        [](TenantDb& db, const std::string& id) { return accountJson(db, *readAccount(db, idOf(id))); },
        [](const SampleIds& ids) { return std::to_string(ids.accountId); },
        "parent_account_id"},
+      {{"accountingVoucher"},
+       "accounting_voucher.read",
+       {},
+       "accounting_vouchers",
+       "voucher_id",
+       "fiscal_year_id DESC, voucher_number DESC",
+       {{"fiscalYearID", "fiscal_year_id"}, {"voucherType", "voucher_type", true}, {"voucherState", "voucher_state"}},
+       [](TenantDb& db, const std::string& id) { return voucherJson(db, *readVoucher(db, idOf(id)), {}); },
+       [](const SampleIds& ids) { return std::to_string(ids.voucherId); }},
+      {{"accountingCodeVoucher"},
+       "accounting_voucher.read",
+       {"accounting_code.read"},
+       "accounting_codes",
+       "account_id",
+       "account_type_code, account_code, account_id",
+       {{"accType", "account_type_code"}, {"accState", "account_state_code"}},
+       [](TenantDb& db, const std::string& id) { return accountJson(db, *readAccount(db, idOf(id))); },
+       [](const SampleIds& ids) { return std::to_string(ids.accountId); },
+       "",
+       kPostable,
+       "",
+       false,
+       kJoinedFullCode},
       {{"materialGroup"},
        "material.read",
        {},
@@ -196,7 +242,11 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
   // Every value is bound; the SQL is made only of the registry's names.
   std::string where = " WHERE tenant_id = :tenant";
   if (!kind.condition.empty()) where += " AND " + kind.condition;
-  if (byText) where += " AND search_text LIKE :text ESCAPE '\\'";
+  // The extra text joins the search column after a line break, which a
+  // normalised query never holds, so a match never spans the two.
+  const std::string searched =
+      kind.extraText.empty() ? "search_text" : "(search_text || '\n' || " + kind.extraText + ")";
+  if (byText) where += " AND " + searched + " LIKE :text ESCAPE '\\'";
   if (parent) where += " AND " + kind.parentColumn + " = :parent";
   if (!parent && !byText && !kind.topLevel.empty()) where += " AND " + kind.topLevel;
   std::vector<std::pair<std::string, long long>> filters;

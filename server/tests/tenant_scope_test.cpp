@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "account_store.h"
+#include "voucher_store.h"
 #include "book_store.h"
 #include "json_input.h"
 #include "material_store.h"
@@ -193,8 +194,10 @@ Company company(TestServer& server, const std::string& name) {
   return c;
 }
 
-// A fiscal year (in a year of its own), a group and a level-1 account of the tenant.
-SampleIds freshObjects(TestServer& server, long long tenantId, int round) {
+// A fiscal year (in a year of its own), a group and a level-1 account of the
+// tenant, and, unless the route deletes books (a book with vouchers stays),
+// a voucher of the book.
+SampleIds freshObjects(TestServer& server, long long tenantId, int round, bool withVoucher) {
   SampleIds ids{tenantId, 0, 0};
   const auto year = std::to_string(2100 + round);
   {
@@ -224,6 +227,23 @@ SampleIds freshObjects(TestServer& server, long long tenantId, int round) {
   }
   ids.materialCode = "M" + year;
   ids.serviceCode = "S" + year;
+  if (!withVoucher) return ids;
+  // A balanced voucher of two lines on that account, in the middle of the year.
+  ids.voucherDate = year + "-06-01T00:00:00.000";
+  server::Voucher voucher;
+  voucher.fiscalYearId = ids.fiscalYearId;
+  voucher.date = ids.voucherDate;
+  voucher.createdAt = ids.voucherDate;
+  server::insertVoucher(db, voucher);
+  ids.voucherId = voucher.id;
+  server::VoucherLine line;
+  line.accountId = ids.accountId;
+  line.debit = 500;
+  ids.voucherLineId = server::insertLine(db, voucher, line).id;
+  voucher = *server::readVoucher(db, voucher.id);
+  line.debit = 0;
+  line.credit = 500;
+  server::insertLine(db, voucher, line);
   return ids;
 }
 
@@ -247,7 +267,14 @@ std::string fingerprint(TestServer& server) {
         "SELECT tenant_id || ':' || invoice_number || ':' || invoice_date || ':' || total_amount FROM invoices "
         "ORDER BY tenant_id, invoice_number",
         "SELECT tenant_id || ':' || invoice_number || ':' || line_no || ':' || amount FROM invoice_lines "
-        "ORDER BY line_id"}) {
+        "ORDER BY line_id",
+        "SELECT voucher_id || ':' || tenant_id || ':' || fiscal_year_id || ':' || voucher_number || ':' || "
+        "description || ':' || voucher_type || ':' || COALESCE(voucher_date_time, '') || ':' || "
+        "COALESCE(certained_date_time, '') || ':' || COALESCE(deleted_date_time, '') || ':' || line_count || ':' || "
+        "sum_debit || ':' || sum_credit FROM accounting_vouchers ORDER BY voucher_id",
+        "SELECT voucher_line_id || ':' || tenant_id || ':' || voucher_id || ':' || line_number || ':' || account_id "
+        "|| ':' || line_description || ':' || debit || ':' || credit FROM accounting_voucher_lines "
+        "ORDER BY voucher_line_id"}) {
     soci::statement st = (sql.prepare << query, soci::into(row));
     st.execute();
     while (st.fetch()) out += row + "\n";
@@ -365,7 +392,8 @@ TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing
   for (const auto& route : routes) {
     // Objects of Bob's of their own for each route, since Bob's own requests
     // below change or delete them.
-    const SampleIds bobIds = freshObjects(server, bob.account.tenantId, ++round);
+    const SampleIds bobIds = freshObjects(server, bob.account.tenantId, ++round,
+                                          route.pattern.find("/api/fiscalyear/delete/") != 0);
     const SampleIds aliceIds{alice.account.tenantId, alice.fiscalYearId, alice.groupCode};
     const auto sample = route.sample(bobIds);
     const std::string what = route.method + " " + sample.path;
