@@ -74,7 +74,7 @@ void InvoiceBlocTest::saveEndsStoredOrRefused() {
 
     // 23:30 on 10 January in a zone three and a half hours ahead of UTC.
     Invoice invoice;
-    invoice.date = QDateTime(QDate(2026, 1, 10), QTime(23, 30), QTimeZone::fromSecondsAheadOfUtc(12600));
+    invoice.date = QDateTime(QDate(2026, 1, 10), QTime(23, 30), QTimeZone(12600));
     invoice.memo = u" memo as typed "_s;
     invoice.lines = {InvoiceLine{u"a"_s, 2, 1500.0, std::nullopt}, InvoiceLine{u"b"_s, 1, 0.5, std::nullopt}};
     bloc->add(CreateInvoice{invoice});
