@@ -11,6 +11,8 @@ Area accountArea();       // account_area.cpp: accounts and the account tree
 Area accountGroupArea();  // account_group_area.cpp
 Area fiscalYearArea();    // fiscal_year_area.cpp
 Area searchArea();        // search_area.cpp: the paged search of every record kind
+Area materialArea();      // material_area.cpp: goods and services
+Area invoiceArea();       // invoice_area.cpp: sales invoices
 
 class Database;
 // Removes ended sessions, expired registration tokens and failed sign-ins

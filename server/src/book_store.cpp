@@ -7,6 +7,7 @@
 
 #include "database.h"
 #include "jalali.h"
+#include "material_store.h"
 #include "messages.h"
 #include "search_text.h"
 
@@ -200,6 +201,7 @@ void fillSearchColumns(Database& database) {
   Transaction tx(database, sql, Mode::Write);
   fillTable(sql, "accounting_code_groups", "code", "account_group_name", "description");
   fillTable(sql, "accounting_fiscal_years", "fiscal_year_id", "name", "description");
+  fillMaterialSearchColumns(sql);
   tx.commit();
 }
 

@@ -3,6 +3,7 @@
 #include "account_store.h"
 #include "book_store.h"
 #include "crypto.h"
+#include "material_store.h"
 #include "org_store.h"
 
 namespace kez::server {
@@ -160,6 +161,109 @@ void ensureDemoChart(soci::session& sql, long long userId) {
   sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kChartKey), soci::use(yes);
 }
 
+const std::string kMaterialsKey = "demo_materials";
+
+// Goods (packaging pattern given) and services (none) in the standard leaf groups.
+struct DemoMaterial {
+  const char* code;
+  const char* name;
+  long long group;
+  long long pattern;  // 0: none
+};
+const DemoMaterial kDemoMaterials[] = {
+    {"K-001", "قابلمه استیل ۲۴", 3, 1},
+    {"K-002", "ماهیتابه تفلون ۲۸", 3, 1},
+    {"K-003", "کتری لعابی", 3, 1},
+    {"K-004", "زودپز ۷ لیتری", 3, 1},
+    {"K-005", "سرویس قابلمه ۱۰ پارچه", 3, 1},
+    {"K-006", "همزن برقی", 4, 1},
+    {"K-007", "چای‌ساز", 4, 1},
+    {"K-008", "مخلوط‌کن", 4, 1},
+    {"K-009", "سرخ‌کن بدون روغن", 4, 1},
+    {"K-010", "آب‌میوه‌گیری", 4, 1},
+    {"K-011", "تلویزیون ۴۳ اینچ", 6, 1},
+    {"K-012", "تلویزیون ۵۵ اینچ", 6, 1},
+    {"K-013", "نمایشگر ۲۴ اینچ", 6, 1},
+    {"K-014", "پایه دیواری تلویزیون", 6, 1},
+    {"K-015", "بلندگوی بی‌سیم", 7, 1},
+    {"K-016", "هدفون روگوشی", 7, 1},
+    {"K-017", "سیستم صوتی خانگی", 7, 1},
+    {"K-018", "میکروفون رومیزی", 7, 1},
+    {"K-019", "شیر کم‌چرب یک لیتری", 10, 2},
+    {"K-020", "ماست پرچرب", 10, 2},
+    {"K-021", "دوغ گازدار", 10, 2},
+    {"K-022", "شیر کاکائو", 10, 2},
+    {"K-023", "پنیر سفید", 11, 2},
+    {"K-024", "پنیر پیتزا", 11, 2},
+    {"K-025", "کره حیوانی", 11, 2},
+    {"K-026", "خامه صبحانه", 11, 2},
+    {"K-027", "پسته اکبری", 13, 4},
+    {"K-028", "بادام درختی", 13, 4},
+    {"K-029", "فندق", 13, 4},
+    {"K-030", "گردو", 13, 4},
+    {"K-031", "تخمه آفتابگردان", 13, 4},
+    {"K-032", "کشمش سبز", 14, 4},
+    {"K-033", "برگه زردآلو", 14, 4},
+    {"K-034", "خرمای مضافتی", 14, 4},
+    {"K-035", "انجیر خشک", 14, 4},
+    {"K-036", "خودکار آبی", 17, 2},
+    {"K-037", "خودکار مشکی", 17, 2},
+    {"K-038", "مداد مشکی", 17, 2},
+    {"K-039", "مداد رنگی ۱۲ رنگ", 17, 2},
+    {"K-040", "ماژیک وایت‌برد", 17, 2},
+    {"K-041", "دفتر ۱۰۰ برگ", 18, 3},
+    {"K-042", "دفتر ۲۰۰ برگ", 18, 3},
+    {"K-043", "کاغذ A4", 18, 3},
+    {"K-044", "کاغذ یادداشت", 18, 3},
+    {"K-045", "منگنه رومیزی", 20, 1},
+    {"K-046", "پانچ دو سوراخ", 20, 1},
+    {"K-047", "سوزن منگنه", 20, 1},
+    {"K-048", "گیره کاغذ", 20, 1},
+    {"K-049", "چسب نواری", 20, 1},
+    {"K-050", "بادام هندی", 13, 4},
+    {"S-001", "تعمیر یخچال", 23, 0},
+    {"S-002", "تعمیر ماشین لباسشویی", 23, 0},
+    {"S-003", "تعمیر رایانه رومیزی", 24, 0},
+    {"S-004", "ارتقای حافظه رایانه", 24, 0},
+    {"S-005", "نصب کولر گازی", 26, 0},
+    {"S-006", "ارسال با پیک موتوری", 29, 0},
+    {"S-007", "باربری بین شهری", 31, 0},
+    {"S-008", "حسابرسی سالانه", 34, 0},
+    {"S-009", "تنظیم اظهارنامه مالیاتی", 35, 0},
+    {"S-010", "مشاوره مالیات بر ارزش افزوده", 35, 0},
+};
+
+// Once per data folder, in the demo company's standard groups.
+void ensureDemoMaterials(soci::session& sql, long long userId, const std::string& now) {
+  std::string done;
+  sql << "SELECT value FROM server_state WHERE key = :k", soci::into(done), soci::use(kMaterialsKey);
+  if (sql.got_data()) return;
+  long long tenantId = 0;
+  sql << "SELECT p.tenant_id FROM users u JOIN persons p ON p.code = u.person_code WHERE u.user_id = :u",
+      soci::into(tenantId), soci::use(userId);
+  long long pointId = 0;
+  soci::indicator pointInd = soci::i_null;
+  sql << "SELECT MIN(pt.iden_code) FROM org_chart_points pt JOIN personnel pe ON pe.code = pt.personnel_code "
+         "JOIN users u ON u.person_code = pe.person_code WHERE u.user_id = :u AND pe.tenant_id = :t",
+      soci::into(pointId, pointInd), soci::use(userId), soci::use(tenantId);
+  if (pointInd != soci::i_ok) pointId = 0;
+  TenantDb db(sql, tenantId);
+  for (const auto& row : kDemoMaterials) {
+    // A group or pattern the company no longer has, or a code it holds: left out.
+    if (!readMaterialGroup(db, row.group) || readHolding(db, row.code)) continue;
+    if (row.pattern != 0 && !isPackagingPattern(db, row.pattern)) continue;
+    MaterialValues values;
+    values.code = row.code;
+    values.name = row.name;
+    values.groupCode = row.group;
+    values.measureUnitDefineCode = row.pattern;
+    values.companyUnitDefineDetId = row.pattern != 0 ? firstPatternDetail(db, row.pattern) : 0;
+    insertHolding(db, values, now, pointId);
+  }
+  const std::string yes = "1";
+  sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kMaterialsKey), soci::use(yes);
+}
+
 long long createDemo(soci::session& sql, const Settings& settings) {
   const auto now = isoLocal(settings.now());
   std::string username = "demo";
@@ -209,6 +313,7 @@ DemoCredentials prepareDemo(Database& database, const Settings& settings) {
   const long long userId = sql.got_data() ? std::stoll(value) : createDemo(sql, settings);
   ensureDemoGroups(sql, userId);
   ensureDemoChart(sql, userId);
+  ensureDemoMaterials(sql, userId, isoLocal(settings.now()));
   sql << "UPDATE users SET password_hash = :h WHERE user_id = :u", soci::use(hash), soci::use(userId);
   sql << "DELETE FROM sessions WHERE user_id = :u", soci::use(userId);
   sql << "SELECT username FROM users WHERE user_id = :u", soci::into(credentials.user), soci::use(userId);

@@ -227,6 +227,10 @@ struct SampleIds {
   long long fiscalYearId = 0;
   long long accountGroupCode = 0;
   long long accountId = 0;  // a level-1 account of the group
+  std::string materialCode;      // a material held as goods
+  std::string serviceCode;       // a material held as a service
+  long long materialGroupCode = 0;  // a goods group with children
+  long long serviceGroupCode = 0;   // a services group with children
 };
 struct SampleRequest {
   std::string path;

@@ -21,7 +21,8 @@
 
 namespace kez::server {
 
-std::vector<Area> standardAreas() { return {authArea(), accountArea(), accountGroupArea(), fiscalYearArea(), searchArea()}; }
+std::vector<Area> standardAreas() { return {authArea(), accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(),
+                                             materialArea(), invoiceArea()}; }
 
 Json refusalBody(Envelope envelope, const std::string& message) {
   Json body;

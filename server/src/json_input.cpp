@@ -52,6 +52,12 @@ std::string optionalString(const nlohmann::json& object, const char* key, std::s
   return requireString(object, key, maxLength);
 }
 
+long long optionalInt(const nlohmann::json& object, const char* key, long long fallback) {
+  const auto* value = find(object, key);
+  if (!value || value->is_null()) return fallback;
+  return requireInt(object, key);
+}
+
 bool requireBool(const nlohmann::json& object, const char* key) {
   const auto* value = find(object, key);
   if (!value || !value->is_boolean()) badField(key);

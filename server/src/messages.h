@@ -64,4 +64,26 @@ inline constexpr const char* kAccountNotFound = "سرفصل پیدا نشد.";
 inline constexpr const char* kAccountHasChildren = "این حساب زیرحساب دارد؛ سطح و حساب بالاتر آن تغییر نمی‌کند.";
 inline constexpr const char* kGroupHasAccounts = "این گروه حساب، حساب دارد و حذف نمی‌شود؛ ابتدا حساب‌های آن را به گروه دیگری ببرید.";
 
+// Goods and services.
+inline constexpr const char* kMaterialCodeEmpty = "کد کالا یا خدمت را وارد کنید.";
+inline constexpr const char* kMaterialCodeDash = "«-» نمی‌تواند کد کالا یا خدمت باشد.";
+inline constexpr const char* kMaterialNameEmpty = "نام کالا یا خدمت را وارد کنید.";
+inline constexpr const char* kMaterialGroupRequired = "گروه کالا یا خدمات را از گروه‌های همین دفتر انتخاب کنید.";
+inline constexpr const char* kMaterialPackagingInvalid = "الگوی بسته بندی باید یکی از الگوهای همین دفتر باشد.";
+inline constexpr const char* kMaterialCodeTaken =
+    "کالا یا خدمتی با این کد پیش از این ثبت شده است؛ برای تغییر آن را به روز رسانی کنید.";
+inline constexpr const char* kMaterialNotFound = "کالا یا خدمتی با این کد پیدا نشد.";
+inline constexpr const char* kMaterialDeletePlaceholder =
+    "برای حذف، کد کالا یا خدمتی را بفرستید که نمایش داده می‌شود.";
+inline constexpr const char* kMaterialTypeInvalid = "نوع کالا یا خدمت نامعتبر است.";
+
+// Sales invoices.
+inline constexpr const char* kInvoiceNoLines = "فاکتور باید دست کم یک ردیف داشته باشد.";
+inline constexpr const char* kInvoiceTooManyLines = "تعداد ردیف‌های فاکتور بیش از حد مجاز است.";
+inline constexpr const char* kInvoiceQuantityInvalid = "تعداد هر ردیف فاکتور باید عددی صحیح و نامنفی باشد.";
+inline constexpr const char* kInvoicePriceInvalid = "قیمت واحد هر ردیف فاکتور باید مبلغی نامنفی به ریال و بدون اعشار باشد.";
+inline constexpr const char* kInvoiceAmountTooLarge = "مبلغ فاکتور بیش از حد بزرگ است.";
+inline constexpr const char* kInvoiceBadDate = "تاریخ فاکتور نامعتبر است.";
+inline constexpr const char* kInvoiceAccountInvalid = "حساب ردیف فاکتور باید حسابی از همین دفتر باشد.";
+
 }  // namespace kez::server::msg

@@ -3,6 +3,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "material_store.h"
 #include "search_text.h"
 
 
@@ -94,6 +95,7 @@ CreatedTenant createTenant(soci::session& sql, long long registrantPerson, bool 
       soci::use(out.levelId);
   sql << "INSERT INTO position_permission_levels (position_id, level_id) VALUES (:p, :l)", soci::use(out.positionId),
       soci::use(out.levelId);
+  seedStandardMaterials(sql, out.tenantId);
   return out;
 }
 

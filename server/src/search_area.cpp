@@ -14,6 +14,7 @@
 #include "areas.h"
 #include "book_dispatch.h"
 #include "book_store.h"
+#include "material_store.h"
 #include "messages.h"
 #include "search_text.h"
 
@@ -41,12 +42,30 @@ struct SearchKind {
   std::string idColumn;
   std::string orderBy;
   std::vector<SearchFilter> filters;
-  std::function<Json(TenantDb&, long long)> record;
+  // The record of an id (given as text: ids of some kinds are codes).
+  std::function<Json(TenantDb&, const std::string&)> record;
   // A record of the kind among the given ones, for the cross-tenant tests.
-  std::function<long long(const SampleIds&)> sampleId;
+  std::function<std::string(const SampleIds&)> sampleId;
   // The column naming a row's parent, for a kind that is a tree; none: flat.
   std::string parentColumn;
+  // A fixed condition every row of the kind meets (kinds sharing a table).
+  std::string condition;
+  // A tree's top level, which the empty query answers; a text finds rows at any level.
+  std::string topLevel;
+  // The ids are texts (codes), not integers.
+  bool textIds = false;
 };
+
+long long idOf(const std::string& id) { return std::stoll(id); }
+
+// The tenant's goods or services: materials saved in a group of that type.
+std::string ofMaterialType(int type) {
+  return "material_group_code IN (SELECT g.code FROM material_groups g WHERE g.tenant_id = tenant_materials.tenant_id "
+         "AND g.material_type = " +
+         std::to_string(type) + ")";
+}
+
+Json heldMaterial(TenantDb& db, const std::string& code) { return materialJson(db, readHolding(db, code)->values); }
 
 const std::vector<SearchKind>& registry() {
   static const std::vector<SearchKind> kinds = {
@@ -57,8 +76,8 @@ const std::vector<SearchKind>& registry() {
        "code",
        "code",
        {{"entType", "entity_type"}},
-       [](TenantDb& db, long long id) { return accountGroupJson(db.tenant(), *readAccountGroup(db, id)); },
-       [](const SampleIds& ids) { return ids.accountGroupCode; }},
+       [](TenantDb& db, const std::string& id) { return accountGroupJson(db.tenant(), *readAccountGroup(db, idOf(id))); },
+       [](const SampleIds& ids) { return std::to_string(ids.accountGroupCode); }},
       {{"accountingFiscalYear", "accountingBook"},
        "accounting_fiscal_year.read",
        {},
@@ -66,8 +85,8 @@ const std::vector<SearchKind>& registry() {
        "fiscal_year_id",
        "start_date IS NULL, start_date, fiscal_year_id",  // a book without dates last, on both engines
        {},
-       [](TenantDb& db, long long id) { return fiscalYearRecordJson(db.tenant(), *readFiscalYear(db, id)); },
-       [](const SampleIds& ids) { return ids.fiscalYearId; }},
+       [](TenantDb& db, const std::string& id) { return fiscalYearRecordJson(db.tenant(), *readFiscalYear(db, idOf(id))); },
+       [](const SampleIds& ids) { return std::to_string(ids.fiscalYearId); }},
       {{"accountingCode"},
        "accounting_code.read",
        {},
@@ -78,9 +97,68 @@ const std::vector<SearchKind>& registry() {
        {{"acountType", "account_type_code", true},
         {"accType", "account_type_code"},
         {"accState", "account_state_code"}},
-       [](TenantDb& db, long long id) { return accountJson(db, *readAccount(db, id)); },
-       [](const SampleIds& ids) { return ids.accountId; },
+       [](TenantDb& db, const std::string& id) { return accountJson(db, *readAccount(db, idOf(id))); },
+       [](const SampleIds& ids) { return std::to_string(ids.accountId); },
        "parent_account_id"},
+      {{"materialGroup"},
+       "material.read",
+       {},
+       "material_groups",
+       "code",
+       "code",
+       {},
+       [](TenantDb& db, const std::string& id) { return materialGroupJson(db, *readMaterialGroup(db, idOf(id))); },
+       [](const SampleIds& ids) { return std::to_string(ids.materialGroupCode); },
+       "parent_code",
+       "material_type = 1",
+       "parent_code IS NULL"},
+      {{"serviceGroup"},
+       "service.read",
+       {},
+       "material_groups",
+       "code",
+       "code",
+       {},
+       [](TenantDb& db, const std::string& id) { return materialGroupJson(db, *readMaterialGroup(db, idOf(id))); },
+       [](const SampleIds& ids) { return std::to_string(ids.serviceGroupCode); },
+       "parent_code",
+       "material_type = 2",
+       "parent_code IS NULL"},
+      {{"measureUnitDefine"},
+       "material.read",
+       {},
+       "measure_unit_defines",
+       "iden_code",
+       "iden_code",
+       {},
+       [](TenantDb& db, const std::string& id) { return measureUnitDefineJson(db, idOf(id)); },
+       [](const SampleIds&) { return std::string("1"); }},  // every tenant has the standard patterns
+      {{"material"},
+       "material.read",
+       {},
+       "tenant_materials",
+       "material_code",
+       "material_code",
+       {},
+       heldMaterial,
+       [](const SampleIds& ids) { return ids.materialCode; },
+       "",
+       ofMaterialType(1),
+       "",
+       true},
+      {{"service"},
+       "service.read",
+       {},
+       "tenant_materials",
+       "material_code",
+       "material_code",
+       {},
+       heldMaterial,
+       [](const SampleIds& ids) { return ids.serviceCode; },
+       "",
+       ofMaterialType(2),
+       "",
+       true},
   };
   return kinds;
 }
@@ -98,7 +176,9 @@ Json page(long long allCount, long long pageNumber, long long filteredCount, Jso
 
 long long count(TenantDb& db, const SearchKind& kind) {
   long long n = 0;
-  db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant"), soci::into(n);
+  db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant" +
+          (kind.condition.empty() ? "" : " AND " + kind.condition)),
+      soci::into(n);
   return n;
 }
 
@@ -115,8 +195,10 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
 
   // Every value is bound; the SQL is made only of the registry's names.
   std::string where = " WHERE tenant_id = :tenant";
+  if (!kind.condition.empty()) where += " AND " + kind.condition;
   if (byText) where += " AND search_text LIKE :text ESCAPE '\\'";
   if (parent) where += " AND " + kind.parentColumn + " = :parent";
+  if (!parent && !byText && !kind.topLevel.empty()) where += " AND " + kind.topLevel;
   std::vector<std::pair<std::string, long long>> filters;
   for (const auto& filter : kind.filters) {
     const auto value = book.param(filter.param);
@@ -142,11 +224,13 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
     st.define_and_bind();
     st.execute(true);
   }
-  std::vector<long long> ids;
+  std::vector<std::string> ids;
   {
     const long long offset = (pageNumber - 1) * kPageRows;
-    long long id = 0;
-    auto st = db.statement("SELECT " + kind.idColumn + " FROM " + kind.table + where + " ORDER BY " + kind.orderBy +
+    std::string id;
+    // Named apart from the table's columns, so that ORDER BY sorts by the
+    // column itself (PostgreSQL would take an output of the same name).
+    auto st = db.statement("SELECT CAST(" + kind.idColumn + " AS TEXT) AS row_key FROM " + kind.table + where + " ORDER BY " + kind.orderBy +
                            " LIMIT " + std::to_string(kPageRows) + " OFFSET :offset");
     bind(st);
     st.exchange(soci::use(offset, "offset"));
@@ -156,7 +240,7 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
     while (st.fetch()) ids.push_back(id);
   }
   Json results = Json::array();
-  for (long long id : ids) results.push_back(kind.record(db, id));
+  for (const auto& id : ids) results.push_back(kind.record(db, id));
   Reply reply;
   reply.body = page(count(db, kind), pageNumber, filtered, std::move(results));
   return reply;
@@ -172,10 +256,19 @@ Reply search(BookContext& book, const SearchKind& kind) {
 // node must be one of the tenant's records either way.
 Reply children(BookContext& book, const SearchKind& kind) {
   auto& db = book.db();
-  const long long parent = pathId(book, 2);
+  const auto node = book.pathPart(2);
+  const long long parent = kind.textIds ? 0 : pathId(book, 2);
+  const std::string condition = kind.condition.empty() ? "" : " AND " + kind.condition;
   int found = 0;
-  db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant AND " + kind.idColumn + " = :parent"),
-      soci::into(found), soci::use(parent, "parent");
+  if (kind.textIds) {
+    db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant AND " + kind.idColumn + " = :parent" +
+            condition),
+        soci::into(found), soci::use(node, "parent");
+  } else {
+    db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant AND " + kind.idColumn + " = :parent" +
+            condition),
+        soci::into(found), soci::use(parent, "parent");
+  }
   if (!found) throw Refusal(404, msg::kObjectNotFound);
   if (!kind.parentColumn.empty()) return listing(book, kind, "", parent);
   Reply reply;
@@ -223,7 +316,7 @@ Area searchArea() {
           .refusalExtras = refusalExtras(),
           .handler = [&kind](BookContext& book) { return children(book, kind); },
           .sample = [key, &kind](const SampleIds& ids) {
-            return SampleRequest{"/api/search/loadchildren/" + key + "/1/" + std::to_string(kind.sampleId(ids)) +
+            return SampleRequest{"/api/search/loadchildren/" + key + "/1/" + kind.sampleId(ids) +
                                      "?tenantID=" + std::to_string(ids.tenantId),
                                  nullptr};
           },

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <cctype>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -162,6 +163,21 @@ TestServer::Account TestServer::registerAccount(const std::string& username, con
   return account;
 }
 
+std::string pathSegment(const std::string& text) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string slurp(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   std::ostringstream out;
@@ -174,7 +190,8 @@ namespace {
 using Fields = std::vector<std::pair<std::string, std::string>>;
 
 // The records as the client reads them; "[X]" is a list of X or null, "[X]!"
-// a list that must be there, a bare record name is that record or null.
+// a list that must be there, a bare record name is that record or null, "X!"
+// a record that must be there.
 const std::map<std::string, Fields>& records() {
   static const std::map<std::string, Fields> table = {
     {"Tenant", {{"tenantID", "int"}, {"name", "text?"}, {"startDateTime", "date?"}, {"endDateTime", "date?"}, {"description", "text?"}, {"person", "Person"}, {"accountingFiscalYears", "[AccountingFiscalYear]"}}},
@@ -193,6 +210,15 @@ const std::map<std::string, Fields>& records() {
     {"AccountingFiscalYear", {{"fiscalYearID", "int"}, {"tenantID", "int"}, {"name", "text"}, {"description", "text"}, {"startDate", "date?"}, {"endDate", "date?"}}},
     {"PermissionLevel", {{"idenCode", "int"}, {"name", "text"}, {"description", "text?"}, {"permissionNames", "[PermissionName]!"}}},
     {"PermissionName", {{"idenCode", "int"}, {"permissionNumber", "text?"}, {"permName", "text"}, {"permissionDescription", "text?"}, {"permissionType", "int?"}, {"isWorkShiftLimited", "bool?"}}},
+    {"TenantMaterial", {{"tenantID", "int"}, {"materialCode", "text"}, {"tenantNameForMaterial", "text?"}, {"addedDateTime", "date?"}, {"addedPointID", "int"}, {"tenant", "Tenant"}, {"material", "MaterialOrService"}}},
+    {"MaterialOrService", {{"code", "text"}, {"name", "text"}, {"description", "text"}, {"measureUnitDefineCode", "int"}, {"companyUnitDefineDetID", "int"}, {"productName", "text"}, {"producerName", "text"}, {"proName", "text"}, {"scmCode", "text"}, {"irCode", "text"}, {"gtItemNumber", "text"}, {"supplierName", "text"}, {"imageIden", "int"}, {"imageGroupID", "int"}, {"measureUnitDefine", "MeasureUnitDefineData"}, {"materialGroupList", "[MaterialGroupMaterialData]!"}, {"materialProperties", "[MaterialPropertyData]!"}, {"materialGroupCode", "int"}, {"materialGroup", "MaterialGroupData"}}},
+    {"MaterialGroupMaterialData", {{"defaultMaterialGroup", "bool?"}, {"materialGroupCode", "int"}, {"materialCode", "text"}}},
+    {"MaterialGroupData", {{"code", "int"}, {"groupName", "text"}, {"description", "text?"}, {"imageIden", "int?"}, {"measureUnitDefineCode", "int?"}, {"imageGroupID", "int?"}, {"materialType", "int?"}, {"tenantID", "int?"}, {"hasChild", "bool"}, {"childGroups", "[MaterialGroupData]"}}},
+    {"MeasureUnitDefineData", {{"idenCode", "int"}, {"unitDefineName", "text"}, {"description", "text"}, {"measureUnitDefineDets", "[MeasureUnitDefineDetData]!"}}},
+    {"MeasureUnitDefineDetData", {{"idenCode", "int"}, {"defineIdenCode", "int"}, {"measureUnitCode", "int"}, {"stepNo", "int?"}, {"relatedDefineDetID", "int?"}, {"convertRate", "real?"}, {"description", "text"}, {"measureUnit", "MeasureUnitData!"}}},
+    {"MeasureUnitData", {{"code", "int"}, {"unitName", "text"}, {"description", "text"}, {"parentUnitCode", "int?"}, {"parentConvertRate", "real?"}, {"engBriefName", "text"}, {"engName", "text"}, {"isScientificUnit", "bool"}}},
+    {"Invoice", {{"invoiceNumber", "int"}, {"tenantID", "int"}, {"date", "text"}, {"dueDate", "text?"}, {"memo", "text"}, {"totalAmount", "int"}, {"lines", "[InvoiceLine]!"}}},
+    {"InvoiceLine", {{"lineNo", "int"}, {"description", "text"}, {"quantity", "int"}, {"unitPrice", "int"}, {"amount", "int"}, {"accountId", "int?"}}},
     {"UserData", {{"userID", "int"}, {"fullName", "text"}, {"email", "text"}, {"avatarUrl", "text?"}, {"usersSex", "bool?"}, {"position", "text"}}},
   };
   return table;
@@ -249,7 +275,14 @@ void check(const json& value, const std::string& record, const std::string& wher
       }
       for (std::size_t i = 0; i < v.size(); ++i) check(v[i], inner, path + "[" + std::to_string(i) + "]", errors);
     } else if (std::isupper(static_cast<unsigned char>(type.front()))) {
-      if (!v.is_null()) check(v, type, path, errors);
+      // "X!": the record must be there.
+      const bool required = type.back() == '!';
+      const auto name = required ? type.substr(0, type.size() - 1) : type;
+      if (!v.is_null()) {
+        check(v, name, path, errors);
+      } else if (required) {
+        errors.push_back(path + ": required " + name + " is null");
+      }
     } else if (auto problem = checkScalar(v, type); !problem.empty()) {
       errors.push_back(path + ": " + problem);
     }

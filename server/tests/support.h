@@ -115,6 +115,9 @@ std::vector<std::string> schemaErrors(const json& value, const std::string& reco
 
 std::string slurp(const std::filesystem::path& file);
 
+// The text percent-encoded as one path segment (UTF-8; unreserved characters kept).
+std::string pathSegment(const std::string& text);
+
 // A TLS connection that writes exactly the bytes given, for requests a
 // regular client will not send.
 class RawTls {

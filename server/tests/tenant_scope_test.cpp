@@ -7,6 +7,7 @@
 #include "account_store.h"
 #include "book_store.h"
 #include "json_input.h"
+#include "material_store.h"
 #include "org_store.h"
 #include "support.h"
 
@@ -211,6 +212,18 @@ SampleIds freshObjects(TestServer& server, long long tenantId, int round) {
   // In a group of its own, so that the sample group stays deletable.
   account.groupCode = server::insertAccountGroup(db, {0, "گروه حساب " + year, 11, ""});
   ids.accountId = server::insertAccount(db, account);
+  // A good and a service in the standard groups, and groups with children of both kinds.
+  ids.materialGroupCode = 2;
+  ids.serviceGroupCode = 22;
+  for (const auto& [code, group] : {std::pair<std::string, long long>{"M" + year, 3}, {"S" + year, 23}}) {
+    server::MaterialValues material;
+    material.code = code;
+    material.name = "کالا " + code;
+    material.groupCode = group;
+    server::insertHolding(db, material, "2024-01-01T00:00:00.000", 0);
+  }
+  ids.materialCode = "M" + year;
+  ids.serviceCode = "S" + year;
   return ids;
 }
 
@@ -226,7 +239,15 @@ std::string fingerprint(TestServer& server) {
         "COALESCE(start_date, '') || ':' || COALESCE(end_date, '') FROM accounting_fiscal_years ORDER BY fiscal_year_id",
         "SELECT account_id || ':' || tenant_id || ':' || account_code || ':' || account_name || ':' || "
         "account_type_code || ':' || COALESCE(parent_account_id, 0) || ':' || account_group_code || ':' || path "
-        "FROM accounting_codes ORDER BY account_id"}) {
+        "FROM accounting_codes ORDER BY account_id",
+        "SELECT code || ':' || name || ':' || description || ':' || introduced_by FROM materials ORDER BY code",
+        "SELECT tenant_id || ':' || material_code || ':' || name || ':' || description || ':' || material_group_code || "
+        "':' || COALESCE(measure_unit_define_code, 0) || ':' || COALESCE(company_unit_define_det_id, 0) "
+        "FROM tenant_materials ORDER BY tenant_id, material_code",
+        "SELECT tenant_id || ':' || invoice_number || ':' || invoice_date || ':' || total_amount FROM invoices "
+        "ORDER BY tenant_id, invoice_number",
+        "SELECT tenant_id || ':' || invoice_number || ':' || line_no || ':' || amount FROM invoice_lines "
+        "ORDER BY line_id"}) {
     soci::statement st = (sql.prepare << query, soci::into(row));
     st.execute();
     while (st.fetch()) out += row + "\n";
@@ -366,7 +387,7 @@ TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing
     // Bob himself is served.
     auto own = http.request(route.method, sample.path, sample.body, bob.account.accessToken, {});
     if (route.pattern.find("sneakywrite") == std::string::npos) {
-      EXPECT_EQ(own.status, 200) << what << ": " << own.text;
+      EXPECT_TRUE(own.status == 200 || own.status == 201) << what << ": " << own.status << " " << own.text;
       EXPECT_EQ(own.body["succeded"], true) << what << ": " << own.text;
       if (route.pattern.find("/api/probe/") == 0) {
         EXPECT_EQ(own.body["obj"]["tenant"], bobIds.tenantId) << what;
