@@ -67,7 +67,7 @@ InvoiceFormScreen::InvoiceFormScreen(std::shared_ptr<InvoiceBloc> bloc, std::fun
     customer_ = new QLabel(t(InvoiceTexts::noCustomer), body);
     customer_->setFont(appFont(AppSizes::title, QFont::Medium));
     layout->addWidget(customer_);
-    memo_ = new LabeledTextBox(t(InvoiceTexts::memo), body);
+    memo_ = new LabeledTextBox(t(InvoiceTexts::memo), LabeledTextBox::Options{.maxLines = 1}, body);
     layout->addWidget(memo_);
     addLine_ = new QPushButton(t(InvoiceTexts::addLine), body);
     layout->addWidget(addLine_, 0, Qt::AlignLeading);
@@ -121,12 +121,13 @@ void InvoiceFormScreen::addLine() {
     card->setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(card);
     LineBoxes boxes{};
-    boxes.description = new LabeledTextBox(t(InvoiceTexts::description), card);
+    const LabeledTextBox::Options oneLine{.maxLines = 1};
+    boxes.description = new LabeledTextBox(t(InvoiceTexts::description), oneLine, card);
     column->addWidget(boxes.description);
     auto* row = new QHBoxLayout;
-    boxes.quantity = new LabeledTextBox(t(InvoiceTexts::quantity), card);
+    boxes.quantity = new LabeledTextBox(t(InvoiceTexts::quantity), oneLine, card);
     boxes.quantity->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
-    boxes.unitPrice = new LabeledTextBox(t(InvoiceTexts::unitPrice), card);
+    boxes.unitPrice = new LabeledTextBox(t(InvoiceTexts::unitPrice), oneLine, card);
     boxes.unitPrice->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     row->addWidget(boxes.quantity, 1);
     row->addWidget(boxes.unitPrice, 1);

@@ -128,8 +128,9 @@ MaterialOrServiceForm::MaterialOrServiceForm(MaterialKind kind, Services service
     layout->addWidget(tenant_);
 
     auto* codeAndName = new QHBoxLayout;
-    code_ = new LabeledTextBox(text(MaterialTexts::materialCode, MaterialTexts::serviceCode), body);
-    name_ = new LabeledTextBox(text(MaterialTexts::materialName, MaterialTexts::serviceName), body);
+    const LabeledTextBox::Options oneLine{.maxLines = 1};
+    code_ = new LabeledTextBox(text(MaterialTexts::materialCode, MaterialTexts::serviceCode), oneLine, body);
+    name_ = new LabeledTextBox(text(MaterialTexts::materialName, MaterialTexts::serviceName), oneLine, body);
     codeAndName->addWidget(code_, 3);
     codeAndName->addWidget(name_, 7);
     layout->addLayout(codeAndName);

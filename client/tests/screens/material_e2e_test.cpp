@@ -24,8 +24,11 @@
 #include "components/search/kezsearch_modal.h"
 #include "components/search/kezsearch_rows_model.h"
 #include "components/search/kezsearch_screen.h"
+#include "components/widgets/custom_button.h"
 #include "components/widgets/form_texts.h"
 #include "components/widgets/form_toolbar.h"
+#include "components/widgets/labele_attached_textbox.h"
+#include "components/widgets/labeled_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
 #include "components/widgets/persian_confirm_dialog.h"
 #include "datamodel/material_group_data.h"
@@ -239,7 +242,7 @@ void MaterialE2eTest::goodsServicesAndInvoicesEndToEnd() {
     form->packagingSelection()->setSelectedItems({});
     KEZSearchModal* goods = openModal(form->materialSearch());
     QVERIFY(goods);
-    QCOMPARE(materialCodes(goods), (QStringList{u"KZ-100"_s, u"KZ-200"_s}));
+    QTRY_COMPARE_WITH_TIMEOUT(materialCodes(goods), (QStringList{u"KZ-100"_s, u"KZ-200"_s}), 10000);
     goods->activateRow(0, 1);
     QTRY_VERIFY_WITH_TIMEOUT(idle(*materials) && form->codeBox()->text() == u"KZ-100"_s, 10000);
     QCOMPARE(form->toolbar()->labels(), updateBar());
@@ -272,7 +275,9 @@ void MaterialE2eTest::goodsServicesAndInvoicesEndToEnd() {
     QTRY_VERIFY_WITH_TIMEOUT(idle(*materials) && services->toolbar()->labels() == updateBar(), 10000);
     KEZSearchModal* serviceList = openModal(services->materialSearch());
     QVERIFY(serviceList);
-    QCOMPARE(materialCodes(serviceList), QStringList{u"SV-1"_s});
+    // The toolbar's holder is shared with the goods form: its rows are the
+    // services once this search answers.
+    QTRY_COMPARE_WITH_TIMEOUT(materialCodes(serviceList), QStringList{u"SV-1"_s}, 10000);
     serviceList->reject();
 
     // "حذف" after the confirmation: KZ-100 goes, KZ-200 shows.

@@ -3,6 +3,7 @@
 // KEZ_SCREENSHOT_DIR; skipped without it. Run under Xvfb.
 #include <QDir>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QtTest>
 
@@ -13,6 +14,7 @@
 #include "components/search/kezsearch_modal.h"
 #include "components/search/kezsearch_rows_model.h"
 #include "components/search/kezsearch_screen.h"
+#include "components/widgets/custom_button.h"
 #include "components/widgets/form_texts.h"
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_textbox.h"

@@ -265,7 +265,10 @@ void MaterialOrServiceBlocTest::eventsSendTheirRequestAndRepliesLeaveTheRightMat
         QCOMPARE(seen.size(), 1);  // a failure's own description
         QVERIFY(!seen.first().isEmpty());
     } else {
-        QCOMPARE(seen, notices);
+        // A refusal by status may add the status to the server's word.
+        QCOMPARE(seen.size(), notices.size());
+        for (qsizetype i = 0; i < seen.size(); ++i)
+            QVERIFY2(seen.at(i).startsWith(notices.at(i)), qPrintable(seen.at(i)));
     }
     if (!seen.isEmpty()) QCOMPARE(int(state.messageType), noticeType);
     if (onShow == u"OLD"_s) {
