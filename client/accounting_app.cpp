@@ -14,6 +14,8 @@ AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
     accountGroupRepository_ = std::make_shared<AccountGroupRepository>(api);
     fiscalYearRepository_ = std::make_shared<FiscalYearRepository>(api);
     accountApi_ = std::make_shared<AccountApi>(api);
+    materialRepository_ = std::make_shared<MaterialRepository>(api);
+    invoiceRepository_ = std::make_shared<InvoiceRepository>(api);
     registerAppBlocs(*this);
 }
 

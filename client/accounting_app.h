@@ -12,6 +12,8 @@
 #include "repository/account_repository.h"
 #include "repository/auth_repository.h"
 #include "repository/fiscal_year_repository.h"
+#include "repository/invoice_repository.h"
+#include "repository/material_repository.h"
 #include "repository/search_data.h"
 #include "repository/session_repository.h"
 
@@ -37,6 +39,8 @@ public:
     const std::shared_ptr<FiscalYearRepository>& fiscalYearRepository() const {
         return fiscalYearRepository_;
     }
+    const std::shared_ptr<MaterialRepository>& materialRepository() const { return materialRepository_; }
+    const std::shared_ptr<InvoiceRepository>& invoiceRepository() const { return invoiceRepository_; }
 
     // Declares how the app-wide holder of type T is made; it is made on its
     // first lookup and then shared by every screen.
@@ -82,6 +86,8 @@ private:
     std::shared_ptr<AccountGroupRepository> accountGroupRepository_;
     std::shared_ptr<FiscalYearRepository> fiscalYearRepository_;
     std::shared_ptr<AccountApi> accountApi_;
+    std::shared_ptr<MaterialRepository> materialRepository_;
+    std::shared_ptr<InvoiceRepository> invoiceRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

@@ -1,5 +1,8 @@
 #include "app_routes.h"
 
+#include <QLabel>
+#include <QTimer>
+
 #include "accounting_app.h"
 #include "auth_guard.h"
 #include "blocs/account/account_form.h"
@@ -8,9 +11,13 @@
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
+#include "blocs/invoice/invoice_bloc.h"
+#include "blocs/material_or_service/material_or_service_form.h"
 #include "blocs/security/security_data_bloc.h"
 #include "blocs/session/session_cubit.h"
+#include "screens/customers_screen.h"
 #include "screens/dashboard_screen.h"
+#include "screens/invoice_form_screen.h"
 #include "screens/main_layout.h"
 #include "screens/main_menu.h"
 #include "splash_page.h"
@@ -70,6 +77,43 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
     routes.insert(u"accounting_code"_s, inLayout(AccountFormScreen::titleText(), [&app] {
                       return new AccountFormScreen(accountFormServices(app));
                   }));
+    routes.insert(u"material"_s, inLayout(MaterialFormScreen::titleText(), [&app] {
+                      return new MaterialFormScreen(materialFormServices(app));
+                  }));
+    routes.insert(u"service"_s, inLayout(ServiceFormScreen::titleText(), [&app] {
+                      return new ServiceFormScreen(materialFormServices(app));
+                  }));
+    routes.insert(u"sales_invoice"_s, [&app, loginScreen] {
+        return new AuthGuard(
+            app.get<AuthBloc>(),
+            [&app, loginScreen] {
+                // A stored invoice closes the form: back to the screen under
+                // it, or to the dashboard when the menu opened it in place.
+                auto* form = new InvoiceFormScreen(std::make_shared<InvoiceBloc>(app.invoiceRepository()),
+                                                   [&app](bool) {
+                                                       AppNavigator* navigator = app.navigator();
+                                                       if (!navigator) return;
+                                                       if (navigator->routeStack().size() > 2)
+                                                           navigator->pop();
+                                                       else
+                                                           navigator->replace(u"dashboar"_s);
+                                                   });
+                return new MainLayout(shellServices(app), InvoiceFormScreen::titleText(),
+                                      new QLabel(InvoiceFormScreen::titleElementText()), form, loginScreen);
+            },
+            loginScreen);
+    });
+    routes.insert(u"customers"_s, [&app] {
+        return new CustomersScreen([&app](CustomerFormScreen* form) {
+            AppNavigator* navigator = app.navigator();
+            if (!navigator) return;
+            navigator->pushScreen(u"customer form"_s, form);
+            // Popped after the form's own close has run.
+            QObject::connect(form, &CustomerFormScreen::finished, navigator, [navigator] {
+                QTimer::singleShot(0, navigator, [navigator] { navigator->pop(); });
+            });
+        });
+    });
     return routes;
 }
 
@@ -92,6 +136,15 @@ AccountFormScreen::Services accountFormServices(AccountingApp& app) {
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 dialog->open();
             },
+    };
+}
+
+MaterialOrServiceForm::Services materialFormServices(AccountingApp& app) {
+    return MaterialOrServiceForm::Services{
+        .bloc = app.get<MaterialOrServiceBloc>(),
+        .searchBloc = app.get<KEZSearchBloc>(),
+        .newSearchBloc = [&app] { return std::make_shared<KEZSearchBloc>(app.searchData()); },
+        .session = app.get<SessionCubit>(),
     };
 }
 
@@ -148,5 +201,8 @@ void registerAppBlocs(AccountingApp& app) {
         [](AccountingApp& root) { return std::make_shared<AccountBloc>(root.accountApi()); });
     app.registerLazy<AccountFiscalYearBloc>([](AccountingApp& root) {
         return std::make_shared<AccountFiscalYearBloc>(root.fiscalYearRepository());
+    });
+    app.registerLazy<MaterialOrServiceBloc>([](AccountingApp& root) {
+        return std::make_shared<MaterialOrServiceBloc>(root.materialRepository());
     });
 }

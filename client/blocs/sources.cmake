@@ -21,5 +21,10 @@ target_sources(kez_blocs PRIVATE
   ${_b}/account/account_bloc.h ${_b}/account/account_bloc.cpp
 )
 target_sources(kez_blocs PRIVATE
+  ${_b}/material_or_service/material_or_service_event.h ${_b}/material_or_service/material_texts.h
+  ${_b}/material_or_service/material_or_service_bloc.h ${_b}/material_or_service/material_or_service_bloc.cpp
+  ${_b}/invoice/invoice_bloc.h ${_b}/invoice/invoice_bloc.cpp
+)
+target_sources(kez_blocs PRIVATE
   ${_b}/brows_accounts_tree/account_tree_loader.h ${_b}/brows_accounts_tree/account_tree_loader.cpp
 )

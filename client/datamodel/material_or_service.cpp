@@ -1,5 +1,6 @@
 #include "datamodel/material_or_service.h"
 
+#include "datamodel/material_group_data.h"
 #include "datamodel/material_group_material_data.h"
 #include "datamodel/material_property_data.h"
 #include "datamodel/measure_unit_define_data.h"
@@ -23,6 +24,8 @@ MaterialOrService MaterialOrService::read(const JsonValue& o) {
     r.measureUnitDefine = kjson::optionalRecord<MeasureUnitDefineData>(o, "measureUnitDefine");
     r.materialGroupList = kjson::listOrEmpty<MaterialGroupMaterialData>(o, "materialGroupList");
     r.materialProperties = kjson::listOrEmpty<MaterialPropertyData>(o, "materialProperties");
+    r.materialGroupCode = kjson::intOr(o, "materialGroupCode", 0);
+    r.materialGroup = kjson::optionalRecord<MaterialGroupData>(o, "materialGroup");
     return r;
 }
 

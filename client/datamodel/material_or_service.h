@@ -13,6 +13,7 @@
 #include "datamodel/mapable.h"
 
 class MeasureUnitDefineData;
+class MaterialGroupData;
 class MaterialGroupMaterialData;
 class MaterialPropertyData;
 
@@ -35,6 +36,10 @@ public:
     std::shared_ptr<MeasureUnitDefineData> measureUnitDefine;
     QList<std::shared_ptr<MaterialGroupMaterialData>> materialGroupList;
     QList<std::shared_ptr<MaterialPropertyData>> materialProperties;
+    // The group the server keeps the material in (0 and none before it is
+    // stored); read only, a save names its group beside the record.
+    int materialGroupCode = 0;
+    std::shared_ptr<MaterialGroupData> materialGroup;
 
     KEZ_JSON_READERS(MaterialOrService)
     void writeJson(JsonWriter& out) const override;

@@ -7,6 +7,7 @@
 #include "datamodel/accounting_fiscal_year.h"
 #include "datamodel/accounting_voucher.h"
 #include "datamodel/material_group_data.h"
+#include "datamodel/material_or_service.h"
 #include "datamodel/measure_unit_define_data.h"
 
 namespace {
@@ -29,6 +30,8 @@ const QHash<QString, SearchDecoder>& decoders() {
         {QStringLiteral("accountingFiscalYear"), decoderOf<AccountingFiscalYear>()},
         {QStringLiteral("accountingVoucher"), decoderOf<AccountingVoucher>()},
         {QStringLiteral("measureUnitDefine"), decoderOf<MeasureUnitDefineData>()},
+        {QStringLiteral("material"), decoderOf<MaterialOrService>()},
+        {QStringLiteral("service"), decoderOf<MaterialOrService>()},
     };
     return table;
 }

@@ -25,6 +25,7 @@ target_sources(kez_datamodel PRIVATE
   ${_d}/json_read.h ${_d}/json_read.cpp
   ${_d}/json_write.h ${_d}/json_write.cpp
   ${_d}/mapable.cpp
+  ${_d}/invoice.h ${_d}/invoice.cpp
   ${_d}/material_group_data.h ${_d}/material_group_data.cpp
   ${_d}/material_group_material_data.h ${_d}/material_group_material_data.cpp
   ${_d}/material_or_service.h ${_d}/material_or_service.cpp

@@ -14,9 +14,13 @@ QString serverMessageOf(const ApiFailure& failure) {
 }
 
 QCoro::Task<ApiResponse> getOrExplain(HttpClient& http, QString path, QString fallback) {
+    co_return co_await getOrExplain(http, ApiRequest::get(std::move(path)), std::move(fallback));
+}
+
+QCoro::Task<ApiResponse> getOrExplain(HttpClient& http, ApiRequest request, QString fallback) {
     ApiResponse response;
     try {
-        response = co_await http.get(std::move(path));
+        response = co_await http.send(std::move(request));
     } catch (const ApiFailure& failure) {
         if (failure.kind() != ApiFailure::Kind::badResponse || !failure.response()) throw;
         const QString message = serverMessageOf(failure);

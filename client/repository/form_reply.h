@@ -32,3 +32,5 @@ QString serverMessageOf(const ApiFailure& failure);
 // the server's message when it sent one, else `fallback`. A reply other
 // than 200 that is not a refusal is reported with `fallback` as well.
 QCoro::Task<ApiResponse> getOrExplain(HttpClient& http, QString path, QString fallback);
+// The same for a request built by the caller (a path already percent-encoded).
+QCoro::Task<ApiResponse> getOrExplain(HttpClient& http, ApiRequest request, QString fallback);

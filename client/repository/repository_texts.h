@@ -9,4 +9,7 @@ inline constexpr const char16_t* connectionError = u"خطای ارتباط";
 inline constexpr const char16_t* accountGroupNotFound = u"خطا در یافتن گروه سر فصل";
 inline constexpr const char16_t* accountNotFound = u"خطا در یافتن سر فصل";
 inline constexpr const char16_t* fiscalYearNotFound = u"خطا در یافتن دفتر حسابداری";
+// A delete, check or refresh of a material the server did not answer with a
+// message of its own.
+inline constexpr const char16_t* materialNotFound = u"خطا در یافتن دفتر حسابداری";
 }  // namespace RepositoryTexts

@@ -9,6 +9,9 @@ target_sources(kez_ui PRIVATE
   ${_sc}/main_layout.h ${_sc}/main_layout.cpp
   ${_sc}/security_data_dialog.h ${_sc}/security_data_dialog.cpp
   ${_sc}/dashboard_screen.h ${_sc}/dashboard_screen.cpp
+  ${_sc}/invoice_texts.h
+  ${_sc}/invoice_form_screen.h ${_sc}/invoice_form_screen.cpp
+  ${_sc}/customers_screen.h ${_sc}/customers_screen.cpp
 )
 # Standard icons of the menu, title bar and dialogs.
 set(_kez_shell_icons)
