@@ -452,7 +452,7 @@ void AccountingRowEditTable::showNotice(const QString& message) {
 
 QCoro::Task<bool> AccountingRowEditTable::saveEdit() {
     if (editingIndex() < 0) co_return true;
-    if (busy_) co_return false;
+    if (storing_) co_return false;
     if (!editedRowDiffers()) co_return true;
     const int row = std::min<int>(editingIndex(), int(model_->lines().size()) - 1);
     const auto line = model_->lines().at(row);
@@ -461,6 +461,7 @@ QCoro::Task<bool> AccountingRowEditTable::saveEdit() {
     line->credit = creditInput_ ? amountOf(creditInput_->text()) : 0.0;
     model_->lineChanged(row);
     setBusy(true);
+    storing_ = true;
     emit rowsChanged();
     const int rowCount = paging_ ? paging_->rowCount() : 0;
     const bool appended = row >= 1 && model_->lines().at(row - 1)->lineNumber == rowCount;
@@ -471,6 +472,7 @@ QCoro::Task<bool> AccountingRowEditTable::saveEdit() {
     QPointer<AccountingRowEditTable> self(this);
     const VoucherLinesOutcome outcome = co_await services_.bloc->storeLine(body, pageSize, page);
     if (!self) co_return false;
+    storing_ = false;
     setBusy(false);
     if (!outcome.counts) {
         // Nothing was stored: the line shows what the server has, and the
@@ -552,7 +554,8 @@ QCoro::Task<> AccountingRowEditTable::moveToRow(int row) {
 }
 
 QCoro::Task<> AccountingRowEditTable::goToPage(int page) {
-    if (!paging_ || page < 1 || page > pageCount() || busy_) co_return;
+    // A page asked for while another loads wins: only its reply is drawn.
+    if (!paging_ || page < 1 || page > pageCount() || storing_) co_return;
     QPointer<AccountingRowEditTable> self(this);
     if (!co_await saveEdit() || !self) co_return;
     cancelEdit();
@@ -564,7 +567,7 @@ QCoro::Task<> AccountingRowEditTable::goToPage(int page) {
 QCoro::Task<> AccountingRowEditTable::changePageSize(int size) {
     if (!paging_) co_return;
     QPointer<AccountingRowEditTable> self(this);
-    if (busy_ || !co_await saveEdit()) {
+    if (storing_ || !co_await saveEdit()) {
         if (self) redrawFooter();  // the box goes back to the size in use
         co_return;
     }
@@ -603,7 +606,7 @@ QCoro::Task<> AccountingRowEditTable::addRow() {
 }
 
 QCoro::Task<> AccountingRowEditTable::deleteRow(int row) {
-    if (busy_ || row < 0 || row >= model_->lines().size()) co_return;
+    if (storing_ || row < 0 || row >= model_->lines().size()) co_return;
     const auto target = model_->lines().at(row);
     QPointer<AccountingRowEditTable> self(this);
     if (editingIndex() >= 0 && editingIndex() != row) {
@@ -635,9 +638,11 @@ QCoro::Task<> AccountingRowEditTable::deleteRow(int row) {
     const int page = paging_ ? paging_->pageIndex() : 1;
     const AccountingVoucherLine body = *line;
     setBusy(true);
+    storing_ = true;
     const quint64 ticket = ++pageRequest_;
     const VoucherLinesOutcome outcome = co_await services_.bloc->deleteLine(body, pageSize, page);
     if (!self) co_return;
+    storing_ = false;
     setBusy(false);
     if (!outcome.counts) {
         showNotice(outcome.message);

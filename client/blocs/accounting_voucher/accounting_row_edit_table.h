@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
@@ -11,16 +14,13 @@
 #include "blocs/accounting_voucher/voucher_lines_model.h"
 #include "blocs/search/kezsearch_bloc.h"
 #include "components/search/kez_overlay_type_ahead.h"
+#include "components/widgets/number_textfield.h"
 
-class CommaNumberTextField;
 class KEZSearch;
 class QComboBox;
-class QDialog;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QTableView;
 class QToolButton;
 class TablePagingController;
@@ -158,6 +158,8 @@ private:
     double sumDebit_ = 0;
     double sumCredit_ = 0;
     bool busy_ = false;
+    // A line store or delete is on its way: one at a time.
+    bool storing_ = false;
     // Bumped by every request that brings a page: only the latest is drawn.
     quint64 pageRequest_ = 0;
     // The edited line as the server has it, to tell an edit and to put back.

@@ -95,7 +95,8 @@ QCoro::Task<KEZOverlayTypeAhead::Accounts> accountSuggestions(std::shared_ptr<KE
     if (!holder) co_return accounts;
     const QString code = text.remove(u'/');
     SearchParams noParams;
-    const SearchResult result = co_await holder->suggestions(code, u"accountingCodeVoucher"_s, std::move(noParams));
+    const SearchResult result =
+        co_await holder->suggestions(code, u"accountingCodeVoucher"_s, std::move(noParams));
     for (const auto& record : result.results)
         if (auto account = std::dynamic_pointer_cast<AccountingCode>(record)) accounts.append(account);
     co_return accounts;

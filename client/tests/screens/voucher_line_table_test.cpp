@@ -29,6 +29,7 @@
 #include "services/secure_store.h"
 #include "test_certificates.h"
 #include "test_environment.h"
+#include "typing.h"
 
 using namespace Qt::StringLiterals;
 
@@ -246,7 +247,7 @@ struct Fixture {
     void typeAndEnter(const QString& text) {
         QWidget* field = focused();
         QVERIFY(field);
-        if (!text.isEmpty()) QTest::keyClicks(field, text);
+        if (!text.isEmpty()) typeText(field, text);
         QTest::keyClick(field, Qt::Key_Return);
     }
     int shownNumber(int row) const {
@@ -425,6 +426,8 @@ void VoucherLineTableTest::balancingLineAndCopyFromAbove() {
         if (button->text() == t(VoucherTexts::yes)) yes = button;
     QVERIFY(yes);
     yes->click();
+    f.table->activateWindow();  // the window manager's part when a dialog closes
+    QVERIFY(QTest::qWaitForWindowActive(f.table.get()));
     QTRY_COMPARE(f.table->editingIndex(), 1);
     QCOMPARE(f.shownNumber(1), 2);
     QCOMPARE(f.table->lines().at(1)->credit, 100.0);

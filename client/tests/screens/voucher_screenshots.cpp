@@ -25,6 +25,7 @@
 #include "kez_server_process.h"
 #include "main_window.h"
 #include "shell_fixture.h"
+#include "typing.h"
 
 using namespace Qt::StringLiterals;
 
@@ -111,14 +112,14 @@ void VoucherScreenshots::takePictures() {
         QTRY_VERIFY_WITH_TIMEOUT(
             table->codeInput() && QApplication::focusWidget() == table->codeInput()->lineEdit(), 10000);
         QWidget* field = QApplication::focusWidget();
-        QTest::keyClicks(field, codes[i % 2]);
+        typeText(field, codes[i % 2]);
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == table->descriptionInput(), 10000);
-        QTest::keyClicks(QApplication::focusWidget(), descriptions[i]);
+        typeText(QApplication::focusWidget(), descriptions[i]);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        if (i < 4) QTest::keyClicks(QApplication::focusWidget(), QString::number(12500000 * (i + 1)));
+        if (i < 4) typeText(QApplication::focusWidget(), QString::number(12500000 * (i + 1)));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        if (i >= 4) QTest::keyClicks(QApplication::focusWidget(), QString::number(20000000 + 1000000 * i));
+        if (i >= 4) typeText(QApplication::focusWidget(), QString::number(20000000 + 1000000 * i));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(form->paging()->rowCount() == i + 1, 10000);
         QVERIFY(idle());
@@ -130,7 +131,7 @@ void VoucherScreenshots::takePictures() {
     QVERIFY(window.grab().save(QDir(folder).filePath(u"voucher-form.png"_s)));
 
     // Several accounts share the prefix: the list opens under the code input.
-    QTest::keyClicks(QApplication::focusWidget(), partial);
+    typeText(QApplication::focusWidget(), partial);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(table->codeInput()->isOpen() && !table->codeInput()->isLoading(), 10000);
     QTest::qWait(600);
