@@ -170,7 +170,7 @@ AccountingVoucherFormScreen::AccountingVoucherFormScreen(Services services, QWid
     book_->setPalette(card);
     headerLayout->addWidget(book_);
     auto* fields = new QHBoxLayout();
-    number_ = new LabeledTextBox(t(VoucherTexts::number), header);
+    number_ = new LabeledTextBox(t(VoucherTexts::number), LabeledTextBox::Options{.maxLines = 1}, header);
     number_->setReadOnly(true);
     number_->lineEdit()->setStyleSheet(u"background: %1;"_s.arg(AppColors::disabledFill.name()));
     number_->lineEdit()->setFocusPolicy(Qt::NoFocus);
@@ -181,7 +181,8 @@ AccountingVoucherFormScreen::AccountingVoucherFormScreen(Services services, QWid
     type_->setText(u"3"_s);
     fields->addWidget(type_, 30);
     headerLayout->addLayout(fields);
-    description_ = new LabeledTextBox(t(VoucherTexts::description), header);
+    description_ = new LabeledTextBox(t(VoucherTexts::description),
+                                      LabeledTextBox::Options{.minLines = 1, .maxLines = 2}, header);
     headerLayout->addWidget(description_);
     outer->addWidget(header);
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -19,6 +20,7 @@
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/session/session_cubit.h"
+#include "components/widgets/custom_button.h"
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_textbox.h"
 #include "components/widgets/number_textfield.h"
@@ -103,7 +105,7 @@ public:
         form->dateField()->lineEdit()->selectAll();
         typeText(form->dateField()->lineEdit(), date);
         QTest::keyClick(form->dateField()->lineEdit(), Qt::Key_Return);
-        typeText(form->descriptionBox()->lineEdit(), description);
+        typeText(form->descriptionBox()->textEdit(), description);
         press(VoucherTexts::save);
         QTRY_VERIFY_WITH_TIMEOUT(bloc().state().showState == FormShowState::update && table()->isVisible(),
                                  15000);

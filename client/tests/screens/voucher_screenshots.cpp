@@ -2,6 +2,7 @@
 // half filled, the account-code type-ahead open in the code column, and the
 // balance question. Written to KEZ_SCREENSHOT_DIR; skipped without it. Run
 // under Xvfb.
+#include <QComboBox>
 #include <QDir>
 #include <QFrame>
 #include <QLineEdit>
@@ -18,6 +19,7 @@
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
 #include "blocs/auth/login_screen.h"
+#include "components/widgets/custom_button.h"
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_textbox.h"
 #include "components/widgets/table_paging_controller.h"
