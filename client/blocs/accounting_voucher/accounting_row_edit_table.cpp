@@ -96,7 +96,14 @@ void VoucherLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    QStyledItemDelegate::paint(painter, option, QModelIndex());
+    // The cell's ground (alternate shade) without any text, then the buttons.
+    QStyleOptionViewItem ground = option;
+    initStyleOption(&ground, index);
+    ground.text.clear();
+    ground.features &= ~QStyleOptionViewItem::HasDisplay;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &ground, painter, widget);
     // In a right-to-left row the edit button stands to the right of delete.
     const bool rtl = option.direction == Qt::RightToLeft;
     materialIcon(u"edit"_s, AppColors::primary).paint(painter, buttonRect(option.rect, rtl ? 1 : 0));

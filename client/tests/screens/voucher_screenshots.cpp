@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -59,6 +60,8 @@ void VoucherScreenshots::takePictures() {
     window.resize(1366, 768);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();  // no window manager under Xvfb gives it the keyboard
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
     auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
     QTRY_VERIFY(login->savedLoginIsLoaded());
@@ -107,6 +110,8 @@ void VoucherScreenshots::takePictures() {
     table->pageSizeBox()->setCurrentIndex(at);
     emit table->pageSizeBox()->activated(at);
     QVERIFY(idle());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     table->startEdit(0);
     const QStringList descriptions{u"میز و صندلی"_s,    u"کمد بایگانی"_s, u"رایانه"_s,    u"چاپگر"_s,
                                    u"پرداخت چک ۱۲۴۵"_s, u"پرداخت نقدی"_s, u"هزینه حمل"_s, u"کارمزد بانک"_s};
@@ -146,9 +151,15 @@ void VoucherScreenshots::takePictures() {
     table->balanceMark()->click();
     QTRY_VERIFY(table->balanceDialog() && table->balanceDialog()->isVisible());
     QTest::qWait(600);
-    QVERIFY(window.grab().save(QDir(folder).filePath(u"voucher-balance-dialog.png"_s)));
-    QVERIFY(
-        table->balanceDialog()->grab().save(QDir(folder).filePath(u"voucher-balance-dialog-alone.png"_s)));
+    // The dialog is a window of its own: drawn where it stands over the form.
+    QPixmap picture = window.grab();
+    {
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+        QDialog* dialog = table->balanceDialog();
+        painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(), dialog->grab());
+    }
+    QVERIFY(picture.save(QDir(folder).filePath(u"voucher-balance-dialog.png"_s)));
 }
 
 QTEST_MAIN(VoucherScreenshots)
