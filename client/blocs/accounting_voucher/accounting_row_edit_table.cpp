@@ -69,7 +69,11 @@ QCoro::Task<KEZOverlayTypeAhead::Accounts> suggestionsOf(KEZOverlayTypeAhead::Se
 // ---- delegate ------------------------------------------------------------
 
 VoucherLineDelegate::VoucherLineDelegate(AccountingRowEditTable* table)
-    : QStyledItemDelegate(table), table_(table) {}
+    : QStyledItemDelegate(table),
+      table_(table),
+      // Drawn once: every row of every page shows the same two buttons.
+      edit_(materialIcon(u"edit"_s, AppColors::primary).pixmap(kButton, kButton)),
+      delete_(materialIcon(u"delete"_s, AppColors::error).pixmap(kButton, kButton)) {}
 
 QWidget* VoucherLineDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                            const QModelIndex& index) const {
@@ -106,8 +110,8 @@ void VoucherLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     style->drawControl(QStyle::CE_ItemViewItem, &ground, painter, widget);
     // In a right-to-left row the edit button stands to the right of delete.
     const bool rtl = option.direction == Qt::RightToLeft;
-    materialIcon(u"edit"_s, AppColors::primary).paint(painter, buttonRect(option.rect, rtl ? 1 : 0));
-    materialIcon(u"delete"_s, AppColors::error).paint(painter, buttonRect(option.rect, rtl ? 0 : 1));
+    painter->drawPixmap(buttonRect(option.rect, rtl ? 1 : 0), edit_);
+    painter->drawPixmap(buttonRect(option.rect, rtl ? 0 : 1), delete_);
 }
 
 bool VoucherLineDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,

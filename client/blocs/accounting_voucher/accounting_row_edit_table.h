@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -51,6 +52,8 @@ public:
 
 private:
     AccountingRowEditTable* table_;
+    QPixmap edit_;
+    QPixmap delete_;
 };
 
 // The lines of a stored voucher, one page at a time, one line edited at a
