@@ -10,6 +10,7 @@
 #include "app_navigator.h"
 #include "repository/account_group_repository.h"
 #include "repository/account_repository.h"
+#include "repository/accounting_voucher_repository.h"
 #include "repository/auth_repository.h"
 #include "repository/fiscal_year_repository.h"
 #include "repository/invoice_repository.h"
@@ -41,6 +42,9 @@ public:
     }
     const std::shared_ptr<MaterialRepository>& materialRepository() const { return materialRepository_; }
     const std::shared_ptr<InvoiceRepository>& invoiceRepository() const { return invoiceRepository_; }
+    const std::shared_ptr<AccountingVoucherRepository>& accountingVoucherRepository() const {
+        return accountingVoucherRepository_;
+    }
 
     // Declares how the app-wide holder of type T is made; it is made on its
     // first lookup and then shared by every screen.
@@ -88,6 +92,7 @@ private:
     std::shared_ptr<AccountApi> accountApi_;
     std::shared_ptr<MaterialRepository> materialRepository_;
     std::shared_ptr<InvoiceRepository> invoiceRepository_;
+    std::shared_ptr<AccountingVoucherRepository> accountingVoucherRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

@@ -1,6 +1,7 @@
 #include "app_routes.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include "accounting_app.h"
@@ -8,6 +9,8 @@
 #include "blocs/account/account_form.h"
 #include "blocs/account_fiscal_year/account_fiscal_year_form.h"
 #include "blocs/account_group/account_group_form.h"
+#include "blocs/accounting_voucher/accounting_voucher_bloc.h"
+#include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
@@ -114,7 +117,29 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
             });
         });
     });
+    routes.insert(u"accounting_voucher"_s, [&app, loginScreen] {
+        return new AuthGuard(
+            app.get<AuthBloc>(),
+            [&app, loginScreen] {
+                auto* form = new AccountingVoucherFormScreen(accountingVoucherFormServices(app));
+                QPointer<AccountingVoucherFormScreen> settingsOf(form);
+                return new MainLayout(shellServices(app), AccountingVoucherFormScreen::titleText(), nullptr,
+                                      form, loginScreen, [settingsOf]() -> std::pair<QWidget*, QString> {
+                                          if (!settingsOf) return {nullptr, QString()};
+                                          return settingsOf->settingsContent();
+                                      });
+            },
+            loginScreen);
+    });
     return routes;
+}
+
+AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingApp& app) {
+    return AccountingVoucherFormScreen::Services{
+        .bloc = app.get<AccountingVoucherBloc>(),
+        .newSearchBloc = [&app] { return std::make_shared<KEZSearchBloc>(app.searchData()); },
+        .session = app.get<SessionCubit>(),
+    };
 }
 
 AccountFormScreen::Services accountFormServices(AccountingApp& app) {
@@ -204,5 +229,8 @@ void registerAppBlocs(AccountingApp& app) {
     });
     app.registerLazy<MaterialOrServiceBloc>([](AccountingApp& root) {
         return std::make_shared<MaterialOrServiceBloc>(root.materialRepository());
+    });
+    app.registerLazy<AccountingVoucherBloc>([](AccountingApp& root) {
+        return std::make_shared<AccountingVoucherBloc>(root.accountingVoucherRepository());
     });
 }

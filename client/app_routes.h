@@ -7,6 +7,7 @@
 
 #include "app_navigator.h"
 #include "blocs/account/account_form.h"
+#include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/material_or_service/material_or_service_form.h"
 #include "screens/shell_services.h"
 
@@ -36,6 +37,9 @@ AccountFormScreen::Services accountFormServices(AccountingApp& app);
 // What the goods and services forms are handed: the app-wide material
 // holder and toolbar search, and a search holder per picker.
 MaterialOrServiceForm::Services materialFormServices(AccountingApp& app);
+// What the voucher form is handed: the app-wide voucher holder, its own
+// search holders and the session.
+AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingApp& app);
 
 // Registers the app-wide state holders, each made on its first lookup.
 void registerAppBlocs(AccountingApp& app);

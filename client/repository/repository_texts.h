@@ -12,4 +12,6 @@ inline constexpr const char16_t* fiscalYearNotFound = u"خطا در یافتن �
 // A delete, check or refresh of a material the server did not answer with a
 // message of its own.
 inline constexpr const char16_t* materialNotFound = u"خطا در یافتن دفتر حسابداری";
+// A voucher call the server refused or answered with a status it does not read.
+inline constexpr const char16_t* voucherNotFound = u"خطا در یافتن سر فصل";
 }  // namespace RepositoryTexts

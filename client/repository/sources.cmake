@@ -17,4 +17,5 @@ target_sources(kez_access PRIVATE
   ${_r}/account_repository.h ${_r}/account_repository.cpp
   ${_r}/material_repository.h ${_r}/material_repository.cpp
   ${_r}/invoice_repository.h ${_r}/invoice_repository.cpp
+  ${_r}/accounting_voucher_repository.h ${_r}/accounting_voucher_repository.cpp
 )
