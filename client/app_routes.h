@@ -7,6 +7,7 @@
 
 #include "app_navigator.h"
 #include "blocs/account/account_form.h"
+#include "blocs/brows_accounts/brows_accounts_screen.h"
 #include "screens/shell_services.h"
 
 class AccountingApp;
@@ -31,6 +32,10 @@ QWidget* accountGroupFormForOtherForm(
 // What the account form is handed: the app-wide account holder, a search
 // holder per field, the group form and the account tree.
 AccountFormScreen::Services accountFormServices(AccountingApp& app);
+
+// What the account browse screen is handed: its app-wide holder, the
+// session and the account tree dialog.
+BrowsAccountsScreen::Services browsAccountsServices(AccountingApp& app);
 
 // Registers the app-wide state holders, each made on its first lookup.
 void registerAppBlocs(AccountingApp& app);

@@ -14,3 +14,8 @@ target_sources(kez_ui PRIVATE
   ${_bs}/brows_accounts_tree/account_tree_tile.h ${_bs}/brows_accounts_tree/account_tree_tile.cpp
   ${_bs}/brows_accounts_tree/brows_accounts_tree_screen.h ${_bs}/brows_accounts_tree/brows_accounts_tree_screen.cpp
 )
+target_sources(kez_ui PRIVATE
+  ${_bs}/brows_accounts/brows_filter_panel.h ${_bs}/brows_accounts/brows_filter_panel.cpp
+  ${_bs}/brows_accounts/brows_accounts_screen.h ${_bs}/brows_accounts/brows_accounts_screen.cpp
+  ${_bs}/accounting_balance/accounting_balance_screen.h ${_bs}/accounting_balance/accounting_balance_screen.cpp
+)
