@@ -12,6 +12,8 @@
 #include "blocs/brows_accounts/brows_accounts_screen.h"
 #include "blocs/session/session_cubit.h"
 #include "components/widgets/accounting_code_brows_table.h"
+#include "components/widgets/custom_button.h"
+#include "components/widgets/labeled_textbox.h"
 #include "kez_server_process.h"
 #include "main_window.h"
 #include "shell_fixture.h"

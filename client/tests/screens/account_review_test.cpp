@@ -13,15 +13,18 @@
 #include <QtTest>
 
 #include "app_routes.h"
+#include "app_style.h"
 #include "blocs/accounting_balance/accounting_balance_screen.h"
 #include "blocs/accounting_balance/accounting_balance_texts.h"
 #include "blocs/brows_accounts/brows_accounts_screen.h"
 #include "blocs/brows_accounts/brows_accounts_texts.h"
 #include "blocs/brows_accounts/brows_filter_panel.h"
+#include "blocs/session/session_cubit.h"
 #include "components/search/kezsearch_controller.h"
 #include "components/widgets/accounting_code_brows_table.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/brows_table_texts.h"
+#include "components/widgets/custom_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
 #include "components/widgets/table_paging_controller.h"
 #include "shell_fixture.h"
