@@ -64,4 +64,16 @@ inline constexpr const char* kAccountNotFound = "سرفصل پیدا نشد.";
 inline constexpr const char* kAccountHasChildren = "این حساب زیرحساب دارد؛ سطح و حساب بالاتر آن تغییر نمی‌کند.";
 inline constexpr const char* kGroupHasAccounts = "این گروه حساب، حساب دارد و حذف نمی‌شود؛ ابتدا حساب‌های آن را به گروه دیگری ببرید.";
 
+// Account review: the browse and the balance sheet.
+inline constexpr const char* kFilterBadDate = "تاریخ فیلتر نامعتبر است.";
+inline constexpr const char* kBrowseLevelInvalid = "سطح درخواست شده برای مرور حساب‌ها نامعتبر است.";
+inline constexpr const char* kBalanceLayoutEmpty =
+    "چیدمان ترازنامه خالی است؛ دست‌کم یک حساب را در آن بگذارید تا چیدمان ذخیره‌شده پاک نشود.";
+inline constexpr const char* kBalanceLayoutTooLong =
+    "چیدمان ترازنامه بیش از یازده سطر در ستون اول یا ده سطر در ستون دوم دارد.";
+inline constexpr const char* kBalanceLayoutTwice = "یک حساب بیش از یک بار در چیدمان ترازنامه آمده است.";
+// The equity row of the current result, while profit and loss is not closed.
+inline constexpr const char* kCurrentResultName = "سود (زیان) دوره جاری";
+inline constexpr const char* kCurrentResultGroup = "سود و زیان جاری";
+
 }  // namespace kez::server::msg

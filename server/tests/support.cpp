@@ -194,6 +194,8 @@ const std::map<std::string, Fields>& records() {
     {"PermissionLevel", {{"idenCode", "int"}, {"name", "text"}, {"description", "text?"}, {"permissionNames", "[PermissionName]!"}}},
     {"PermissionName", {{"idenCode", "int"}, {"permissionNumber", "text?"}, {"permName", "text"}, {"permissionDescription", "text?"}, {"permissionType", "int?"}, {"isWorkShiftLimited", "bool?"}}},
     {"UserData", {{"userID", "int"}, {"fullName", "text"}, {"email", "text"}, {"avatarUrl", "text?"}, {"usersSex", "bool?"}, {"position", "text"}}},
+    {"AccountBrows", {{"accountingCode", "int"}, {"accountCode", "text"}, {"accountName", "text"}, {"accountDescription", "text?"}, {"hasChild", "bool"}, {"fullAccountCode", "text"}, {"fullAccountName", "text"}, {"parentTypeCode", "int?"}, {"parentAccountCode", "text?"}, {"parentAccountName", "text?"}, {"sumDebit", "real"}, {"sumCredit", "real"}}},
+    {"BalanceData", {{"accountID", "int"}, {"accountCode", "text"}, {"accountName", "text"}, {"accountDescription", "text?"}, {"sumDebit", "real"}, {"sumCredit", "real"}, {"fiscalYearID", "int"}, {"tenantID", "int"}, {"groupEntityType", "int"}, {"accountGroupCode", "int"}, {"accountGroupName", "text"}, {"isLeaf", "bool"}}},
   };
   return table;
 }

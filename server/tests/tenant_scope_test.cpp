@@ -226,7 +226,9 @@ std::string fingerprint(TestServer& server) {
         "COALESCE(start_date, '') || ':' || COALESCE(end_date, '') FROM accounting_fiscal_years ORDER BY fiscal_year_id",
         "SELECT account_id || ':' || tenant_id || ':' || account_code || ':' || account_name || ':' || "
         "account_type_code || ':' || COALESCE(parent_account_id, 0) || ':' || account_group_code || ':' || path "
-        "FROM accounting_codes ORDER BY account_id"}) {
+        "FROM accounting_codes ORDER BY account_id",
+        "SELECT tenant_id || ':' || column_number || ':' || line_number || ':' || position || ':' || account_id "
+        "FROM balance_layouts ORDER BY tenant_id, column_number, line_number, position"}) {
     soci::statement st = (sql.prepare << query, soci::into(row));
     st.execute();
     while (st.fetch()) out += row + "\n";
