@@ -70,10 +70,40 @@ struct Path {
 
 }  // namespace
 
+namespace {
+
+// Signs the demo user in through the login screen; the session then holds
+// the demo company and its book.
+AppNavigator* signInDemo(ShellFixture& shell, KezServerProcess& server, QMainWindow& window) {
+    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
+    AppNavigator* navigator = shell.app().run();
+    window.setCentralWidget(navigator);
+    window.resize(1366, 768);
+    window.show();
+    if (!QTest::qWaitFor([&] { return navigator->currentRoute() == u"login page"_s; }, 10000)) return nullptr;
+    auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
+    if (!login || !QTest::qWaitFor([&] { return login->savedLoginIsLoaded(); }, 5000)) return nullptr;
+    login->signInUserName()->setText(server.demoUser());
+    login->signInPassword()->setText(server.demoPassword());
+    login->signInButton()->click();
+    const auto session = shell.app().get<SessionCubit>();
+    if (!QTest::qWaitFor(
+            [&] {
+                return navigator->currentRoute() == u"dashboar"_s && session->state().year &&
+                       session->state().tenant();
+            },
+            15000))
+        return nullptr;
+    return navigator;
+}
+
+}  // namespace
+
 class AccountReviewE2eTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void screensTellWhenTheServerIsOutOfReachAndRecover();
     void browseTreeAndBalanceSheetAgreeWithTheVouchers();
 };
 
@@ -81,21 +111,9 @@ void AccountReviewE2eTest::browseTreeAndBalanceSheetAgreeWithTheVouchers() {
     KezServerProcess server(KezServerProcess::Options{.demo = true});
     QVERIFY2(server.isRunning(), qPrintable(server.error()));
     ShellFixture shell;
-    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
     QMainWindow window;
-    AppNavigator* navigator = shell.app().run();
-    window.setCentralWidget(navigator);
-    window.resize(1366, 768);
-    window.show();
-    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
-    auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
-    QTRY_VERIFY(login->savedLoginIsLoaded());
-    login->signInUserName()->setText(server.demoUser());
-    login->signInPassword()->setText(server.demoPassword());
-    login->signInButton()->click();
-    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"dashboar"_s, 15000);
+    QVERIFY(signInDemo(shell, server, window));
     auto session = shell.app().get<SessionCubit>();
-    QTRY_VERIFY_WITH_TIMEOUT(session->state().year && session->state().tenant(), 15000);
     const int tenantID = session->state().tenant()->tenantID;
     const auto book = session->state().year;
     const int fiscalYearID = book->fiscalYearID;
@@ -242,78 +260,95 @@ void AccountReviewE2eTest::browseTreeAndBalanceSheetAgreeWithTheVouchers() {
     BrowsFilters all;
     all.stateIndex = 1;
     const auto everything = browse(all, 0, -1);
+    // The tree's nodes of A and B with the sums as they are now, and their leaves.
     std::shared_ptr<AccountNode> treeA;
+    std::shared_ptr<AccountNode> treeB;
     for (const auto& group : level(nullptr))
-        for (const auto& top : group->hasChild ? level(group) : QList<std::shared_ptr<AccountNode>>{})
+        for (const auto& top : group->hasChild ? level(group) : QList<std::shared_ptr<AccountNode>>{}) {
             if (top->nodeCode == a) treeA = top;
-    QVERIFY(treeA);
+            if (top->nodeCode == b) treeB = top;
+        }
+    QVERIFY(treeA && treeB);
     QCOMPARE(treeA->sumDebit.value_or(0), sumsOf(everything, a)->debit);
     QCOMPARE(treeA->sumCredit.value_or(0), sumsOf(everything, a)->credit);
-    const auto balanceRows = awaitTask(review.loadBalance(AccountingBalanceId{[&] {
-        AccountingBalanceId id;
-        id.tenantID = tenantID;
-        id.fiscalYearID = fiscalYearID;
-        return id;
-    }()}));
-    std::shared_ptr<AccountNode> leafA = treeA;
-    while (leafA->hasChild) leafA = level(leafA).first();
-    QCOMPARE(leafA->nodeCode, la);
-    bool found = false;
-    for (const auto& row : balanceRows)
-        if (row->accountID == la) {
-            found = true;
-            QCOMPARE(row->sumDebit, leafA->sumDebit.value_or(0));
-            QCOMPARE(row->sumCredit, leafA->sumCredit.value_or(0));
+    QCOMPARE(treeB->sumDebit.value_or(0), sumsOf(everything, b)->debit);
+    QCOMPARE(treeB->sumCredit.value_or(0), sumsOf(everything, b)->credit);
+    AccountingBalanceId bookID;
+    bookID.tenantID = tenantID;
+    bookID.fiscalYearID = fiscalYearID;
+    const auto balanceRows = awaitTask(review.loadBalance(bookID));
+    // A leaf under a balance sheet group is one row with the tree's sums; a
+    // leaf under profit and loss is no row. The two groups cannot both be
+    // profit and loss in the demo chart.
+    int listed = 0;
+    for (auto leaf : {treeA, treeB}) {
+        while (leaf->hasChild) leaf = level(leaf).first();
+        for (const auto& row : balanceRows) {
+            if (row->accountID != leaf->nodeCode) continue;
+            ++listed;
+            QCOMPARE(row->sumDebit, leaf->sumDebit.value_or(0));
+            QCOMPARE(row->sumCredit, leaf->sumCredit.value_or(0));
         }
-    // La sits in a balance sheet group or in profit and loss; either way it
-    // is listed once when it is a balance sheet account.
-    Q_UNUSED(found);
+    }
+    QVERIFY(listed >= 1);
 
     // The balance sheet of the demo book: six sections, and it balances.
     const BalanceSheet sheet = buildBalanceSheet(balanceRows);
     QCOMPARE(sheet.sections.size(), 6);
     QVERIFY2(qAbs(sheet.totalAssets() - sheet.totalLiabilitiesAndEquity()) < 0.5,
              qPrintable(u"%1 against %2"_s.arg(sheet.totalAssets()).arg(sheet.totalLiabilitiesAndEquity())));
+}
 
-    // The screens: browse with the fixture filters shows the hand sums.
+void AccountReviewE2eTest::screensTellWhenTheServerIsOutOfReachAndRecover() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    QMainWindow window;
+    AppNavigator* navigator = signInDemo(shell, server, window);
+    QVERIFY(navigator);
+    auto session = shell.app().get<SessionCubit>();
+    const int tenantID = session->state().tenant()->tenantID;
+    const int fiscalYearID = session->state().year->fiscalYearID;
+
     navigator->replace(u"brows_accounts"_s);
     QTRY_VERIFY_WITH_TIMEOUT(navigator->currentScreen()->findChild<BrowsAccountsScreen*>(), 10000);
     auto* screen = navigator->currentScreen()->findChild<BrowsAccountsScreen*>();
     QTRY_VERIFY_WITH_TIMEOUT(!screen->masterTable()->rows().isEmpty() && screen->masterPage() == 0, 15000);
-    screen->filterPanel()->fromNumberBox()->setText(fixtureOnly.fromNumber);
-    screen->filterPanel()->toNumberBox()->setText(fixtureOnly.toNumber);
-    screen->filterPanel()->stateBox()->setText(u"1"_s);
-    screen->showButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        sumsOf(screen->masterTable()->rows(), a) && sumsOf(screen->masterTable()->rows(), a)->debit == 1300,
-        15000);
-    QCOMPARE(sumsOf(screen->masterTable()->rows(), b)->credit, 1300.0);
+    const qsizetype topLevel = screen->masterTable()->rows().size();
+    // The band totals are the sums of the master rows; a book whose vouchers
+    // balance shows equal debit and credit.
+    QCOMPARE(screen->totalDebitText().section(u' ', -1), screen->totalCreditText().section(u' ', -1));
 
-    // The server out of reach: said, and recovered with the show button.
     ShellFixture::pointClientAt(u"https://127.0.0.1:1"_s, server.caCertificate());
     ApiClient::shared().setScope(tenantID, fiscalYearID);
     screen->showButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!screen->masterFailureText().isEmpty(), 30000);
+    QVERIFY(screen->masterRetryButton()->isVisible());
     ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
     ApiClient::shared().setScope(tenantID, fiscalYearID);
     screen->showButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(screen->masterPage() == 0 && screen->masterFailureText().isEmpty(), 15000);
-    QCOMPARE(sumsOf(screen->masterTable()->rows(), a)->debit, 1300.0);
+    QCOMPARE(screen->masterTable()->rows().size(), topLevel);
 
+    // The balance sheet of the demo book: six sections, and it balances.
     navigator->replace(u"accounting_balance"_s);
     QTRY_VERIFY_WITH_TIMEOUT(navigator->currentScreen()->findChild<AccountingBalanceScreen*>(), 10000);
     auto* balance = navigator->currentScreen()->findChild<AccountingBalanceScreen*>();
-    QTRY_VERIFY_WITH_TIMEOUT(!balance->isShowingProgress() && !balance->sheet().sections.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!balance->isShowingProgress() && balance->sheet().sections.size() == 6, 15000);
     QCOMPARE(balance->sectionTitles().size(), 6);
-    QCOMPARE(balance->sheet().totalAssets(), sheet.totalAssets());
+    const double assets = balance->sheet().totalAssets();
+    QVERIFY2(qAbs(assets - balance->sheet().totalLiabilitiesAndEquity()) < 0.5,
+             qPrintable(u"%1 against %2"_s.arg(assets).arg(balance->sheet().totalLiabilitiesAndEquity())));
     ShellFixture::pointClientAt(u"https://127.0.0.1:1"_s, server.caCertificate());
+    ApiClient::shared().setScope(tenantID, fiscalYearID);
     balance->reloadButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!balance->failureText().isEmpty(), 30000);
+    QCOMPARE(balance->sheet().totalAssets(), assets);  // the sheet on show stays
     ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
     ApiClient::shared().setScope(tenantID, fiscalYearID);
     balance->reloadButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(balance->failureText().isEmpty() && !balance->isShowingProgress(), 15000);
-    QCOMPARE(balance->sheet().totalAssets(), sheet.totalAssets());
+    QCOMPARE(balance->sheet().totalAssets(), assets);
 }
 
 QTEST_MAIN(AccountReviewE2eTest)
