@@ -76,7 +76,9 @@ void AccountReviewScreenshots::takePictures() {
     navigator->replace(u"accounting_balance"_s);
     QTRY_VERIFY_WITH_TIMEOUT(navigator->currentScreen()->findChild<AccountingBalanceScreen*>(), 10000);
     auto* balance = navigator->currentScreen()->findChild<AccountingBalanceScreen*>();
+    // The demo book's vouchers put rows in the current assets.
     QTRY_VERIFY_WITH_TIMEOUT(!balance->isShowingProgress() && !balance->rowTexts(11).isEmpty(), 15000);
+    QVERIFY(balance->failureText().isEmpty());
     save(&window, u"balance-sheet.png"_s);
 }
 
