@@ -1,14 +1,17 @@
 // Accounts of the chart: insert, update and refresh, each in the tenant the
 // request names; and the account tree, one level a request.
 
+#include <unordered_map>
 #include <string>
 
 #include "account_store.h"
 #include "areas.h"
 #include "book_dispatch.h"
 #include "book_store.h"
+#include "counted_lines.h"
 #include "json_input.h"
 #include "messages.h"
+#include "voucher_store.h"
 
 namespace kez::server {
 
@@ -52,6 +55,10 @@ Account accountFromBody(BookContext& book, long long id) {
   } else {
     const auto parent = a.parentId != 0 ? readAccount(db, a.parentId) : std::nullopt;
     if (!parent || parent->level != a.level - 1) throw Refusal(400, msg::kAccountParentInvalid);
+    // Lines name only accounts without children; one with lines gets none.
+    if ((id == 0 || readAccount(db, id)->parentId != a.parentId) && accountHasLines(db, a.parentId)) {
+      throw Refusal(409, msg::kAccountParentHasLines);
+    }
     a.groupCode = parent->groupCode;
   }
   const auto taken = accountWithCode(db, a.parentId, a.code);
@@ -85,8 +92,12 @@ Reply treeLevel(BookContext& book) {
   const long long fiscalYearId = requireInt(body, "fiscalYearID");
   if (!readFiscalYear(db, fiscalYearId)) throw Refusal(404, msg::kFiscalYearNotFound);
   std::vector<AccountNodeRow> nodes;
+  // The book's lines by the one rule of the browse and the balance sheet.
+  const CountedLines lines(LineFilter{.fiscalYearId = fiscalYearId});
+  std::unordered_map<long long, Turnover> sums;
   if (!body.contains("nodeCode") || body["nodeCode"].is_null()) {
     nodes = groupNodes(db);
+    sums = groupTurnover(db, lines);
   } else {
     const long long code = requireInt(body, "nodeCode");
     if (requireBool(body, "nodeType")) {
@@ -96,9 +107,17 @@ Reply treeLevel(BookContext& book) {
       if (!readAccountGroup(db, code)) throw Refusal(404, msg::kGroupNotFound);
       nodes = accountNodesOfGroup(db, code);
     }
+    sums = subtreeTurnover(db, lines);
   }
   Json list = Json::array();
-  for (const auto& node : nodes) list.push_back(accountNodeJson(db.tenant(), fiscalYearId, node));
+  for (const auto& node : nodes) {
+    auto record = accountNodeJson(db.tenant(), fiscalYearId, node);
+    if (const auto it = sums.find(node.nodeCode); it != sums.end()) {
+      record["sumDebit"] = it->second.debit;
+      record["sumCredit"] = it->second.credit;
+    }
+    list.push_back(std::move(record));
+  }
   return entityReply(std::move(list));
 }
 
@@ -139,6 +158,10 @@ Area accountArea() {
                 accountHasChildren(book.db(), id)) {
               throw Refusal(409, msg::kAccountHasChildren);
             }
+            if ((account.level != old->level || account.parentId != old->parentId) &&
+                accountHasLines(book.db(), id)) {
+              throw Refusal(409, msg::kAccountHasLines);
+            }
             updateAccount(book.db(), account);
             return accountReply(book.db(), id);
           },
@@ -171,7 +194,7 @@ Area accountArea() {
       .mode = Mode::Read,
       .tenant = TenantSource::body("tenantID"),
       .permission = kPermission,
-      .alsoPermitted = {"accounting_voucher.read"},
+      .alsoPermitted = {"accounting_voucher.read", "brows_accounts.show"},
       .refusal = RefusalForm::Status,
       .handler = treeLevel,
       .sample = [](const SampleIds& ids) {

@@ -151,4 +151,22 @@ std::unordered_map<long long, Turnover> subtreeTurnover(TenantDb& db, const Coun
   return out;
 }
 
+std::unordered_map<long long, Turnover> groupTurnover(TenantDb& db, const CountedLines& lines) {
+  std::unordered_map<long long, Turnover> out;
+  long long group = 0;
+  Turnover sums;
+  // Every account carries its level-1 ancestor's group.
+  auto st = db.statement("SELECT a.account_group_code, SUM(s.debit), SUM(s.credit) FROM (" + lines.sumsByAccount() +
+                         ") s JOIN accounting_codes a ON a.tenant_id = s.tenant_id AND a.account_id = s.account_id "
+                         "GROUP BY a.account_group_code");
+  lines.bind(st);
+  st.exchange(soci::into(group));
+  st.exchange(soci::into(sums.debit));
+  st.exchange(soci::into(sums.credit));
+  st.define_and_bind();
+  st.execute();
+  while (st.fetch()) out[group] = sums;
+  return out;
+}
+
 }  // namespace kez::server

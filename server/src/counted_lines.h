@@ -81,5 +81,7 @@ std::unordered_map<long long, Turnover> postedTurnover(TenantDb& db, const Count
 // every account with counted lines at or below it: one aggregate over the
 // lines, added up the chart's paths.
 std::unordered_map<long long, Turnover> subtreeTurnover(TenantDb& db, const CountedLines& lines);
+// The counted sums of each account group (its accounts at every level).
+std::unordered_map<long long, Turnover> groupTurnover(TenantDb& db, const CountedLines& lines);
 
 }  // namespace kez::server

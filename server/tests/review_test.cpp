@@ -140,7 +140,7 @@ class Review : public ::testing::Test {
                  {"toNumber", nullptr},    {"voucherType", {2, 3, 5, 7}}, {"voucherState", false},
                  {"tenantID", 0},          {"masterCode", 0},       {"masterLevel", 0},
                  {"slaveLevel", nullptr},  {"includeEmptyCodes", false}};
-    body.update(changes);
+    if (!changes.is_null()) body.update(changes);
     return body;
   }
   httplib::Headers inBook(long long year) const { return {{"X-Fiscal-Year-ID", std::to_string(year)}}; }
