@@ -334,9 +334,12 @@ void AccountReviewE2eTest::screensTellWhenTheServerIsOutOfReachAndRecover() {
     navigator->replace(u"accounting_balance"_s);
     QTRY_VERIFY_WITH_TIMEOUT(navigator->currentScreen()->findChild<AccountingBalanceScreen*>(), 10000);
     auto* balance = navigator->currentScreen()->findChild<AccountingBalanceScreen*>();
-    QTRY_VERIFY_WITH_TIMEOUT(!balance->isShowingProgress() && balance->sheet().sections.size() == 6, 15000);
+    // The demo vouchers put rows on both sides.
+    QTRY_VERIFY_WITH_TIMEOUT(!balance->isShowingProgress() && !balance->rowTexts(11).isEmpty(), 15000);
+    QVERIFY(!balance->rowTexts(17).isEmpty());
     QCOMPARE(balance->sectionTitles().size(), 6);
     const double assets = balance->sheet().totalAssets();
+    QVERIFY(assets > 0);
     QVERIFY2(qAbs(assets - balance->sheet().totalLiabilitiesAndEquity()) < 0.5,
              qPrintable(u"%1 against %2"_s.arg(assets).arg(balance->sheet().totalLiabilitiesAndEquity())));
     ShellFixture::pointClientAt(u"https://127.0.0.1:1"_s, server.caCertificate());
