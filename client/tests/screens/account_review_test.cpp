@@ -19,6 +19,7 @@
 #include "blocs/brows_accounts/brows_accounts_screen.h"
 #include "blocs/brows_accounts/brows_accounts_texts.h"
 #include "blocs/brows_accounts/brows_filter_panel.h"
+#include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
 #include "blocs/session/session_cubit.h"
 #include "components/search/kezsearch_controller.h"
 #include "components/widgets/accounting_code_brows_table.h"
@@ -103,6 +104,7 @@ private slots:
     void pageKeysOnTheMasterLoadOnlyTheDetail();
     void browseFailuresAreSaidAndRetried();
     void aVoucherNumberBeyond64BitsIsSaid();
+    void theTreeButtonOpensTheBooksTree();
     void balanceSheetShowsSectionsGroupsAndTotals();
     void balanceFailureIsSaidAndRetried();
     void anEmptyLayoutIsNotSaved();
@@ -365,6 +367,38 @@ void AccountReviewTest::aVoucherNumberBeyond64BitsIsSaid() {
     QTRY_COMPARE(SnackHost::of(&screen)->currentText(), t(BrowsAccountsTexts::numberTooLarge));
     QTest::qWait(200);
     QCOMPARE(shell.count(u"POST /api/accvoucher/brows"_s), 1);
+}
+
+void AccountReviewTest::theTreeButtonOpensTheBooksTree() {
+    ShellFixture shell;
+    shell.setReply(u"POST /api/accvoucher/brows"_s, {200, browsReply(1)});
+    shell.setReply(
+        u"POST /api/accvoucher/browstree"_s,
+        {200, R"({"succeded":true,"message":"","obj":[{"nodeCode":3,"tenantID":0,"fiscalYearID":0,)"
+              R"("nodeType":false,"accountCode":"3","accountName":"g","fullAccountCode":"3",)"
+              R"("fullAccountName":"g","accountDescription":null,"nodeLevel":0,"hasChild":false,)"
+              R"("sumDebit":1500,"sumCredit":400}]})"});
+    QVERIFY(shell.start());
+    BrowsAccountsScreen screen(browsAccountsServices(shell.app()));
+    screen.resize(1200, 800);
+    screen.show();
+    QTRY_COMPARE_WITH_TIMEOUT(screen.masterTable()->rows().size(), 1, 10000);
+    screen.treeButton()->click();
+    BrowsAccountsTreeDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((dialog = screen.findChild<BrowsAccountsTreeDialog*>()) != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->tree()->isLoading(), 10000);
+    QCOMPARE(dialog->tree()->rootTiles().size(), 1);
+    const auto bodies = bodiesOf(shell, u"POST /api/accvoucher/browstree"_s);
+    QCOMPARE(bodies.size(), 1);
+    QCOMPARE(bodies[0].value(u"tenantID"_s).toInt(), 0);
+    QCOMPARE(bodies[0].value(u"fiscalYearID"_s).toInt(), 0);
+    QVERIFY(bodies[0].value(u"nodeCode"_s).isNull());
+    // Choosing a leaf changes nothing on the screen and asks for nothing more.
+    dialog->tree()->rootTiles().first()->tap();
+    QTest::qWait(200);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(shell.count(u"POST /api/accvoucher/brows"_s), 1);
+    dialog->close();
 }
 
 namespace {
