@@ -17,6 +17,7 @@ AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
     materialRepository_ = std::make_shared<MaterialRepository>(api);
     invoiceRepository_ = std::make_shared<InvoiceRepository>(api);
     accountingVoucherRepository_ = std::make_shared<AccountingVoucherRepository>(api);
+    accountReviewRepository_ = std::make_shared<AccountReviewRepository>(api);
     registerAppBlocs(*this);
 }
 

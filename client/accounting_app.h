@@ -10,6 +10,7 @@
 #include "app_navigator.h"
 #include "repository/account_group_repository.h"
 #include "repository/account_repository.h"
+#include "repository/account_review_repository.h"
 #include "repository/accounting_voucher_repository.h"
 #include "repository/auth_repository.h"
 #include "repository/fiscal_year_repository.h"
@@ -37,6 +38,9 @@ public:
         return accountGroupRepository_;
     }
     const std::shared_ptr<AccountApi>& accountApi() const { return accountApi_; }
+    const std::shared_ptr<AccountReviewRepository>& accountReviewRepository() const {
+        return accountReviewRepository_;
+    }
     const std::shared_ptr<FiscalYearRepository>& fiscalYearRepository() const {
         return fiscalYearRepository_;
     }
@@ -93,6 +97,7 @@ private:
     std::shared_ptr<MaterialRepository> materialRepository_;
     std::shared_ptr<InvoiceRepository> invoiceRepository_;
     std::shared_ptr<AccountingVoucherRepository> accountingVoucherRepository_;
+    std::shared_ptr<AccountReviewRepository> accountReviewRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

@@ -9,10 +9,12 @@
 #include "blocs/account/account_form.h"
 #include "blocs/account_fiscal_year/account_fiscal_year_form.h"
 #include "blocs/account_group/account_group_form.h"
+#include "blocs/accounting_balance/accounting_balance_screen.h"
 #include "blocs/accounting_voucher/accounting_voucher_bloc.h"
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
+#include "blocs/brows_accounts/brows_accounts_screen.h"
 #include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
 #include "blocs/invoice/invoice_bloc.h"
 #include "blocs/material_or_service/material_or_service_form.h"
@@ -131,6 +133,32 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
             },
             loginScreen);
     });
+    routes.insert(u"brows_accounts"_s, [&app, loginScreen] {
+        return new AuthGuard(
+            app.get<AuthBloc>(),
+            [&app, loginScreen] {
+                auto* screen = new BrowsAccountsScreen(browsAccountsServices(app));
+                auto* layout = new MainLayout(shellServices(app), BrowsAccountsScreen::titleText(), nullptr,
+                                              screen, loginScreen, &BrowsAccountsScreen::_createSettings);
+                layout->addTitleActions(screen->titleActions());
+                return layout;
+            },
+            loginScreen);
+    });
+    routes.insert(u"accounting_balance"_s, [&app, loginScreen] {
+        return new AuthGuard(
+            app.get<AuthBloc>(),
+            [&app, loginScreen] {
+                auto* screen = new AccountingBalanceScreen(AccountingBalanceScreen::Services{
+                    app.get<AccountingBalanceBloc>(), app.get<SessionCubit>()});
+                auto* layout =
+                    new MainLayout(shellServices(app), AccountingBalanceScreen::titleText(), nullptr, screen,
+                                   loginScreen, &AccountingBalanceScreen::_createSettings);
+                layout->addTitleActions(screen->titleActions());
+                return layout;
+            },
+            loginScreen);
+    });
     return routes;
 }
 
@@ -139,6 +167,21 @@ AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingAp
         .bloc = app.get<AccountingVoucherBloc>(),
         .newSearchBloc = [&app] { return std::make_shared<KEZSearchBloc>(app.searchData()); },
         .session = app.get<SessionCubit>(),
+    };
+}
+
+BrowsAccountsScreen::Services browsAccountsServices(AccountingApp& app) {
+    return BrowsAccountsScreen::Services{
+        .bloc = app.get<BrowsAccountsBloc>(),
+        .session = app.get<SessionCubit>(),
+        .openTree =
+            [&app](QWidget* over, int tenantID, int fiscalYearID) {
+                auto* dialog = new BrowsAccountsTreeDialog(
+                    std::make_shared<AccountTreeLoader>(app.accountApi(), tenantID, fiscalYearID), over);
+                dialog->setAttribute(Qt::WA_DeleteOnClose);
+                if (QWidget* top = over->window()) dialog->resize(top->size() - QSize(20, 20));
+                dialog->open();
+            },
     };
 }
 
@@ -232,5 +275,11 @@ void registerAppBlocs(AccountingApp& app) {
     });
     app.registerLazy<AccountingVoucherBloc>([](AccountingApp& root) {
         return std::make_shared<AccountingVoucherBloc>(root.accountingVoucherRepository());
+    });
+    app.registerLazy<BrowsAccountsBloc>([](AccountingApp& root) {
+        return std::make_shared<BrowsAccountsBloc>(root.accountReviewRepository());
+    });
+    app.registerLazy<AccountingBalanceBloc>([](AccountingApp& root) {
+        return std::make_shared<AccountingBalanceBloc>(root.accountReviewRepository());
     });
 }

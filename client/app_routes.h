@@ -8,6 +8,7 @@
 #include "app_navigator.h"
 #include "blocs/account/account_form.h"
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
+#include "blocs/brows_accounts/brows_accounts_screen.h"
 #include "blocs/material_or_service/material_or_service_form.h"
 #include "screens/shell_services.h"
 
@@ -40,6 +41,9 @@ MaterialOrServiceForm::Services materialFormServices(AccountingApp& app);
 // What the voucher form is handed: the app-wide voucher holder, its own
 // search holders and the session.
 AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingApp& app);
+// What the account browse screen is handed: its app-wide holder, the
+// session and the account tree dialog.
+BrowsAccountsScreen::Services browsAccountsServices(AccountingApp& app);
 
 // Registers the app-wide state holders, each made on its first lookup.
 void registerAppBlocs(AccountingApp& app);

@@ -31,6 +31,10 @@ inline constexpr QColor branch{0x7B, 0x1F, 0xA2};     // purple 700: open and cl
 inline constexpr QColor highlight{0xBB, 0xDE, 0xFB};  // light blue: the chosen menu entry
 inline constexpr QColor link{0x19, 0x76, 0xD2};       // blue 700: text links
 inline constexpr QColor scrim{0x00, 0x00, 0x00, 90};  // dims the window behind a drawer
+
+// Rows of the browse tables.
+inline constexpr QColor rowSelected{0xE3, 0xF2, 0xFD};  // blue 50: the selected row
+inline constexpr QColor rowStripe{0xFA, 0xFA, 0xFA};    // grey 50: every other row
 }  // namespace AppColors
 
 // Text sizes in device-independent pixels, so that a 4K screen at 200 %

@@ -31,3 +31,13 @@ target_sources(kez_blocs PRIVATE
 target_sources(kez_blocs PRIVATE
   ${_b}/brows_accounts_tree/account_tree_loader.h ${_b}/brows_accounts_tree/account_tree_loader.cpp
 )
+target_sources(kez_blocs PRIVATE
+  ${_b}/brows_accounts/brows_accounts_texts.h ${_b}/brows_accounts/brows_accounts_event.h
+  ${_b}/brows_accounts/brows_accounts_state.h
+  ${_b}/brows_accounts/brows_filters.h ${_b}/brows_accounts/brows_filters.cpp
+  ${_b}/brows_accounts/brows_accounts_bloc.h ${_b}/brows_accounts/brows_accounts_bloc.cpp
+  ${_b}/accounting_balance/accounting_balance_texts.h ${_b}/accounting_balance/accounting_balance_event.h
+  ${_b}/accounting_balance/accounting_balance_state.h
+  ${_b}/accounting_balance/balance_sheet.h ${_b}/accounting_balance/balance_sheet.cpp
+  ${_b}/accounting_balance/accounting_balance_bloc.h ${_b}/accounting_balance/accounting_balance_bloc.cpp
+)

@@ -19,3 +19,6 @@ target_sources(kez_access PRIVATE
   ${_r}/invoice_repository.h ${_r}/invoice_repository.cpp
   ${_r}/accounting_voucher_repository.h ${_r}/accounting_voucher_repository.cpp
 )
+target_sources(kez_access PRIVATE
+  ${_r}/account_review_repository.h ${_r}/account_review_repository.cpp
+)

@@ -135,6 +135,15 @@ MainLayout::MainLayout(ShellServices services, const QString& title, QWidget* ti
 
 MainLayout::~MainLayout() = default;
 
+void MainLayout::addTitleActions(QWidget* actions) {
+    auto* bar = content_ ? content_->findChild<QWidget*>(u"titleBar"_s) : nullptr;
+    auto* layout = bar ? qobject_cast<QHBoxLayout*>(bar->layout()) : nullptr;
+    auto* title = bar ? bar->findChild<QLabel*>(u"title"_s) : nullptr;
+    if (!layout || !title || !actions) return;
+    actions->setParent(bar);
+    layout->insertWidget(layout->indexOf(title) + 1, actions);
+}
+
 QWidget* MainLayout::buildTitleBar(const QString& title, QWidget* titleLeading) {
     auto* bar = new QWidget(content_);
     bar->setObjectName(u"titleBar"_s);

@@ -64,6 +64,8 @@ public:
     SecurityDataDialog* openSecurityData();
     void openSettings();
     void signOut();
+    // Places a screen's own buttons in the title bar, after the title.
+    void addTitleActions(QWidget* actions);
 
     void _selectRole(std::shared_ptr<OrgChartPosition> role);
     void _selectBook(std::shared_ptr<OrgChartPosition> role, std::shared_ptr<AccountingFiscalYear> book);

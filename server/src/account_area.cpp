@@ -1,13 +1,14 @@
 // Accounts of the chart: insert, update and refresh, each in the tenant the
 // request names; and the account tree, one level a request.
 
-#include <map>
+#include <unordered_map>
 #include <string>
 
 #include "account_store.h"
 #include "areas.h"
 #include "book_dispatch.h"
 #include "book_store.h"
+#include "counted_lines.h"
 #include "json_input.h"
 #include "messages.h"
 #include "voucher_store.h"
@@ -91,28 +92,29 @@ Reply treeLevel(BookContext& book) {
   const long long fiscalYearId = requireInt(body, "fiscalYearID");
   if (!readFiscalYear(db, fiscalYearId)) throw Refusal(404, msg::kFiscalYearNotFound);
   std::vector<AccountNodeRow> nodes;
-  std::map<long long, LineSums> sums;
+  // The book's lines by the one rule of the browse and the balance sheet.
+  const CountedLines lines(LineFilter{.fiscalYearId = fiscalYearId});
+  std::unordered_map<long long, Turnover> sums;
   if (!body.contains("nodeCode") || body["nodeCode"].is_null()) {
     nodes = groupNodes(db);
-    sums = groupLineSums(db, fiscalYearId);
+    sums = groupTurnover(db, lines);
   } else {
     const long long code = requireInt(body, "nodeCode");
     if (requireBool(body, "nodeType")) {
       if (!readAccount(db, code)) throw Refusal(404, msg::kAccountNotFound);
       nodes = accountNodesUnder(db, code);
-      sums = subtreeLineSums(db, fiscalYearId, code, 0);
     } else {
       if (!readAccountGroup(db, code)) throw Refusal(404, msg::kGroupNotFound);
       nodes = accountNodesOfGroup(db, code);
-      sums = subtreeLineSums(db, fiscalYearId, 0, code);
     }
+    sums = subtreeTurnover(db, lines);
   }
   Json list = Json::array();
   for (const auto& node : nodes) {
     auto record = accountNodeJson(db.tenant(), fiscalYearId, node);
     if (const auto it = sums.find(node.nodeCode); it != sums.end()) {
-      record["sumDebit"] = static_cast<double>(it->second.debit);
-      record["sumCredit"] = static_cast<double>(it->second.credit);
+      record["sumDebit"] = it->second.debit;
+      record["sumCredit"] = it->second.credit;
     }
     list.push_back(std::move(record));
   }
@@ -192,7 +194,7 @@ Area accountArea() {
       .mode = Mode::Read,
       .tenant = TenantSource::body("tenantID"),
       .permission = kPermission,
-      .alsoPermitted = {"accounting_voucher.read"},
+      .alsoPermitted = {"accounting_voucher.read", "brows_accounts.show"},
       .refusal = RefusalForm::Status,
       .handler = treeLevel,
       .sample = [](const SampleIds& ids) {

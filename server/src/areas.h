@@ -14,6 +14,7 @@ Area searchArea();        // search_area.cpp: the paged search of every record k
 Area materialArea();      // material_area.cpp: goods and services
 Area invoiceArea();       // invoice_area.cpp: sales invoices
 Area voucherArea();       // voucher_area.cpp: vouchers and their lines
+Area reviewArea();        // review_area.cpp: the account browse and the balance sheet
 
 class Database;
 // Removes ended sessions, expired registration tokens and failed sign-ins

@@ -9,6 +9,7 @@
 
 #include <ctime>
 #include <iterator>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -283,6 +284,18 @@ const char* const kDemoVoucherTexts[] = {
     "پرداخت حقوق ماهانه", "دریافت چک از مشتری", "پرداخت قبض آب، برق و تلفن", "هزینه حمل کالا",
 };
 
+// What a pair of lines records, as the entity types of its debit and credit
+// accounts: a sale, a purchase on credit, an expense and a depreciation owed,
+// a fixed asset on a loan, capital paid in, a guarantee. Each moves every
+// section the way a trading year does, so the balance sheet keeps its sides.
+struct DemoPosting {
+  long long debit;
+  long long credit;
+};
+const DemoPosting kDemoPostings[] = {{11, 31}, {11, 15}, {32, 15}, {32, 13}, {12, 16}, {11, 17}, {21, 22}};
+// The opening voucher's capital, more than the year's expenses can take.
+constexpr long long kDemoCapital = 1'000'000'000'000LL;
+
 // Date-time `days` days after the ISO local date-time `start`, at noon.
 std::string dayAfter(const std::string& start, int days) {
   std::tm tm{};
@@ -312,18 +325,25 @@ void ensureDemoVouchers(soci::session& sql, long long userId) {
           "ORDER BY fiscal_year_id LIMIT 1"),
       soci::into(yearId), soci::into(start, startInd), soci::into(end, endInd);
   const bool haveYear = db.gotData();
-  std::vector<long long> accounts;
+  // The postable accounts by their group's entity type.
+  std::map<long long, std::vector<long long>> accounts;
   {
-    long long id = 0;
-    soci::statement st = (db.prepare("SELECT a.account_id FROM accounting_codes a WHERE a.tenant_id = :tenant "
+    long long id = 0, type = 0;
+    soci::statement st = (db.prepare("SELECT a.account_id, g.entity_type FROM accounting_codes a "
+                                     "JOIN accounting_code_groups g ON g.tenant_id = a.tenant_id "
+                                     "AND g.code = a.account_group_code WHERE a.tenant_id = :tenant "
                                      "AND NOT EXISTS (SELECT 1 FROM accounting_codes c WHERE c.tenant_id = a.tenant_id "
                                      "AND c.parent_account_id = a.account_id) ORDER BY a.account_id"),
-                          soci::into(id));
+                          soci::into(id), soci::into(type));
     st.execute();
-    while (st.fetch()) accounts.push_back(id);
+    while (st.fetch()) accounts[type].push_back(id);
+  }
+  bool everyKind = true;
+  for (const auto& posting : kDemoPostings) {
+    everyKind = everyKind && accounts.count(posting.debit) && accounts.count(posting.credit);
   }
   const std::string yes = "1";
-  if (!haveYear || startInd != soci::i_ok || endInd != soci::i_ok || accounts.size() < 2 ||
+  if (!haveYear || startInd != soci::i_ok || endInd != soci::i_ok || !everyKind ||
       fiscalYearHasVouchers(db, yearId)) {
     sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kVouchersKey), soci::use(yes);
     return;
@@ -352,12 +372,14 @@ void ensureDemoVouchers(soci::session& sql, long long userId) {
     v.owner = personnelCode;
     const int pairs = n == kDemoLongVoucher ? kDemoLongVoucherPairs : 1 + static_cast<int>(pick(4));
     v.lineCount = 2LL * pairs;
+    if (n == 1) v.type = 2;  // the opening: capital paid into the bank
     for (int p = 0; p < pairs; ++p) {
-      const long long amount = 10'000LL * static_cast<long long>(1 + pick(5000));
-      const std::size_t debitAt = pick(accounts.size());
-      // Another account than the debit's.
-      const std::size_t creditAt = (debitAt + 1 + pick(accounts.size() - 1)) % accounts.size();
-      const long long debitAccount = accounts[debitAt], creditAccount = accounts[creditAt];
+      const bool opening = n == 1 && p == 0;
+      const DemoPosting posting = opening ? DemoPosting{11, 17} : kDemoPostings[pick(std::size(kDemoPostings))];
+      const long long amount = opening ? kDemoCapital : 10'000LL * static_cast<long long>(1 + pick(5000));
+      const auto& debits = accounts[posting.debit];
+      const auto& credits = accounts[posting.credit];
+      const long long debitAccount = debits[pick(debits.size())], creditAccount = credits[pick(credits.size())];
       for (int side = 0; side < 2; ++side) {
         lineNumber.push_back(2LL * p + side + 1);
         lineAccount.push_back(side == 0 ? debitAccount : creditAccount);

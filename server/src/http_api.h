@@ -163,6 +163,12 @@ class BookContext {
     if (!request.has_param(name.c_str())) return std::nullopt;
     return request.get_param_value(name.c_str());
   }
+  // A request header (its first value), if the request has it.
+  std::optional<std::string> header(const std::string& name) const {
+    const auto& request = ctx_.request();
+    if (!request.has_header(name.c_str())) return std::nullopt;
+    return request.get_header_value(name.c_str());
+  }
   std::int64_t now() const { return ctx_.now(); }
   const Settings& settings() const { return ctx_.settings(); }
 

@@ -22,8 +22,8 @@
 namespace kez::server {
 
 std::vector<Area> standardAreas() {
-  return {authArea(), accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(), materialArea(), invoiceArea(),
-          voucherArea()};
+  return {authArea(),    accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(),
+          materialArea(), invoiceArea(), voucherArea(),      reviewArea()};
 }
 
 Json refusalBody(Envelope envelope, const std::string& message) {

@@ -106,4 +106,16 @@ inline constexpr const char* kLineAmountInvalid = "مبلغ بدهکار و بس
 inline constexpr const char* kLineOneSide = "هر ردیف باید فقط بدهکار یا فقط بستانکار باشد و مبلغ آن بیشتر از صفر.";
 inline constexpr const char* kVoucherTotalOverflow = "جمع مبالغ سند از حد مجاز بیشتر می‌شود.";
 
+// Account review: the browse and the balance sheet.
+inline constexpr const char* kFilterBadDate = "تاریخ فیلتر نامعتبر است.";
+inline constexpr const char* kBrowseLevelInvalid = "سطح درخواست شده برای مرور حساب‌ها نامعتبر است.";
+inline constexpr const char* kBalanceLayoutEmpty =
+    "چیدمان ترازنامه خالی است؛ دست‌کم یک حساب را در آن بگذارید تا چیدمان ذخیره‌شده پاک نشود.";
+inline constexpr const char* kBalanceLayoutTooLong =
+    "چیدمان ترازنامه بیش از یازده سطر در ستون اول یا ده سطر در ستون دوم دارد.";
+inline constexpr const char* kBalanceLayoutTwice = "یک حساب بیش از یک بار در چیدمان ترازنامه آمده است.";
+// The equity row of the current result, while profit and loss is not closed.
+inline constexpr const char* kCurrentResultName = "سود (زیان) دوره جاری";
+inline constexpr const char* kCurrentResultGroup = "سود و زیان جاری";
+
 }  // namespace kez::server::msg

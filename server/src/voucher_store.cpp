@@ -310,50 +310,6 @@ bool accountHasLines(TenantDb& db, long long accountId) {
   return n > 0;
 }
 
-namespace {
-
-std::map<long long, LineSums> sums(soci::statement& st, long long& key, LineSums& row) {
-  std::map<long long, LineSums> out;
-  st.execute();
-  while (st.fetch()) out[key] = row;
-  return out;
-}
-
-constexpr const char* kBookLines =
-    "JOIN accounting_voucher_lines l ON l.tenant_id = a.tenant_id AND l.account_id = a.account_id "
-    "JOIN accounting_vouchers v ON v.tenant_id = l.tenant_id AND v.voucher_id = l.voucher_id "
-    "AND v.fiscal_year_id = :year AND v.deleted_date_time IS NULL ";
-
-}  // namespace
-
-std::map<long long, LineSums> groupLineSums(TenantDb& db, long long fiscalYearId) {
-  long long key = 0;
-  LineSums row;
-  soci::statement st = (db.prepare(std::string("SELECT a.account_group_code, SUM(l.debit), SUM(l.credit) "
-                                               "FROM accounting_codes a ") +
-                                   kBookLines + "WHERE a.tenant_id = :tenant GROUP BY a.account_group_code"),
-                        soci::into(key), soci::into(row.debit), soci::into(row.credit),
-                        soci::use(fiscalYearId, "year"));
-  return sums(st, key, row);
-}
-
-std::map<long long, LineSums> subtreeLineSums(TenantDb& db, long long fiscalYearId, long long parentId,
-                                              long long groupCode) {
-  long long key = 0;
-  LineSums row;
-  // The subtree of n is the prefix range of its path; ids hold no LIKE wildcards.
-  const std::string level = parentId != 0 ? "n.parent_account_id = :node"
-                                          : "n.account_group_code = :node AND n.account_type_code = 1";
-  const long long node = parentId != 0 ? parentId : groupCode;
-  soci::statement st =
-      (db.prepare(std::string("SELECT n.account_id, SUM(l.debit), SUM(l.credit) FROM accounting_codes n "
-                              "JOIN accounting_codes a ON a.tenant_id = n.tenant_id AND a.path LIKE n.path || '%' ") +
-                  kBookLines + "WHERE n.tenant_id = :tenant AND " + level + " GROUP BY n.account_id"),
-       soci::into(key), soci::into(row.debit), soci::into(row.credit), soci::use(fiscalYearId, "year"),
-       soci::use(node, "node"));
-  return sums(st, key, row);
-}
-
 LinePage linePage(long long lineCount, long long pageSize, long long page) {
   const long long pages = std::max(1LL, (lineCount + pageSize - 1) / pageSize);
   LinePage p;

@@ -97,18 +97,6 @@ void deleteLine(TenantDb& db, const VoucherLine& line);
 bool isPostableAccount(TenantDb& db, long long accountId);
 bool accountHasLines(TenantDb& db, long long accountId);
 
-// Debit and credit sums of the lines of a book's vouchers that are not
-// voided: per group, or per account over the account and its descendants for
-// the accounts under `parentId` (0: the level-1 accounts of `groupCode`).
-// One query a level.
-struct LineSums {
-  long long debit = 0;
-  long long credit = 0;
-};
-std::map<long long, LineSums> groupLineSums(TenantDb& db, long long fiscalYearId);
-std::map<long long, LineSums> subtreeLineSums(TenantDb& db, long long fiscalYearId, long long parentId,
-                                              long long groupCode);
-
 // The page of lines a reply carries: page 0 is 1, -1 and a page past the end
 // are the last page; a voucher without lines has the one page 1.
 struct LinePage {

@@ -224,6 +224,8 @@ const std::map<std::string, Fields>& records() {
     {"Invoice", {{"invoiceNumber", "int"}, {"tenantID", "int"}, {"date", "text"}, {"dueDate", "text?"}, {"memo", "text"}, {"totalAmount", "int"}, {"lines", "[InvoiceLine]!"}}},
     {"InvoiceLine", {{"lineNo", "int"}, {"description", "text"}, {"quantity", "int"}, {"unitPrice", "int"}, {"amount", "int"}, {"accountId", "int?"}}},
     {"UserData", {{"userID", "int"}, {"fullName", "text"}, {"email", "text"}, {"avatarUrl", "text?"}, {"usersSex", "bool?"}, {"position", "text"}}},
+    {"AccountBrows", {{"accountingCode", "int"}, {"accountCode", "text"}, {"accountName", "text"}, {"accountDescription", "text?"}, {"hasChild", "bool"}, {"fullAccountCode", "text"}, {"fullAccountName", "text"}, {"parentTypeCode", "int?"}, {"parentAccountCode", "text?"}, {"parentAccountName", "text?"}, {"sumDebit", "real"}, {"sumCredit", "real"}}},
+    {"BalanceData", {{"accountID", "int"}, {"accountCode", "text"}, {"accountName", "text"}, {"accountDescription", "text?"}, {"sumDebit", "real"}, {"sumCredit", "real"}, {"fiscalYearID", "int"}, {"tenantID", "int"}, {"groupEntityType", "int"}, {"accountGroupCode", "int"}, {"accountGroupName", "text"}, {"isLeaf", "bool"}}},
   };
   return table;
 }

@@ -274,7 +274,9 @@ std::string fingerprint(TestServer& server) {
         "sum_debit || ':' || sum_credit FROM accounting_vouchers ORDER BY voucher_id",
         "SELECT voucher_line_id || ':' || tenant_id || ':' || voucher_id || ':' || line_number || ':' || account_id "
         "|| ':' || line_description || ':' || debit || ':' || credit FROM accounting_voucher_lines "
-        "ORDER BY voucher_line_id"}) {
+        "ORDER BY voucher_line_id",
+        "SELECT tenant_id || ':' || column_number || ':' || line_number || ':' || position || ':' || account_id "
+        "FROM balance_layouts ORDER BY tenant_id, column_number, line_number, position"}) {
     soci::statement st = (sql.prepare << query, soci::into(row));
     st.execute();
     while (st.fetch()) out += row + "\n";

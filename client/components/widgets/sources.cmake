@@ -25,3 +25,7 @@ target_sources(kez_ui PRIVATE
   ${_w}/../search/kezsearch_screen.h ${_w}/../search/kezsearch_screen.cpp
   ${_w}/../search/kez_overlay_type_ahead.h ${_w}/../search/kez_overlay_type_ahead.cpp
 )
+target_sources(kez_ui PRIVATE
+  ${_w}/brows_table_texts.h
+  ${_w}/accounting_code_brows_table.h ${_w}/accounting_code_brows_table.cpp
+)

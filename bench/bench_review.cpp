@@ -1,0 +1,377 @@
+// kez_server's account review: a book of 5,000 accounts and 1,000,000 voucher
+// lines, beside three other tenants of the same size, on SQLite and on
+// PostgreSQL. Over HTTPS: the browse's top level with and without a date
+// range, a detail list, the account tree's root and one expanded level, and
+// the balance sheet; beside each, the same aggregate as one bare SQL query
+// through the engine's own client library. The data is written directly in
+// the database.
+//
+//   bench_review [--lines N]   voucher lines per tenant (default 1,000,000;
+//                              ten lines a voucher)
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "bench_server_support.h"
+#include "book_store.h"
+#include "crypto.h"
+#include "org_store.h"
+#include "private_cluster.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kez::server;
+using kez::bench::InProcessServer;
+using nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTenants = 4;  // the measured one and three beside it
+constexpr int kLevel1 = 50;
+constexpr int kLevel2Each = 9;
+constexpr int kLevel3Each = 10;  // 50 + 450 + 4,500 = 5,000 accounts
+constexpr int kLeaves = kLevel1 * kLevel2Each * kLevel3Each;
+constexpr int kLinesPerVoucher = 10;
+constexpr int kRounds = 15;
+const long long kEntityTypes[] = {11, 12, 13, 15, 16, 17, 21, 22, 31, 32};
+
+struct Company {
+    std::string token;
+    long long tenantId = 0;
+    long long fiscalYearId = 0;
+    long long base = 0;  // account ids: base + i (level 1), base + 100 + i (2), base + 1000 + i (3)
+    long long firstGroup = 0;
+};
+
+json postJson(httplib::SSLClient& c, const std::string& path, const json& body) {
+    auto r = c.Post(path, body.dump(), "application/json");
+    if (!r) throw std::runtime_error(path + ": no reply");
+    return json::parse(r->body);
+}
+
+Company company(const InProcessServer& server, const std::string& user) {
+    auto c = server.client();
+    auto signup = postJson(*c, "/api/auth/signup",
+                           {{"firstName", "a"},
+                            {"lastName", "b"},
+                            {"phoneNumber", "1"},
+                            {"sexuality", true},
+                            {"username", user},
+                            {"password", "bench-password"}});
+    postJson(*c, "/api/auth/tenant",
+             {{"representatorCode", signup["personCode"]},
+              {"registrationToken", signup["registrationToken"]},
+              {"representorIsOwner", false},
+              {"title", "شرکت " + user},
+              {"name", "مدیر"},
+              {"phoneNumber", "1"},
+              {"personType", true},
+              {"sexuality", true}});
+    auto login = postJson(*c, "/api/auth/login", {{"username", user}, {"password", "bench-password"}});
+    Company company;
+    company.token = login["accessToken"];
+    soci::session sql(server.database->pool());
+    const long long person = signup["personCode"];
+    sql << "SELECT tenant_id FROM persons WHERE code = :c", soci::into(company.tenantId), soci::use(person);
+    return company;
+}
+
+// The chart, one book and its vouchers with their lines, written directly.
+void fill(InProcessServer& server, Company& c, int slot, long long lines, bool postgres) {
+    soci::session sql(server.database->pool());
+    c.fiscalYearId =
+        createFiscalYear(sql, c.tenantId, "سال ۱۴۰۳", "2024-03-20T00:00:00.000", "2025-03-20T23:59:59.000");
+    Transaction tx(*server.database, sql, Mode::Write);
+    TenantDb db(sql, c.tenantId);
+    std::vector<long long> groups;
+    for (long long type : kEntityTypes) groups.push_back(insertAccountGroup(db, {0, "گروه", type, ""}));
+    c.firstGroup = groups.front();
+    c.base = (slot + 1) * 100000LL;
+    long long id = 0, parent = 0, level = 0, group = 0;
+    std::string code, name, path;
+    soci::indicator parentInd = soci::i_null;
+    soci::statement insert =
+        (sql.prepare << "INSERT INTO accounting_codes (account_id, tenant_id, account_code, account_name, "
+                        "account_type_code, parent_account_id, account_group_code, path) "
+                        "VALUES (:id, :t, :code, :name, :level, :parent, :grp, :path)",
+         soci::use(id), soci::use(c.tenantId), soci::use(code), soci::use(name), soci::use(level),
+         soci::use(parent, parentInd), soci::use(group), soci::use(path));
+    auto add = [&](long long accountId, long long lvl, long long parentId, const std::string& text,
+                   const std::string& parentPath, long long groupCode) {
+        id = accountId;
+        level = lvl;
+        parent = parentId;
+        parentInd = parentId ? soci::i_ok : soci::i_null;
+        code = text;
+        name = "حساب " + text;
+        path = parentPath + std::to_string(accountId) + "/";
+        group = groupCode;
+        insert.execute(true);
+        return path;
+    };
+    char text[8];
+    for (int i = 0; i < kLevel1; ++i) {
+        std::snprintf(text, sizeof text, "%d", i + 1);
+        const auto p1 = add(c.base + i, 1, 0, text, "/", groups[i % groups.size()]);
+        for (int j = 0; j < kLevel2Each; ++j) {
+            const int two = i * kLevel2Each + j;
+            std::snprintf(text, sizeof text, "%02d", j + 1);
+            const auto p2 = add(c.base + 100 + two, 2, c.base + i, text, p1, groups[i % groups.size()]);
+            for (int k = 0; k < kLevel3Each; ++k) {
+                std::snprintf(text, sizeof text, "%03d", k + 1);
+                add(c.base + 1000 + two * kLevel3Each + k, 3, c.base + 100 + two, text, p2,
+                    groups[i % groups.size()]);
+            }
+        }
+    }
+    // Vouchers spread over the year: one in fifty an opening, one a closing;
+    // four in five certified; one in a hundred voided. Ten balanced lines each.
+    const long long vouchers = lines / kLinesPerVoucher;
+    const std::string n = std::to_string(vouchers);
+    const std::string date =
+        postgres ? "to_char(timestamp '2024-03-20 00:00:00' + make_interval(days => (s.n * 365 / " + n +
+                       ")::int, secs => (s.n * 37 % 86400)), 'YYYY-MM-DD\"T\"HH24:MI:SS.MS')"
+                 : "strftime('%Y-%m-%dT%H:%M:%S', '2024-03-20', '+' || (s.n * 365 / " + n +
+                       ") || ' days', '+' || "
+                       "(s.n * 37 % 86400) || ' seconds') || '.000'";
+    const std::string columns =
+        "INSERT INTO accounting_vouchers (tenant_id, fiscal_year_id, voucher_number, voucher_type, "
+        "voucher_date_time, created_date_time, certained_date_time, deleted_date_time, voucher_state, line_count, "
+        "sum_debit, sum_credit) SELECT " +
+        std::to_string(c.tenantId) + ", " + std::to_string(c.fiscalYearId) +
+        ", s.n, CASE s.n % 50 WHEN 0 THEN 2 WHEN 1 THEN 5 ELSE 3 END, " + date + ", " + date +
+        ", CASE WHEN s.n % 5 <> 0 THEN " + date + " END, CASE WHEN s.n % 100 = 7 THEN " + date +
+        " END, CASE WHEN s.n % 5 <> 0 THEN 1 ELSE 0 END, 10, 15 * (s.n % 997 + 1) * 1000, 15 * (s.n % 997 + 1) * 1000 ";
+    if (postgres) {
+        sql << columns + "FROM generate_series(1, " + n + ") AS s(n)";
+    } else {
+        sql << "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < " + n + ") " +
+                   columns + "FROM s";
+    }
+    std::string k = "SELECT 1 AS k";
+    for (int i = 2; i <= kLinesPerVoucher; ++i) k += " UNION ALL SELECT " + std::to_string(i);
+    sql << "INSERT INTO accounting_voucher_lines (tenant_id, voucher_id, line_number, account_id, debit, credit) "
+           "SELECT v.tenant_id, v.voucher_id, k.k, " +
+               std::to_string(c.base + 1000) + " + (v.voucher_number * 7919 + k.k * 104729) % " +
+               std::to_string(kLeaves) +
+               ", CASE WHEN k.k <= 5 THEN (v.voucher_number % 997 + 1) * 1000 * k.k ELSE 0 END, "
+               "CASE WHEN k.k > 5 THEN (v.voucher_number % 997 + 1) * 1000 * (k.k - 5) ELSE 0 END "
+               "FROM accounting_vouchers v CROSS JOIN (" +
+               k + ") k WHERE v.tenant_id = " + std::to_string(c.tenantId);
+    tx.commit();
+}
+
+struct Timing {
+    double median = 0;
+};
+
+Timing timed(const std::function<void()>& run) {
+    run();  // warm
+    std::vector<double> ms;
+    for (int r = 0; r < kRounds; ++r) {
+        const auto t0 = Clock::now();
+        run();
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2]};
+}
+
+// The bare peers: one aggregate each, as the request computes it.
+struct Bare {
+    std::string sqlite;
+    std::string postgres;
+};
+
+std::string counted(const Company& c, const std::string& extra = "") {
+    return "FROM accounting_vouchers v JOIN accounting_voucher_lines l ON l.tenant_id = v.tenant_id AND "
+           "l.voucher_id = v.voucher_id JOIN accounting_codes a ON a.tenant_id = l.tenant_id AND a.account_id = "
+           "l.account_id WHERE v.tenant_id = " +
+           std::to_string(c.tenantId) + " AND v.fiscal_year_id = " + std::to_string(c.fiscalYearId) +
+           " AND v.deleted_date_time IS NULL" + extra + " ";
+}
+
+void runSqlite(sqlite3* db, const std::string& text) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, text.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        throw std::runtime_error(std::string("bare SQLite: ") + sqlite3_errmsg(db));
+    }
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int i = 0; i < sqlite3_column_count(st); ++i) sqlite3_column_int64(st, i);
+    }
+    sqlite3_finalize(st);
+}
+
+void runPostgres(PGconn* conn, const std::string& text) {
+    PGresult* r = PQexec(conn, text.c_str());
+    if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+        const std::string error = PQresultErrorMessage(r);
+        PQclear(r);
+        throw std::runtime_error("bare PostgreSQL: " + error);
+    }
+    PQclear(r);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    long long lines = 1'000'000;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--lines") == 0) lines = std::stoll(argv[i + 1]);
+    }
+    initCrypto();
+    char folder[] = "/tmp/kez_bench_review_XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    const fs::path root = folder;
+    PrivateCluster cluster;
+    const auto pgUri = cluster.createDatabase();
+
+    std::printf(
+        "account review of one book: %d accounts, %lld voucher lines (%d tenants of that size in the database),\n"
+        "median of %d rounds; bare: the same aggregate as one SQL query through the engine's own library\n\n",
+        kLevel1 + kLevel1 * kLevel2Each + kLeaves, lines, kTenants, kRounds);
+    std::printf("%-11s %-34s %6s %10s %10s %7s\n", "engine", "request", "rows", "median ms", "bare ms",
+                "ratio");
+    for (const bool postgres : {false, true}) {
+        const auto dir = root / (postgres ? "pg" : "lite");
+        const auto target = postgres ? databaseTarget(pgUri) : databaseTarget((dir / "kez.db").string());
+        InProcessServer server(target, dir);
+        std::vector<Company> companies;
+        const auto t0 = Clock::now();
+        for (int t = 0; t < kTenants; ++t) {
+            companies.push_back(company(server, "tenant" + std::to_string(t)));
+            fill(server, companies.back(), t, lines, postgres);
+        }
+        {
+            soci::session sql(server.database->pool());
+            sql << "ANALYZE";
+        }
+        std::printf("%-11s (data written in %.0f s)\n", postgres ? "PostgreSQL" : "SQLite",
+                    std::chrono::duration<double>(Clock::now() - t0).count());
+        // The measured tenant is the second, so that tenants lie on both sides of it.
+        const auto& c = companies[1];
+        const auto tenant = std::to_string(c.tenantId);
+        const std::string l1Sqlite = "CAST(substr(a.path, 2, instr(substr(a.path, 2), '/') - 1) AS INTEGER)";
+        const std::string l1Postgres = "split_part(a.path, '/', 2)::bigint";
+        const std::string types = " AND v.voucher_type IN (2, 3, 5, 7)";
+        const std::string month =
+            " AND v.voucher_date_time >= '2024-06-01' AND v.voucher_date_time < '2024-07-01'";
+        const std::string under = " AND a.path LIKE '/" + std::to_string(c.base) + "/%'";
+        const std::string inGroup = " AND a.account_group_code = " + std::to_string(c.firstGroup);
+        json browse = {{"fromDate", nullptr},
+                       {"toDate", nullptr},
+                       {"fromNumber", nullptr},
+                       {"toNumber", nullptr},
+                       {"voucherType", {2, 3, 5, 7}},
+                       {"voucherState", false},
+                       {"tenantID", c.tenantId},
+                       {"masterCode", 0},
+                       {"masterLevel", 0},
+                       {"slaveLevel", nullptr},
+                       {"includeEmptyCodes", false}};
+        json ranged = browse;
+        ranged["fromDate"] = "2024-06-01T00:00:00.000";
+        ranged["toDate"] = "2024-06-30T00:00:00.000";
+        json detail = browse;
+        detail["masterCode"] = c.base;
+        detail["masterLevel"] = 1;
+        const json treeRoot = {{"queryParam", ""},
+                               {"tenantID", c.tenantId},
+                               {"fiscalYearID", c.fiscalYearId},
+                               {"nodeCode", nullptr},
+                               {"nodeType", nullptr}};
+        json treeLevel = treeRoot;
+        treeLevel["nodeCode"] = c.firstGroup;
+        treeLevel["nodeType"] = false;
+        const json balance = {{"tenantID", c.tenantId}, {"fiscalYearID", c.fiscalYearId}};
+        struct Case {
+            const char* what;
+            std::string path;
+            json body;
+            Bare bare;
+        };
+        const std::vector<Case> cases = {
+            {"browse top level, whole book",
+             "/api/accvoucher/brows",
+             browse,
+             {"SELECT " + l1Sqlite + ", SUM(l.debit), SUM(l.credit) " + counted(c, types) + "GROUP BY 1",
+              "SELECT " + l1Postgres + ", SUM(l.debit), SUM(l.credit) " + counted(c, types) + "GROUP BY 1"}},
+            {"browse top level, one month",
+             "/api/accvoucher/brows",
+             ranged,
+             {"SELECT " + l1Sqlite + ", SUM(l.debit), SUM(l.credit) " + counted(c, types + month) +
+                  "GROUP BY 1",
+              "SELECT " + l1Postgres + ", SUM(l.debit), SUM(l.credit) " + counted(c, types + month) +
+                  "GROUP BY 1"}},
+            {"browse detail of one account",
+             "/api/accvoucher/brows",
+             detail,
+             {"SELECT a.parent_account_id, SUM(l.debit), SUM(l.credit) " + counted(c, types + under) +
+                  "GROUP BY 1",
+              "SELECT a.parent_account_id, SUM(l.debit), SUM(l.credit) " + counted(c, types + under) +
+                  "GROUP BY 1"}},
+            {"tree root (groups)",
+             "/api/accvoucher/browstree",
+             treeRoot,
+             {"SELECT a.account_group_code, SUM(l.debit), SUM(l.credit) " + counted(c) + "GROUP BY 1",
+              "SELECT a.account_group_code, SUM(l.debit), SUM(l.credit) " + counted(c) + "GROUP BY 1"}},
+            {"tree, a group opened",
+             "/api/accvoucher/browstree",
+             treeLevel,
+             {"SELECT " + l1Sqlite + ", SUM(l.debit), SUM(l.credit) " + counted(c, inGroup) + "GROUP BY 1",
+              "SELECT " + l1Postgres + ", SUM(l.debit), SUM(l.credit) " + counted(c, inGroup) +
+                  "GROUP BY 1"}},
+            {"balance sheet",
+             "/api/account/loadbalance",
+             balance,
+             {"SELECT l.account_id, SUM(l.debit), SUM(l.credit) " + counted(c) + "GROUP BY 1",
+              "SELECT l.account_id, SUM(l.debit), SUM(l.credit) " + counted(c) + "GROUP BY 1"}},
+        };
+        sqlite3* lite = nullptr;
+        if (!postgres) sqlite3_open_v2((dir / "kez.db").c_str(), &lite, SQLITE_OPEN_READONLY, nullptr);
+        PGconn* conn = postgres ? PQconnectdb(pgUri.c_str()) : nullptr;
+        for (const auto& k : cases) {
+            const httplib::Headers headers{{"Authorization", "Bearer " + c.token},
+                                           {"X-Tenant-ID", tenant},
+                                           {"X-Fiscal-Year-ID", std::to_string(c.fiscalYearId)}};
+            std::size_t rows = 0;
+            // A fresh connection: the server closes one idle for 2 s.
+            auto client = server.client();
+            const auto request = timed([&] {
+                auto r = client->Post(k.path, headers, k.body.dump(), "application/json");
+                if (!r) r = client->Post(k.path, headers, k.body.dump(), "application/json");
+                if (!r || r->status != 200) {
+                    throw std::runtime_error(std::string(k.what) + " failed: " +
+                                             (r ? std::to_string(r->status) + " " + r->body : "no reply"));
+                }
+                const auto obj = json::parse(r->body)["obj"];
+                rows = obj.is_object() ? obj["rows"].size() : obj.size();
+            });
+            const auto bare = timed([&] {
+                if (postgres) {
+                    runPostgres(conn, k.bare.postgres);
+                } else {
+                    runSqlite(lite, k.bare.sqlite);
+                }
+            });
+            std::printf("%-11s %-34s %6zu %10.1f %10.1f %7.2f\n", postgres ? "PostgreSQL" : "SQLite", k.what,
+                        rows, request.median, bare.median,
+                        bare.median > 0 ? request.median / bare.median : 0);
+        }
+        if (lite) sqlite3_close(lite);
+        if (conn) PQfinish(conn);
+    }
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    return 0;
+}

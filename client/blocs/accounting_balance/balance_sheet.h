@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+#include "datamodel/balance_data.h"
+
+// The balance sheet drawn from the rows of a balance reply: six sections in
+// display order, each with its rows grouped by group name, and the totals.
+struct BalanceSheet {
+    struct Group {
+        QString name;
+        QList<std::shared_ptr<BalanceData>> rows;
+    };
+    struct Section {
+        int entityType = 0;
+        QList<Group> groups;
+        // The absolute value of the sum of its rows' balances: a section of
+        // credit balances (liabilities, equity, depreciation) totals its size.
+        double total = 0.0;
+    };
+    QList<Section> sections;  // 11, 12, 13, 15, 16, 17
+
+    double total(int entityType) const;
+    double totalAssets() const;                // T(11) + T(12) - T(13)
+    double totalLiabilitiesAndEquity() const;  // T(15) + T(16) + T(17)
+};
+
+inline constexpr int kBalanceSectionTypes[] = {11, 12, 13, 15, 16, 17};
+
+// Rows of any other entity type are left out.
+BalanceSheet buildBalanceSheet(const QList<std::shared_ptr<BalanceData>>& rows);
+
+// A figure of a row: the shortest exact decimal with at least one digit after
+// the point ("1500.0", "-250.5").
+QString plainReal(double value);

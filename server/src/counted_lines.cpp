@@ -1,0 +1,172 @@
+#include "counted_lines.h"
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+
+namespace kez::server {
+
+namespace {
+
+std::string dayText(std::chrono::year_month_day day) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()), static_cast<unsigned>(day.month()),
+                static_cast<unsigned>(day.day()));
+  return text;
+}
+
+std::chrono::year_month_day parseDay(const std::string& text) {
+  return {std::chrono::year{std::stoi(text.substr(0, 4))},
+          std::chrono::month{static_cast<unsigned>(std::stoi(text.substr(5, 2)))},
+          std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
+}
+
+}  // namespace
+
+std::vector<long long> pathIds(const std::string& path) {
+  std::vector<long long> ids;
+  long long id = 0;
+  bool any = false;
+  for (char c : path) {
+    if (c >= '0' && c <= '9') {
+      id = id * 10 + (c - '0');
+      any = true;
+    } else if (any) {
+      ids.push_back(id);
+      id = 0;
+      any = false;
+    }
+  }
+  if (any) ids.push_back(id);
+  return ids;
+}
+
+std::optional<std::string> filterDay(const nlohmann::json& body, const char* key, const char* badDate) {
+  const auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return std::nullopt;
+  if (!it->is_string()) throw Refusal(400, badDate);
+  static const std::regex form(R"(^(\d{4})-(\d{2})-(\d{2})(T\d{2}:\d{2}(:\d{2}(\.\d{1,9})?)?)?$)");
+  const auto text = it->get<std::string>();
+  if (!std::regex_match(text, form)) throw Refusal(400, badDate);
+  const auto day = parseDay(text);
+  if (!day.ok()) throw Refusal(400, badDate);
+  return dayText(day);
+}
+
+CountedLines::CountedLines(LineFilter filter) : filter_(std::move(filter)) {
+  // Dates are stored as ISO local text, so a day compares as the prefix of
+  // its date-times: "2024-03-20" sorts before every time of that day.
+  condition_ = "v.tenant_id = :tenant AND v.deleted_date_time IS NULL";
+  if (filter_.fiscalYearId) condition_ += " AND v.fiscal_year_id = :cl_year";
+  if (filter_.fromDay) condition_ += " AND v.voucher_date_time >= :cl_from";
+  if (filter_.toDay) {
+    toExclusive_ = dayText(std::chrono::sys_days(parseDay(*filter_.toDay)) + std::chrono::days(1));
+    condition_ += " AND v.voucher_date_time < :cl_to";
+  }
+  if (filter_.fromNumber) condition_ += " AND v.voucher_number >= :cl_nfrom";
+  if (filter_.toNumber) condition_ += " AND v.voucher_number <= :cl_nto";
+  if (filter_.types) {
+    if (filter_.types->empty()) {
+      condition_ += " AND 0 = 1";
+    } else {
+      condition_ += " AND v.voucher_type IN (";
+      for (std::size_t i = 0; i < filter_.types->size(); ++i) {
+        typeNames_.push_back("cl_type" + std::to_string(i));
+        condition_ += (i ? ", :" : ":") + typeNames_.back();
+      }
+      condition_ += ")";
+    }
+  }
+  if (filter_.certifiedOnly) condition_ += " AND v.certained_date_time IS NOT NULL";
+
+  // The rolled-up sums (migration 0008) hold the book, the type and whether
+  // certified, over the vouchers that are not voided: the same rule.
+  if (!filter_.fromDay && !filter_.toDay && !filter_.fromNumber && !filter_.toNumber) {
+    rolledUpCondition_ = "t.tenant_id = :tenant";
+    if (filter_.fiscalYearId) rolledUpCondition_ += " AND t.fiscal_year_id = :cl_year";
+    if (filter_.types) {
+      if (filter_.types->empty()) {
+        rolledUpCondition_ += " AND 0 = 1";
+      } else {
+        rolledUpCondition_ += " AND t.voucher_type IN (";
+        for (std::size_t i = 0; i < typeNames_.size(); ++i) rolledUpCondition_ += (i ? ", :" : ":") + typeNames_[i];
+        rolledUpCondition_ += ")";
+      }
+    }
+    if (filter_.certifiedOnly) rolledUpCondition_ += " AND t.certified = 1";
+  }
+}
+
+std::string CountedLines::sumsByAccount() const {
+  if (!rolledUpCondition_.empty()) {
+    return "SELECT t.tenant_id AS tenant_id, t.account_id AS account_id, SUM(t.debit) AS debit, SUM(t.credit) AS "
+           "credit FROM account_turnover t WHERE " +
+           rolledUpCondition_ + " GROUP BY t.tenant_id, t.account_id HAVING SUM(t.line_count) > 0";
+  }
+  return "SELECT l.tenant_id AS tenant_id, l.account_id AS account_id, SUM(l.debit) AS debit, SUM(l.credit) AS "
+         "credit FROM accounting_vouchers v JOIN accounting_voucher_lines l ON l.tenant_id = v.tenant_id AND "
+         "l.voucher_id = v.voucher_id WHERE " +
+         condition_ + " GROUP BY l.tenant_id, l.account_id";
+}
+
+void CountedLines::bind(soci::statement& st) const {
+  if (filter_.fiscalYearId) st.exchange(soci::use(*filter_.fiscalYearId, "cl_year"));
+  if (filter_.fromDay) st.exchange(soci::use(*filter_.fromDay, "cl_from"));
+  if (filter_.toDay) st.exchange(soci::use(toExclusive_, "cl_to"));
+  if (filter_.fromNumber) st.exchange(soci::use(*filter_.fromNumber, "cl_nfrom"));
+  if (filter_.toNumber) st.exchange(soci::use(*filter_.toNumber, "cl_nto"));
+  for (std::size_t i = 0; i < typeNames_.size(); ++i) st.exchange(soci::use((*filter_.types)[i], typeNames_[i]));
+}
+
+std::unordered_map<long long, Turnover> postedTurnover(TenantDb& db, const CountedLines& lines) {
+  std::unordered_map<long long, Turnover> out;
+  long long account = 0;
+  Turnover sums;
+  auto st = db.statement("SELECT s.account_id, s.debit, s.credit FROM (" + lines.sumsByAccount() + ") s");
+  lines.bind(st);
+  st.exchange(soci::into(account));
+  st.exchange(soci::into(sums.debit));
+  st.exchange(soci::into(sums.credit));
+  st.define_and_bind();
+  st.execute();
+  while (st.fetch()) out[account] = sums;
+  return out;
+}
+
+std::unordered_map<long long, Turnover> subtreeTurnover(TenantDb& db, const CountedLines& lines) {
+  std::unordered_map<long long, Turnover> out;
+  std::string path;
+  Turnover sums;
+  auto st = db.statement("SELECT a.path, s.debit, s.credit FROM (" + lines.sumsByAccount() +
+                         ") s JOIN accounting_codes a ON a.tenant_id = s.tenant_id AND a.account_id = s.account_id");
+  lines.bind(st);
+  st.exchange(soci::into(path));
+  st.exchange(soci::into(sums.debit));
+  st.exchange(soci::into(sums.credit));
+  st.define_and_bind();
+  st.execute();
+  while (st.fetch()) {
+    for (long long id : pathIds(path)) out[id] += sums;
+  }
+  return out;
+}
+
+std::unordered_map<long long, Turnover> groupTurnover(TenantDb& db, const CountedLines& lines) {
+  std::unordered_map<long long, Turnover> out;
+  long long group = 0;
+  Turnover sums;
+  // Every account carries its level-1 ancestor's group.
+  auto st = db.statement("SELECT a.account_group_code, SUM(s.debit), SUM(s.credit) FROM (" + lines.sumsByAccount() +
+                         ") s JOIN accounting_codes a ON a.tenant_id = s.tenant_id AND a.account_id = s.account_id "
+                         "GROUP BY a.account_group_code");
+  lines.bind(st);
+  st.exchange(soci::into(group));
+  st.exchange(soci::into(sums.debit));
+  st.exchange(soci::into(sums.credit));
+  st.define_and_bind();
+  st.execute();
+  while (st.fetch()) out[group] = sums;
+  return out;
+}
+
+}  // namespace kez::server

@@ -1,0 +1,87 @@
+#pragma once
+
+// Which voucher lines count in a sum: the one rule of the account tree, the
+// account browse, the balance sheet and the monthly tax file. A line counts
+// when its voucher is the tenant's, is not voided and passes the request's
+// filters; every filter is a condition on the voucher, so a voucher counts
+// whole or not at all.
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <soci/soci.h>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "http_api.h"
+
+namespace kez::server {
+
+struct LineFilter {
+  std::optional<long long> fiscalYearId;  // the book; absent: every book of the tenant
+  std::optional<std::string> fromDay;     // "YYYY-MM-DD": vouchers dated that day or later
+  std::optional<std::string> toDay;       // "YYYY-MM-DD": that day or earlier, the whole day included
+  std::optional<long long> fromNumber;
+  std::optional<long long> toNumber;
+  std::optional<std::vector<long long>> types;  // absent: every type; empty: no voucher
+  bool certifiedOnly = false;
+};
+
+// The day of an ISO local date-time of a request body ("2024-03-20T10:00:00"
+// or "2024-03-20"): null or absent is no day; anything else that is not a
+// date of the calendar is a 400 refusal with `badDate`.
+std::optional<std::string> filterDay(const nlohmann::json& body, const char* key, const char* badDate);
+
+// The rule as SQL over the vouchers, aliased `v`:
+//   db.statement("SELECT ... FROM accounting_vouchers v ... WHERE " + lines.condition())
+// then lines.bind(st) before define_and_bind(). Its values are bound by name
+// (the prefix "cl_"); the object must outlive the statement's execution.
+class CountedLines {
+ public:
+  explicit CountedLines(LineFilter filter);
+  CountedLines(const CountedLines&) = delete;
+  CountedLines& operator=(const CountedLines&) = delete;
+
+  const LineFilter& filter() const { return filter_; }
+  // "v.tenant_id = :tenant AND v.deleted_date_time IS NULL AND ..."
+  const std::string& condition() const { return condition_; }
+  void bind(soci::statement& st) const;
+
+  // The sums of each account the counted lines are posted to, as a query of
+  // (tenant_id, account_id, debit, credit): from the rolled-up sums when the
+  // filter names neither dates nor voucher numbers, else from the lines.
+  // Bind with bind().
+  std::string sumsByAccount() const;
+
+ private:
+  LineFilter filter_;
+  std::string toExclusive_;  // the day after toDay
+  std::vector<std::string> typeNames_;
+  std::string condition_;
+  std::string rolledUpCondition_;  // empty when the filter needs the lines
+};
+
+struct Turnover {
+  long long debit = 0;
+  long long credit = 0;
+  Turnover& operator+=(const Turnover& other) {
+    debit += other.debit;
+    credit += other.credit;
+    return *this;
+  }
+};
+
+// The ids of an account's materialised path "/<level-1 id>/.../<own id>/",
+// from the top down.
+std::vector<long long> pathIds(const std::string& path);
+
+// The counted sums of each account lines are posted to.
+std::unordered_map<long long, Turnover> postedTurnover(TenantDb& db, const CountedLines& lines);
+// The counted sums of each account over itself and all its descendants, for
+// every account with counted lines at or below it: one aggregate over the
+// lines, added up the chart's paths.
+std::unordered_map<long long, Turnover> subtreeTurnover(TenantDb& db, const CountedLines& lines);
+// The counted sums of each account group (its accounts at every level).
+std::unordered_map<long long, Turnover> groupTurnover(TenantDb& db, const CountedLines& lines);
+
+}  // namespace kez::server

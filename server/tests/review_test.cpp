@@ -1,0 +1,599 @@
+// Account review over HTTPS on both back ends: the browse with its filters,
+// the tree's sums, the balance sheet and its layout, on vouchers made through
+// the API; and another tenant that neither sees nor moves these figures.
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <set>
+
+#include "demo.h"
+#include "messages.h"
+#include "support.h"
+
+namespace kez::test {
+namespace {
+
+struct Sums {
+  long long debit = 0;
+  long long credit = 0;
+  bool operator==(const Sums&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Sums& s) { return out << "D" << s.debit << " C" << s.credit; }
+
+using Figures = std::map<std::string, Sums>;  // by account code
+
+// A company of one signed-in user with a small chart, two books and
+// vouchers posted through the API:
+//
+//   1 Cash (assets)        01 Box;  02 Bank: 001 Melli, 002 Mellat
+//   2 Payables (current liabilities), 3 Capital (equity), 4 Sales (income),
+//   5 Costs (expense), 6 Idle (assets, never posted to)
+//
+//   book 1  #1 opening   2024-03-20 00:00  certified  Box D1000 / Capital C1000
+//           #2 normal    2024-05-10 09:00  certified  Melli D500 / Sales C500
+//           #3 normal    2024-06-01 23:59  open       Costs D200 / Mellat C200
+//           #4 closing   2024-07-15 12:00  certified  Mellat D300 / Payables C300
+//           #5 normal    2024-08-01 10:00  voided     Box D9999 / Sales C9999
+//   book 2  #1 normal    2025-04-01 10:00  open       Box D7777 / Capital C7777
+class Review : public ::testing::Test {
+ protected:
+  Review() : http(server.client()), owner(server.registerAccount("owner", "pw")), tenant(owner.tenantId) {}
+
+  Response post(const std::string& path, const json& body, const TestServer::Account& who,
+                const httplib::Headers& headers = {}) {
+    return http.request("POST", path, body, who.accessToken, headers);
+  }
+  json ok(const Response& r, const std::string& what) {
+    EXPECT_EQ(r.status, 200) << what << ": " << r.text;
+    EXPECT_EQ(r.body["succeded"], true) << what << ": " << r.text;
+    return r.body["obj"];
+  }
+
+  long long group(const TestServer::Account& who, const std::string& name, long long type) {
+    return ok(post("/api/accountgroup/insert",
+                   {{"code", 0}, {"tenantID", who.tenantId}, {"accountGroupName", name}, {"entityType", type},
+                    {"description", ""}, {"accountingCodes", nullptr}},
+                   who),
+              "group " + name)["code"]
+        .get<long long>();
+  }
+  long long account(const TestServer::Account& who, const std::string& code, const std::string& name, int level,
+                    long long parent, long long groupCode) {
+    return ok(post("/api/account/insert",
+                   {{"accountID", 0}, {"accountCode", code}, {"accountName", name}, {"accountTypeCode", level},
+                    {"tenantID", who.tenantId}, {"parentAccountID", parent}, {"formalType", 0},
+                    {"relatedObjCode", 0}, {"description", "شرح " + name}, {"accountGroupCode", groupCode},
+                    {"accountStateCode", 0}, {"parentAccountingCode", nullptr}, {"accountingCodeGroup", nullptr}},
+                   who),
+              "account " + name)["accountID"]
+        .get<long long>();
+  }
+  long long book(const TestServer::Account& who, const std::string& name, const std::string& start,
+                 const std::string& end) {
+    return ok(post("/api/fiscalyear/insert",
+                   {{"fiscalYearID", 0}, {"tenantID", who.tenantId}, {"name", name}, {"description", ""},
+                    {"startDate", start}, {"endDate", end}},
+                   who),
+              "book " + name)["fiscalYearID"]
+        .get<long long>();
+  }
+  struct Line {
+    long long account;
+    long long debit;
+    long long credit;
+  };
+  enum class State { Open, Certified, Voided };
+  // A voucher with its lines, then certified or voided.
+  long long voucher(const TestServer::Account& who, long long year, const std::string& date, int type,
+                    const std::vector<Line>& lines, State state) {
+    const json header = {{"voucherID", 0}, {"voucherNumber", 0}, {"tenantID", who.tenantId},
+                         {"fiscalYearID", year}, {"voucherCreatorType", false}, {"description", "سند"},
+                         {"longDescription", ""}, {"voucherType", type}, {"reality", true}, {"voucherOwner", 0},
+                         {"voucherDateTime", date}, {"accountingVoucherLines", json::array()}};
+    const long long id = ok(post("/api/accvoucher/insert", header, who), "voucher " + date)["voucherID"].get<long long>();
+    for (const auto& l : lines) {
+      ok(post("/api/accvoucher/insertline",
+              {{"voucherLineID", 0}, {"voucherID", id}, {"lineNumber", 0}, {"accountID", l.account},
+               {"lineDescription", ""}, {"debit", l.debit}, {"credit", l.credit}, {"lineDateTime", nullptr},
+               {"referToLineGroup", 0}, {"linePointId", 0}, {"accountingVoucher", nullptr},
+               {"accountingCode", nullptr}},
+              who),
+         "line of " + date);
+    }
+    const json key = {{"voucherID", id}, {"fiscalYearID", year}, {"pointID", 0}, {"tenantID", who.tenantId}};
+    if (state == State::Certified) ok(post("/api/accvoucher/certainchange", key, who), "certify " + date);
+    if (state == State::Voided) ok(post("/api/accvoucher/delete", key, who), "void " + date);
+    return id;
+  }
+
+  void SetUp() override {
+    const long long assets = group(owner, "دارایی", 11);
+    const long long liabilities = group(owner, "بدهی", 15);
+    const long long equity = group(owner, "سرمایه", 17);
+    const long long income = group(owner, "درآمد", 31);
+    const long long expense = group(owner, "هزینه", 32);
+    cash = account(owner, "1", "نقد", 1, 0, assets);
+    box = account(owner, "01", "صندوق", 2, cash, 0);
+    bank = account(owner, "02", "بانک", 2, cash, 0);
+    melli = account(owner, "001", "ملی", 3, bank, 0);
+    mellat = account(owner, "002", "ملت", 3, bank, 0);
+    payables = account(owner, "2", "پرداختنی", 1, 0, liabilities);
+    capital = account(owner, "3", "سرمایه", 1, 0, equity);
+    sales = account(owner, "4", "فروش", 1, 0, income);
+    costs = account(owner, "5", "هزینه", 1, 0, expense);
+    account(owner, "6", "بی گردش", 1, 0, assets);
+    year1 = book(owner, "سال ۱", "2024-03-20T00:00:00", "2025-03-20T23:59:59");
+    year2 = book(owner, "سال ۲", "2025-03-21T00:00:00", "2026-03-20T23:59:59");
+    voucher(owner, year1, "2024-03-20T00:00:00", 2, {{box, 1000, 0}, {capital, 0, 1000}}, State::Certified);
+    voucher(owner, year1, "2024-05-10T09:00:00", 3, {{melli, 500, 0}, {sales, 0, 500}}, State::Certified);
+    voucher(owner, year1, "2024-06-01T23:59:59", 3, {{costs, 200, 0}, {mellat, 0, 200}}, State::Open);
+    voucher(owner, year1, "2024-07-15T12:00:00", 5, {{mellat, 300, 0}, {payables, 0, 300}}, State::Certified);
+    voucher(owner, year1, "2024-08-01T10:00:00", 3, {{box, 9999, 0}, {sales, 0, 9999}}, State::Voided);
+    voucher(owner, year2, "2025-04-01T10:00:00", 3, {{box, 7777, 0}, {capital, 0, 7777}}, State::Open);
+  }
+
+  static json filters(const json& changes = json::object()) {
+    json body = {{"fromDate", nullptr},    {"toDate", nullptr},      {"fromNumber", nullptr},
+                 {"toNumber", nullptr},    {"voucherType", {2, 3, 5, 7}}, {"voucherState", false},
+                 {"tenantID", 0},          {"masterCode", 0},       {"masterLevel", 0},
+                 {"slaveLevel", nullptr},  {"includeEmptyCodes", false}};
+    if (!changes.is_null()) body.update(changes);
+    return body;
+  }
+  httplib::Headers inBook(long long year) const { return {{"X-Fiscal-Year-ID", std::to_string(year)}}; }
+  Response browse(json body, const std::optional<long long>& year) {
+    body["tenantID"] = tenant;
+    return post("/api/accvoucher/brows", body, owner, year ? inBook(*year) : httplib::Headers{});
+  }
+  Figures browseFigures(const json& body, const std::optional<long long>& year) {
+    const auto r = browse(body, year);
+    Figures out;
+    for (const auto& row : ok(r, body.dump())) {
+      EXPECT_TRUE(schemaErrors(row, "AccountBrows").empty()) << row.dump();
+      out[row["accountCode"].get<std::string>()] = {row["sumDebit"].get<long long>(), row["sumCredit"].get<long long>()};
+    }
+    return out;
+  }
+  json loadBalance(const TestServer::Account& who, long long year) {
+    return ok(post("/api/account/loadbalance", {{"tenantID", who.tenantId}, {"fiscalYearID", year}}, who),
+              "loadbalance");
+  }
+
+  TestServer server;
+  HttpsClient http;
+  TestServer::Account owner;
+  long long tenant;
+  long long cash = 0, box = 0, bank = 0, melli = 0, mellat = 0, payables = 0, capital = 0, sales = 0, costs = 0;
+  long long year1 = 0, year2 = 0;
+};
+
+TEST_F(Review, TopLevelRowsAreTheHandComputedSumsOfEachFilter) {
+  struct Case {
+    const char* what;
+    json changes;
+    Figures expected;
+  };
+  const Figures all = {{"1", {1800, 200}}, {"2", {0, 300}}, {"3", {0, 1000}}, {"4", {0, 500}}, {"5", {200, 0}}};
+  const Figures secondAndThird = {{"1", {500, 200}}, {"4", {0, 500}}, {"5", {200, 0}}};
+  const std::vector<Case> cases = {
+      {"all of the book", {}, all},
+      {"certified only", {{"voucherState", true}},
+       {{"1", {1800, 0}}, {"2", {0, 300}}, {"3", {0, 1000}}, {"4", {0, 500}}}},
+      {"to the day of #3, which counts to its last second", {{"toDate", "2024-06-01T00:00:00.000"}},
+       {{"1", {1500, 200}}, {"3", {0, 1000}}, {"4", {0, 500}}, {"5", {200, 0}}}},
+      {"to the day before #3", {{"toDate", "2024-05-31T00:00:00.000"}},
+       {{"1", {1500, 0}}, {"3", {0, 1000}}, {"4", {0, 500}}}},
+      {"from the day of #2 to the day of #3",
+       {{"fromDate", "2024-05-10T00:00:00.000"}, {"toDate", "2024-06-01T00:00:00.000"}}, secondAndThird},
+      {"a from date late in the day still takes the whole day", {{"fromDate", "2024-07-15T18:00:00.000"}},
+       {{"1", {300, 0}}, {"2", {0, 300}}}},
+      {"numbers 2 to 3", {{"fromNumber", 2}, {"toNumber", 3}}, secondAndThird},
+      {"from number 4", {{"fromNumber", 4}}, {{"1", {300, 0}}, {"2", {0, 300}}}},
+      {"closing vouchers only", {{"voucherType", {5}}}, {{"1", {300, 0}}, {"2", {0, 300}}}},
+      {"opening and closing", {{"voucherType", {2, 5}}},
+       {{"1", {1300, 0}}, {"2", {0, 300}}, {"3", {0, 1000}}}},
+      {"no type ticked", {{"voucherType", json::array()}}, {}},
+      {"no type filter at all", {{"voucherType", nullptr}}, all},
+      {"with accounts without turnover", {{"includeEmptyCodes", true}},
+       [&] {
+         auto f = all;
+         f["6"] = {};
+         return f;
+       }()},
+      {"masterCode -1 is the top level too", {{"masterCode", -1}}, all},
+      {"dates around the whole book", {{"fromDate", "2024-03-20T00:00:00"}, {"toDate", "2025-03-20T00:00:00"}}, all},
+      {"certified, numbers around the whole book", {{"voucherState", true}, {"fromNumber", 1}, {"toNumber", 5}},
+       {{"1", {1800, 0}}, {"2", {0, 300}}, {"3", {0, 1000}}, {"4", {0, 500}}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(browseFigures(filters(c.changes), year1), c.expected) << c.what;
+  }
+  // Without a book every book of the tenant counts, within the dates given.
+  auto bothBooks = all;
+  bothBooks["1"].debit += 7777;
+  bothBooks["3"].credit += 7777;
+  EXPECT_EQ(browseFigures(filters(), std::nullopt), bothBooks);
+  EXPECT_EQ(browseFigures(filters({{"fromDate", "2024-03-20T00:00:00.000"}, {"toDate", "2025-03-20T00:00:00.000"}}),
+                          std::nullopt),
+            all);
+  EXPECT_EQ(browseFigures(filters(), year2), (Figures{{"1", {7777, 0}}, {"3", {0, 7777}}}));
+
+  // A level-1 row names its group as its parent.
+  const auto rows = ok(browse(filters(), year1), "top");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows[0]["accountingCode"], cash);
+  EXPECT_EQ(rows[0]["parentAccountName"], "دارایی");
+  EXPECT_EQ(rows[0]["parentTypeCode"], 0);
+  EXPECT_EQ(rows[0]["hasChild"], true);
+}
+
+// Without dates or numbers the sums come from the rolled-up sums, with them
+// from the lines: after every kind of change both give the same figures.
+TEST_F(Review, TheRolledUpSumsFollowEveryChangeOfALineOrAVoucher) {
+  const json around = {{"fromDate", "2024-03-20T00:00:00"}, {"toDate", "2025-03-20T00:00:00"}};
+  auto agree = [&](const std::string& after) {
+    for (const bool certified : {false, true}) {
+      for (const json& types : {json{2, 3, 5, 7}, json{3}, json(nullptr)}) {
+        auto plain = filters({{"voucherState", certified}, {"voucherType", types}, {"includeEmptyCodes", true}});
+        auto withDates = plain;
+        withDates.update(around);
+        EXPECT_EQ(browseFigures(plain, year1), browseFigures(withDates, year1)) << after << " " << plain.dump();
+        plain["masterCode"] = bank;
+        plain["masterLevel"] = 1;
+        withDates["masterCode"] = bank;
+        withDates["masterLevel"] = 1;
+        EXPECT_EQ(browseFigures(plain, year1), browseFigures(withDates, year1)) << after << " " << plain.dump();
+      }
+    }
+  };
+  const long long id = voucher(owner, year1, "2024-10-01T10:00:00", 3, {{melli, 40, 0}, {mellat, 0, 40}}, State::Open);
+  const json key = {{"voucherID", id}, {"fiscalYearID", year1}, {"pointID", 0}, {"tenantID", tenant}};
+  const auto lines = ok(http.request("GET", "/api/accvoucher/refresh/" + std::to_string(id) + "/" +
+                                                std::to_string(year1) + "/20/1",
+                                     nullptr, owner.accessToken, {}),
+                        "refresh")["accountingVoucherLines"];
+  ASSERT_EQ(lines.size(), 2u);
+  auto line = lines[0];
+  line["debit"] = 70;
+  line["accountID"] = box;
+  ok(post("/api/accvoucher/insertline", line, owner), "change a line");
+  auto second = lines[1];
+  second["credit"] = 70;
+  ok(post("/api/accvoucher/insertline", second, owner), "change the other");
+  agree("a changed line");
+  EXPECT_EQ(browseFigures(filters({{"masterCode", cash}, {"masterLevel", 1}}), year1).at("01"), (Sums{1070, 0}));
+  ok(post("/api/accvoucher/deleteline", second, owner), "delete a line");
+  agree("a deleted line");
+  second["voucherLineID"] = 0;
+  ok(post("/api/accvoucher/insertline", second, owner), "insert it again");
+  ok(post("/api/accvoucher/certainchange", key, owner), "certify");
+  agree("certified");
+  ok(post("/api/accvoucher/certainchange", key, owner), "uncertify");
+  agree("uncertified");
+  auto header = ok(http.request("GET", "/api/accvoucher/refresh/" + std::to_string(id) + "/" +
+                                           std::to_string(year1) + "/20/1",
+                                nullptr, owner.accessToken, {}),
+                   "refresh");
+  header["voucherType"] = 7;
+  ok(post("/api/accvoucher/update", header, owner), "change the type");
+  agree("a changed type");
+  EXPECT_EQ(browseFigures(filters({{"voucherType", {7}}}), year1), (Figures{{"1", {70, 70}}}));
+  ok(post("/api/accvoucher/delete", key, owner), "void");
+  agree("voided");
+  EXPECT_EQ(browseFigures(filters({{"voucherType", {7}}}), year1), Figures{});
+}
+
+TEST_F(Review, ChildrenAddUpToTheirMasterRowUnderTheSameFilters) {
+  const std::vector<json> filterSets = {filters(), filters({{"voucherState", true}}),
+                                        filters({{"toDate", "2024-06-01T00:00:00.000"}}),
+                                        filters({{"voucherType", {5}}})};
+  for (const auto& f : filterSets) {
+    const auto top = browseFigures(f, year1);
+    for (const auto& [parent, code] : std::vector<std::pair<long long, std::string>>{{cash, "1"}}) {
+      auto detail = f;
+      detail["masterCode"] = parent;
+      detail["masterLevel"] = 1;
+      detail["includeEmptyCodes"] = true;
+      Sums total;
+      for (const auto& [childCode, sums] : browseFigures(detail, year1)) {
+        total.debit += sums.debit;
+        total.credit += sums.credit;
+      }
+      const auto it = top.find(code);
+      EXPECT_EQ(total, it == top.end() ? Sums{} : it->second) << f.dump();
+    }
+  }
+  auto detail = filters({{"masterCode", bank}, {"masterLevel", 1}});
+  EXPECT_EQ(browseFigures(detail, year1), (Figures{{"001", {500, 0}}, {"002", {300, 200}}}));
+  const auto rows = ok(browse(detail, year1), "bank's children");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1]["fullAccountCode"], "1/02/002");
+  EXPECT_EQ(rows[1]["fullAccountName"], "نقد - بانک - ملت");
+  EXPECT_EQ(rows[1]["parentAccountName"], "بانک");
+  EXPECT_EQ(rows[1]["parentTypeCode"], 2);
+  EXPECT_EQ(rows[1]["hasChild"], false);
+}
+
+TEST_F(Review, TheTreeTheBrowseAndTheBalanceSheetAgreeOnEveryAccount) {
+  auto tree = [&](const json& nodeCode, const json& nodeType) {
+    std::map<long long, Sums> out;
+    const auto nodes = ok(post("/api/accvoucher/browstree",
+                               {{"queryParam", ""}, {"tenantID", tenant}, {"fiscalYearID", year1},
+                                {"nodeCode", nodeCode}, {"nodeType", nodeType}},
+                               owner),
+                          "tree");
+    for (const auto& n : nodes) {
+      out[n["nodeCode"].get<long long>()] = {n["sumDebit"].get<long long>(), n["sumCredit"].get<long long>()};
+    }
+    return out;
+  };
+  auto browseById = [&](long long master) {
+    std::map<long long, Sums> out;
+    const auto rows = ok(browse(filters({{"masterCode", master}, {"masterLevel", 1}, {"includeEmptyCodes", true}}),
+                                year1),
+                         "browse");
+    for (const auto& r : rows) {
+      out[r["accountingCode"].get<long long>()] = {r["sumDebit"].get<long long>(), r["sumCredit"].get<long long>()};
+    }
+    return out;
+  };
+  // The level-1 accounts of the assets group, then one level down, then the leaves.
+  const auto groups = ok(post("/api/accvoucher/browstree",
+                              {{"queryParam", ""}, {"tenantID", tenant}, {"fiscalYearID", year1},
+                               {"nodeCode", nullptr}, {"nodeType", nullptr}},
+                              owner),
+                         "tree top");
+  ASSERT_FALSE(groups.empty());
+  EXPECT_EQ(groups[0]["sumDebit"], 1800);
+  EXPECT_EQ(groups[0]["sumCredit"], 200);
+  const auto top = tree(groups[0]["nodeCode"], false);
+  EXPECT_EQ(top.at(cash), (Sums{1800, 200}));
+  EXPECT_EQ(tree(cash, true), browseById(cash));
+  EXPECT_EQ(tree(bank, true), browseById(bank));
+
+  // Every balance row is a leaf whose sums are the tree's and the browse's.
+  const auto balance = loadBalance(owner, year1);
+  const auto leaves = browseById(bank);
+  std::map<long long, Sums> rows;
+  for (const auto& row : balance["rows"]) {
+    EXPECT_TRUE(schemaErrors(row, "BalanceData").empty()) << row.dump();
+    rows[row["accountID"].get<long long>()] = {row["sumDebit"].get<long long>(), row["sumCredit"].get<long long>()};
+  }
+  EXPECT_EQ(rows.at(melli), leaves.at(melli));
+  EXPECT_EQ(rows.at(mellat), leaves.at(mellat));
+  EXPECT_EQ(rows.at(box), browseById(cash).at(box));
+}
+
+// T(section) = |sum of its rows' debit - credit|.
+std::map<long long, long long> sectionTotals(const json& rows) {
+  std::map<long long, long long> balance;
+  for (const auto& row : rows) {
+    balance[row["groupEntityType"].get<long long>()] += row["sumDebit"].get<long long>() - row["sumCredit"].get<long long>();
+  }
+  std::map<long long, long long> totals;
+  for (const auto& [type, sum] : balance) totals[type] = sum < 0 ? -sum : sum;
+  return totals;
+}
+
+TEST_F(Review, TheBalanceSheetListsLeavesOnceUnderTheirSectionAndBalancesWithTheCurrentResult) {
+  const auto balance = loadBalance(owner, year1);
+  std::vector<std::tuple<long long, std::string, long long, long long>> rows;
+  for (const auto& row : balance["rows"]) {
+    EXPECT_EQ(row["fiscalYearID"], year1);
+    EXPECT_EQ(row["tenantID"], tenant);
+    rows.emplace_back(row["groupEntityType"].get<long long>(), row["accountCode"].get<std::string>(),
+                      row["sumDebit"].get<long long>(), row["sumCredit"].get<long long>());
+  }
+  // No income or expense rows, no parents; the result (sales 500 - costs 200) closes the equity.
+  const decltype(rows) expected = {
+      {11, "1/01", 1000, 0}, {11, "1/02/001", 500, 0}, {11, "1/02/002", 300, 200},
+      {15, "2", 0, 300},     {17, "3", 0, 1000},       {17, "", 0, 300},
+  };
+  EXPECT_EQ(rows, expected);
+  const auto& last = balance["rows"].back();
+  EXPECT_EQ(last["accountID"], 0);
+  EXPECT_EQ(last["accountName"], server::msg::kCurrentResultName);
+  const auto t = sectionTotals(balance["rows"]);
+  EXPECT_EQ(t.at(11), 1600);
+  EXPECT_EQ(t.at(11), t.at(15) + t.at(17));
+
+  // A loss shows as a debit of the same row; once the result is closed into
+  // equity the row goes.
+  voucher(owner, year1, "2024-09-01T10:00:00", 3, {{costs, 1000, 0}, {box, 0, 1000}}, State::Open);
+  auto loss = loadBalance(owner, year1)["rows"].back();
+  EXPECT_EQ(loss["accountName"], server::msg::kCurrentResultName);
+  EXPECT_EQ(loss["sumDebit"], 700);
+  EXPECT_EQ(loss["sumCredit"], 0);
+  voucher(owner, year1, "2024-09-02T10:00:00", 5, {{capital, 700, 0}, {sales, 500, 0}, {costs, 0, 1200}},
+          State::Open);
+  const auto closed = loadBalance(owner, year1)["rows"];
+  for (const auto& row : closed) EXPECT_NE(row["accountID"], 0) << row.dump();
+  const auto tc = sectionTotals(closed);
+  EXPECT_EQ(tc.at(11), tc.at(15) + tc.at(17));
+
+  // Book 0 (none chosen yet) has no rows; another book its own.
+  EXPECT_TRUE(loadBalance(owner, 0)["rows"].empty());
+  EXPECT_EQ(loadBalance(owner, year2)["rows"].size(), 2u);
+}
+
+TEST_F(Review, TheDemoBookBalancesInItsSixSections) {
+  const auto demo = server::prepareDemo(server.database(), server.settings());
+  const auto login = http.post("/api/auth/login", json{{"username", demo.user}, {"password", demo.password}});
+  ASSERT_EQ(login.body["success"], true) << login.text;
+  TestServer::Account user;
+  user.accessToken = login.body["accessToken"].get<std::string>();
+  const auto years = http.get("/api/auth/pos", user.accessToken).body["list"][0]["department"]["person"]["tenant"];
+  user.tenantId = years["tenantID"].get<long long>();
+  const long long year = years["accountingFiscalYears"][0]["fiscalYearID"].get<long long>();
+  const auto rows = loadBalance(user, year)["rows"];
+  std::set<long long> sections;
+  long long resultRows = 0;
+  for (const auto& row : rows) {
+    sections.insert(row["groupEntityType"].get<long long>());
+    resultRows += row["accountID"] == 0;
+  }
+  EXPECT_EQ(sections, (std::set<long long>{11, 12, 13, 15, 16, 17}));
+  EXPECT_EQ(resultRows, 1);
+  const auto t = sectionTotals(rows);
+  EXPECT_GT(t.at(11), 0);
+  EXPECT_EQ(t.at(11) + t.at(12) - t.at(13), t.at(15) + t.at(16) + t.at(17));
+}
+
+TEST_F(Review, TheLayoutIsSavedWholeAndAnEmptySaveIsRefused) {
+  auto ids = [&](std::vector<long long> accounts, long long tenantId) {
+    json list = json::array();
+    for (long long a : accounts) list.push_back({{"accountID", a}, {"tenantID", tenantId}});
+    return list;
+  };
+  auto layout = [&](json first, json second) {
+    json a = json::array(), b = json::array();
+    for (int i = 0; i < 11; ++i) a.push_back(i < static_cast<int>(first.size()) ? first[i] : json::array());
+    for (int i = 0; i < 10; ++i) b.push_back(i < static_cast<int>(second.size()) ? second[i] : json::array());
+    return json{{"firstColumn", a}, {"secondColumn", b}};
+  };
+  const auto saved = layout(json::array({ids({box, melli}, tenant), json::array(), ids({mellat}, tenant)}),
+                            json::array({ids({payables}, tenant)}));
+  const auto reply = post("/api/account/savebalance", saved, owner, inBook(year1));
+  const auto rows = ok(reply, "save");
+  EXPECT_EQ(rows, loadBalance(owner, year1)["rows"]);
+  const auto loaded = loadBalance(owner, year1);
+  EXPECT_EQ(loaded["firstColumn"], saved["firstColumn"]);
+  EXPECT_EQ(loaded["secondColumn"], saved["secondColumn"]);
+
+  const auto other = server.registerAccount("other", "pw");
+  const long long otherGroup = group(other, "دیگر", 11);
+  const long long foreign = account(other, "9", "دیگر", 1, 0, otherGroup);
+  json twelve = json::array({ids({box}, tenant)});
+  while (twelve.size() < 12) twelve.push_back(json::array());
+  struct Case {
+    const char* what;
+    json body;
+    int status;
+    std::string message;
+  };
+  const std::vector<Case> refused = {
+      {"every list empty", layout(json::array(), json::array()), 400, server::msg::kBalanceLayoutEmpty},
+      {"no lists at all", json::object(), 400, server::msg::kBalanceLayoutEmpty},
+      {"an account twice", layout(json::array({ids({box}, tenant)}), json::array({ids({box}, tenant)})), 400,
+       server::msg::kBalanceLayoutTwice},
+      {"twelve lines in the first column", {{"firstColumn", twelve}, {"secondColumn", json::array()}}, 400,
+       server::msg::kBalanceLayoutTooLong},
+      {"another tenant named", layout(json::array({ids({box}, other.tenantId)}), json::array()), 403,
+       server::msg::kTenantMismatch},
+      {"another tenant's account", layout(json::array({ids({foreign}, tenant)}), json::array()), 404,
+       server::msg::kAccountNotFound},
+      {"an item that is not an object", layout(json::array({json::array({1})}), json::array()), 400, ""},
+  };
+  for (const auto& c : refused) {
+    const auto r = post("/api/account/savebalance", c.body, owner, inBook(year1));
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.text;
+    EXPECT_EQ(r.body["succeded"], false) << c.what;
+    EXPECT_FALSE(r.body["message"].get<std::string>().empty()) << c.what;
+    if (!c.message.empty()) {
+      EXPECT_EQ(r.body["message"], c.message) << c.what;
+    }
+  }
+  // Nothing of the refused saves was stored.
+  EXPECT_EQ(loadBalance(owner, year1)["firstColumn"], saved["firstColumn"]);
+}
+
+TEST_F(Review, BadRequestsAreRefusedByStatus) {
+  struct Case {
+    const char* what;
+    json changes;
+    httplib::Headers headers;
+    int status;
+  };
+  const auto other = server.registerAccount("other", "pw");
+  const auto otherYear = book(other, "سال دیگر", "2024-03-20T00:00:00", "2025-03-20T23:59:59");
+  const std::vector<Case> cases = {
+      {"a date that is not one", {{"fromDate", "1403-13-01"}}, inBook(year1), 400},
+      {"a day past the month's end", {{"toDate", "2024-02-30T00:00:00"}}, inBook(year1), 400},
+      {"a date of the wrong type", {{"toDate", 20240101}}, inBook(year1), 400},
+      {"a voucher number with a fraction", {{"fromNumber", 1.5}}, inBook(year1), 400},
+      {"a type that is not a number", {{"voucherType", {"3"}}}, inBook(year1), 400},
+      {"master level 0 with an account", {{"masterCode", cash}, {"masterLevel", 0}}, inBook(year1), 400},
+      {"a master code below -1", {{"masterCode", -2}, {"masterLevel", 1}}, inBook(year1), 400},
+      {"an account that is not the tenant's", {{"masterCode", 999999}, {"masterLevel", 1}}, inBook(year1), 404},
+      {"another tenant's book in the header", {}, inBook(otherYear), 404},
+      {"a header that is not a number", {}, {{"X-Fiscal-Year-ID", "1 OR 1=1"}}, 400},
+  };
+  for (const auto& c : cases) {
+    auto body = filters(c.changes);
+    body["tenantID"] = tenant;
+    const auto r = post("/api/accvoucher/brows", body, owner, c.headers);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.text;
+    EXPECT_EQ(r.body["succeded"], false) << c.what;
+    EXPECT_FALSE(r.body["message"].get<std::string>().empty()) << c.what;
+  }
+  const auto r = post("/api/account/loadbalance", {{"tenantID", tenant}, {"fiscalYearID", otherYear}}, owner);
+  EXPECT_EQ(r.status, 404) << r.text;
+}
+
+TEST_F(Review, AnotherTenantSeesNothingAndItsPostingsMoveNothing) {
+  const auto before = std::vector<json>{
+      ok(browse(filters(), year1), "browse"),
+      ok(browse(filters({{"masterCode", bank}, {"masterLevel", 1}}), year1), "detail"),
+      loadBalance(owner, year1),
+      ok(post("/api/accvoucher/browstree",
+              {{"queryParam", ""}, {"tenantID", tenant}, {"fiscalYearID", year1}, {"nodeCode", cash},
+               {"nodeType", true}},
+              owner),
+         "tree")};
+
+  // Another company with the same codes posts in a book of the same dates.
+  const auto other = server.registerAccount("other", "pw");
+  const long long g = group(other, "دارایی", 11);
+  const long long c = account(other, "1", "نقد", 1, 0, g);
+  const long long b = account(other, "01", "صندوق", 2, c, 0);
+  const long long e = account(other, "3", "سرمایه", 1, 0, group(other, "سرمایه", 17));
+  const long long y = book(other, "سال ۱", "2024-03-20T00:00:00", "2025-03-20T23:59:59");
+  voucher(other, y, "2024-05-10T09:00:00", 3, {{b, 123, 0}, {e, 0, 123}}, State::Certified);
+
+  const auto after = std::vector<json>{
+      ok(browse(filters(), year1), "browse"),
+      ok(browse(filters({{"masterCode", bank}, {"masterLevel", 1}}), year1), "detail"),
+      loadBalance(owner, year1),
+      ok(post("/api/accvoucher/browstree",
+              {{"queryParam", ""}, {"tenantID", tenant}, {"fiscalYearID", year1}, {"nodeCode", cash},
+               {"nodeType", true}},
+              owner),
+         "tree")};
+  EXPECT_EQ(before, after);
+
+  // The other tenant's user reaches none of these figures.
+  auto body = filters();
+  body["tenantID"] = tenant;
+  const std::vector<std::pair<std::string, Response>> attempts = {
+      {"browse naming the owner's tenant", post("/api/accvoucher/brows", body, other)},
+      {"browse of its tenant in the owner's book",
+       post("/api/accvoucher/brows", filters({{"tenantID", other.tenantId}}), other, inBook(year1))},
+      {"detail of the owner's account",
+       post("/api/accvoucher/brows", filters({{"tenantID", other.tenantId}, {"masterCode", cash}, {"masterLevel", 1}}),
+            other)},
+      {"the owner's balance sheet",
+       post("/api/account/loadbalance", {{"tenantID", tenant}, {"fiscalYearID", year1}}, other)},
+      {"the owner's book as its own",
+       post("/api/account/loadbalance", {{"tenantID", other.tenantId}, {"fiscalYearID", year1}}, other)},
+      {"a save in the owner's tenant",
+       post("/api/account/savebalance",
+            {{"firstColumn", json::array({json::array({json{{"accountID", box}, {"tenantID", tenant}}})})},
+             {"secondColumn", json::array()}},
+            other, {{"X-Tenant-ID", std::to_string(tenant)}})},
+  };
+  for (const auto& [what, r] : attempts) {
+    EXPECT_TRUE(r.status == 403 || r.status == 404) << what << ": " << r.status << " " << r.text;
+    EXPECT_TRUE(r.body["obj"].is_null()) << what;
+    EXPECT_EQ(r.text.find("1/02/002"), std::string::npos) << what;
+  }
+  // Its own figures are its own.
+  EXPECT_EQ(ok(post("/api/accvoucher/brows", filters({{"tenantID", other.tenantId}}), other, inBook(y)), "own")
+                .size(),
+            2u);
+}
+
+}  // namespace
+}  // namespace kez::test
