@@ -14,6 +14,7 @@ AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
     accountGroupRepository_ = std::make_shared<AccountGroupRepository>(api);
     fiscalYearRepository_ = std::make_shared<FiscalYearRepository>(api);
     accountApi_ = std::make_shared<AccountApi>(api);
+    voucherReportRepository_ = std::make_shared<VoucherReportRepository>(api);
     registerAppBlocs(*this);
 }
 

@@ -14,6 +14,7 @@
 #include "repository/fiscal_year_repository.h"
 #include "repository/search_data.h"
 #include "repository/session_repository.h"
+#include "repository/voucher_report_repository.h"
 
 // The root of the client: owns the repositories, the registry of app-wide
 // state holders and the navigator. It is the composition root: the route
@@ -36,6 +37,9 @@ public:
     const std::shared_ptr<AccountApi>& accountApi() const { return accountApi_; }
     const std::shared_ptr<FiscalYearRepository>& fiscalYearRepository() const {
         return fiscalYearRepository_;
+    }
+    const std::shared_ptr<VoucherReportRepository>& voucherReportRepository() const {
+        return voucherReportRepository_;
     }
 
     // Declares how the app-wide holder of type T is made; it is made on its
@@ -82,6 +86,7 @@ private:
     std::shared_ptr<AccountGroupRepository> accountGroupRepository_;
     std::shared_ptr<FiscalYearRepository> fiscalYearRepository_;
     std::shared_ptr<AccountApi> accountApi_;
+    std::shared_ptr<VoucherReportRepository> voucherReportRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

@@ -5,6 +5,7 @@
 #include "blocs/account/account_form.h"
 #include "blocs/account_fiscal_year/account_fiscal_year_form.h"
 #include "blocs/account_group/account_group_form.h"
+#include "blocs/accounting_voucher_report/accounting_voucher_report_form.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
@@ -70,6 +71,12 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
     routes.insert(u"accounting_code"_s, inLayout(AccountFormScreen::titleText(), [&app] {
                       return new AccountFormScreen(accountFormServices(app));
                   }));
+    routes.insert(
+        u"accounting_profit_and_loss"_s, inLayout(AccountingVoucherReportForm::titleText(), [&app] {
+            return new AccountingVoucherReportForm(
+                {.bloc = std::make_shared<AccountingVoucherReportBloc>(app.voucherReportRepository()),
+                 .session = app.get<SessionCubit>()});
+        }));
     return routes;
 }
 

@@ -14,3 +14,7 @@ target_sources(kez_ui PRIVATE
   ${_bs}/brows_accounts_tree/account_tree_tile.h ${_bs}/brows_accounts_tree/account_tree_tile.cpp
   ${_bs}/brows_accounts_tree/brows_accounts_tree_screen.h ${_bs}/brows_accounts_tree/brows_accounts_tree_screen.cpp
 )
+target_sources(kez_ui PRIVATE
+  ${_bs}/accounting_voucher_report/accounting_voucher_report_form.h
+  ${_bs}/accounting_voucher_report/accounting_voucher_report_form.cpp
+)

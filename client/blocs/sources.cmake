@@ -23,3 +23,8 @@ target_sources(kez_blocs PRIVATE
 target_sources(kez_blocs PRIVATE
   ${_b}/brows_accounts_tree/account_tree_loader.h ${_b}/brows_accounts_tree/account_tree_loader.cpp
 )
+target_sources(kez_blocs PRIVATE
+  ${_b}/accounting_voucher_report/accounting_voucher_report_texts.h
+  ${_b}/accounting_voucher_report/accounting_voucher_report_bloc.h
+  ${_b}/accounting_voucher_report/accounting_voucher_report_bloc.cpp
+)

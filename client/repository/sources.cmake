@@ -16,3 +16,6 @@ target_sources(kez_access PRIVATE
   ${_r}/fiscal_year_repository.h ${_r}/fiscal_year_repository.cpp
   ${_r}/account_repository.h ${_r}/account_repository.cpp
 )
+target_sources(kez_access PRIVATE
+  ${_r}/voucher_report_repository.h ${_r}/voucher_report_repository.cpp
+)
