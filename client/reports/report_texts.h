@@ -43,6 +43,7 @@ inline constexpr const char16_t* printFailed = u"چاپ ممکن نشد: ";
 // Texts of the voucher journal of a date range.
 namespace JournalTexts {
 inline constexpr const char16_t* voucherNumber = u"سند شماره ";
+inline constexpr const char16_t* onDate = u" به تاریخ ";
 inline constexpr const char16_t* separator = u" - ";
 inline constexpr const char16_t* monthDebit = u"جمع بدهکار ماه: ";
 inline constexpr const char16_t* monthCredit = u"جمع بستانکار ماه: ";

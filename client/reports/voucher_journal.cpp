@@ -73,7 +73,7 @@ void drawVoucherJournal(RtlPageDocument& doc, const VoucherJournal& journal) {
             const AccountingVoucher& v = *vouchers[i];
             QString heading = t(JournalTexts::voucherNumber) + QString::number(v.voucherNumber);
             if (v.voucherDateTime)
-                heading += t(JournalTexts::separator) + toPersianDateReverse(*v.voucherDateTime);
+                heading += t(JournalTexts::onDate) + toPersianDateReverse(*v.voucherDateTime);
             if (v.description && !v.description->isEmpty())
                 heading += t(JournalTexts::separator) + *v.description;
             doc.text(heading, kVoucher);

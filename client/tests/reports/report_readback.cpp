@@ -49,7 +49,28 @@ QStringList ReportReadback::pdfPages(const QString& path) {
     return pages;
 }
 
-QString ReportReadback::normalized(const QString& text) {
+QList<QList<QStringList>> ReportReadback::pdfPageRows(const QString& path) {
+    const QString text =
+        QString::fromUtf8(run(u"pdftotext"_s, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, path, u"-"_s}));
+    QStringList pages = text.split(QChar(u'\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
+    static const QRegularExpression gap(u"\\s{2,}"_s);
+    QList<QList<QStringList>> out;
+    for (const QString& page : pages) {
+        QList<QStringList> rows;
+        for (const QString& line : page.split(u'\n')) {
+            QStringList cells;
+            // -layout lays a line out left to right: the last cell is read first.
+            for (const QString& cell : normalizedKeepingGaps(line).split(gap, Qt::SkipEmptyParts))
+                cells.prepend(cell.trimmed());
+            if (!cells.isEmpty()) rows << cells;
+        }
+        out << rows;
+    }
+    return out;
+}
+
+QString ReportReadback::normalizedKeepingGaps(const QString& text) {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text.normalized(QString::NormalizationForm_KC)) {
@@ -66,6 +87,11 @@ QString ReportReadback::normalized(const QString& text) {
         else
             out += c;
     }
+    return out;
+}
+
+QString ReportReadback::normalized(const QString& text) {
+    QString out = normalizedKeepingGaps(text);
     static const QRegularExpression blanks(u"[ \\t\\x{00A0}]+"_s);
     out.replace(blanks, u" "_s);
     return out.trimmed();

@@ -10,9 +10,14 @@
 namespace ReportReadback {
 // The text of each page, in reading order.
 QStringList pdfPages(const QString& path);
+// Each page as its physical lines (pdftotext -layout), each line as its
+// cells (runs two or more blanks apart) in reading order, right to left.
+QList<QList<QStringList>> pdfPageRows(const QString& path);
 // Persian and Arabic digits as ASCII, direction marks and tatweel dropped,
 // Unicode compatibility forms folded, runs of blanks as one blank, trimmed.
 QString normalized(const QString& text);
+// The same without folding blanks.
+QString normalizedKeepingGaps(const QString& text);
 // The lines of a text, normalized, empty ones dropped.
 QStringList normalizedLines(const QString& text);
 // {"rightToLeft": bool, "merged": ["B2:F2"], "widths": {"A": px}, "cells": {"A1": value},

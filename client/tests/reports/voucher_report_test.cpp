@@ -97,15 +97,19 @@ struct FakeServer {
     }
 };
 
-// Text compared the way pdftotext can give it back: without blanks (it splits
-// words where Vazirmatn's glyphs leave room), without the label colons (it sets
-// them beside the figure that follows), and with the two letters of the
-// lam-alef ligature in the order it lists them (drawing order).
+// Text of the PDF as compared: without blanks (pdftotext splits words where
+// Vazirmatn's glyphs leave room) and without the label colons (it sets them
+// beside the figure that follows).
 QString comparable(const QString& text) {
     QString out = normalized(text);
     out.remove(QRegularExpression(u"[\\s:]"_s));
-    out.replace(u"لا"_s, u"ال"_s);
     return out;
+}
+
+// Printed text as pdftotext gives it back: comparable, and with the two
+// letters of the lam-alef ligature in the order it lists them (drawing order).
+QString asRead(const QString& printed) {
+    return comparable(printed).replace(u"لا"_s, u"ال"_s);
 }
 
 QStringList reportFiles() {
@@ -168,31 +172,38 @@ private slots:
             t(ReportTexts::pdfDate) +
             (withDate ? toPersianDateReverse(*server.voucher.voucherDateTime) : QString());
         const QString header =
-            comparable(t(ReportTexts::pdfTitle) + dateLine + t(ReportTexts::pdfDescription) + description);
+            asRead(t(ReportTexts::pdfTitle) + dateLine + t(ReportTexts::pdfDescription) + description);
         const QStringList pages = pdfPages(outcome.path);
         QVERIFY(!pages.isEmpty());
-        QString all;
         for (const QString& page : pages) {
             const QString text = comparable(page);
             QVERIFY2(text.startsWith(header), qPrintable(text.left(200)));
-            all += text;
         }
         if (lines > 45) QVERIFY(pages.size() > 1);
 
-        // Every line once, in order, each with its own figures after its description.
+        // One table row per line, in order, its figures in the cells after its
+        // description: debit, then credit.
+        QList<QStringList> rows;
+        for (const auto& pageRows : pdfPageRows(outcome.path)) rows += pageRows;
         qsizetype at = 0;
-        for (const auto& line : server.voucher.accountingVoucherLines) {
-            const QString desc = comparable(*line->lineDescription);
-            const qsizetype found = all.indexOf(desc, at);
-            QVERIFY2(found >= at, qPrintable(u"line %1 missing or out of order"_s.arg(line->lineNumber)));
-            // Its figures right after it: "...ردیف1" is not taken inside "...ردیف12".
-            const qsizetype debit = all.indexOf(toCommaSeparated(line->debit), found + desc.size());
-            const qsizetype credit = all.indexOf(toCommaSeparated(line->credit), debit);
-            QVERIFY2(debit == found + desc.size() && credit == debit + toCommaSeparated(line->debit).size(),
-                     qPrintable(u"figures of line %1"_s.arg(line->lineNumber)));
-            at = credit;
+        int found = 0;
+        for (const QStringList& row : rows) {
+            qsizetype cell = -1;
+            for (qsizetype c = 0; c < row.size(); ++c)
+                if (comparable(row[c]).startsWith(comparable(u"شرح ردیف"_s))) cell = c;
+            if (cell < 0) continue;
+            QVERIFY2(at < server.voucher.accountingVoucherLines.size(), qPrintable(row.join(u'|')));
+            const auto& line = server.voucher.accountingVoucherLines[at++];
+            QCOMPARE(comparable(row[cell]), comparable(*line->lineDescription));
+            QVERIFY2(cell + 2 < row.size(), qPrintable(row.join(u'|')));
+            QCOMPARE(row[cell + 1], toCommaSeparated(line->debit));
+            QCOMPARE(row[cell + 2], toCommaSeparated(line->credit));
+            // A line without an account has empty account cells: its description comes first.
+            QCOMPARE(cell == 0, !line->accountingCode);
+            if (line->accountingCode) QCOMPARE(row.first(), u"1/101/001"_s);
+            ++found;
         }
-        QCOMPARE(all.count(comparable(u"شرح ردیف"_s)), lines);
+        QCOMPARE(found, lines);
 
         // The sums are the lines', at the end of the last page.
         double debit = 0, credit = 0;
@@ -200,8 +211,8 @@ private slots:
             debit += line->debit;
             credit += line->credit;
         }
-        const QString sums = comparable(t(ReportTexts::sumDebitLabel) + toCommaSeparated(debit) +
-                                        t(ReportTexts::sumCreditLabel) + toCommaSeparated(credit));
+        const QString sums = asRead(t(ReportTexts::sumDebitLabel) + toCommaSeparated(debit) +
+                                    t(ReportTexts::sumCreditLabel) + toCommaSeparated(credit));
         QVERIFY2(comparable(pages.last()).endsWith(sums), qPrintable(comparable(pages.last()).right(120)));
         QCOMPARE(reportFiles(), QStringList{QFileInfo(outcome.path).fileName()});
     }
@@ -274,8 +285,8 @@ private slots:
         QVERIFY(pdf.ok() && xlsx.ok());
         const QJsonObject cells = ReportReadback::sheet(xlsx.path)[u"cells"_s].toObject();
         const QString last = comparable(pdfPages(pdf.path).last());
-        const QString sums = comparable(t(ReportTexts::sumDebitLabel) + cells[u"E4"_s].toString() +
-                                        t(ReportTexts::sumCreditLabel) + cells[u"F4"_s].toString());
+        const QString sums = asRead(t(ReportTexts::sumDebitLabel) + cells[u"E4"_s].toString() +
+                                    t(ReportTexts::sumCreditLabel) + cells[u"F4"_s].toString());
         QVERIFY2(last.endsWith(sums), qPrintable(last.right(120)));
     }
 
@@ -353,8 +364,8 @@ private slots:
         QVERIFY(two.ok());
         QVERIFY(two.path != one.path);
         QCOMPARE(opened_, (QStringList{one.path, two.path}));
-        QVERIFY(comparable(pdfPages(two.path).first()).contains(comparable(u"سند دوم"_s)));
-        QVERIFY(comparable(pdfPages(one.path).first()).contains(comparable(u"سند نخست"_s)));
+        QVERIFY(comparable(pdfPages(two.path).first()).contains(asRead(u"سند دوم"_s)));
+        QVERIFY(comparable(pdfPages(one.path).first()).contains(asRead(u"سند نخست"_s)));
         QFile again(one.path);
         QVERIFY(again.open(QIODevice::ReadOnly));
         QCOMPARE(again.readAll(), before);
@@ -369,6 +380,7 @@ private slots:
         QCOMPARE(outcome.kind, ReportOutcome::Kind::failed);
         QCOMPARE(outcome.message, t(ReportRunTexts::openFailed) + outcome.path);
         QVERIFY(QFile::exists(outcome.path));
+        opened_.clear();
 
         // The reports folder cannot be made: a file stands in its place.
         const QString folder =
@@ -405,8 +417,8 @@ private slots:
         qsizetype at = 0;
         for (const QString& piece : {u"فروردین ماه سال 1403"_s, u"سند شماره 1"_s, u"اردیبهشت ماه سال 1403"_s,
                                      u"سند شماره 2"_s, u"خرداد ماه سال 1403"_s, u"سند شماره 3"_s}) {
-            at = text.indexOf(comparable(piece), at);
-            QVERIFY2(at >= 0, qPrintable(piece));
+            at = text.indexOf(asRead(piece), at);
+            QVERIFY2(at >= 0, qPrintable(piece + u" in "_s + text.left(400)));
         }
 
         QPrinter printer(QPrinter::HighResolution);
