@@ -15,6 +15,7 @@ AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
     fiscalYearRepository_ = std::make_shared<FiscalYearRepository>(api);
     accountApi_ = std::make_shared<AccountApi>(api);
     voucherReportRepository_ = std::make_shared<VoucherReportRepository>(api);
+    accountingVoucherRepository_ = std::make_shared<AccountingVoucherRepository>(api);
     registerAppBlocs(*this);
 }
 

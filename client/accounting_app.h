@@ -10,6 +10,7 @@
 #include "app_navigator.h"
 #include "repository/account_group_repository.h"
 #include "repository/account_repository.h"
+#include "repository/accounting_voucher_repository.h"
 #include "repository/auth_repository.h"
 #include "repository/fiscal_year_repository.h"
 #include "repository/search_data.h"
@@ -40,6 +41,9 @@ public:
     }
     const std::shared_ptr<VoucherReportRepository>& voucherReportRepository() const {
         return voucherReportRepository_;
+    }
+    const std::shared_ptr<AccountingVoucherRepository>& accountingVoucherRepository() const {
+        return accountingVoucherRepository_;
     }
 
     // Declares how the app-wide holder of type T is made; it is made on its
@@ -87,6 +91,7 @@ private:
     std::shared_ptr<FiscalYearRepository> fiscalYearRepository_;
     std::shared_ptr<AccountApi> accountApi_;
     std::shared_ptr<VoucherReportRepository> voucherReportRepository_;
+    std::shared_ptr<AccountingVoucherRepository> accountingVoucherRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

@@ -1,16 +1,21 @@
 #include "app_routes.h"
 
+#include <QPointer>
+
 #include "accounting_app.h"
 #include "auth_guard.h"
 #include "blocs/account/account_form.h"
 #include "blocs/account_fiscal_year/account_fiscal_year_form.h"
 #include "blocs/account_group/account_group_form.h"
+#include "blocs/accounting_voucher/accounting_voucher_bloc.h"
+#include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/accounting_voucher_report/accounting_voucher_report_form.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
 #include "blocs/security/security_data_bloc.h"
 #include "blocs/session/session_cubit.h"
+#include "reports/voucher_print_actions.h"
 #include "screens/dashboard_screen.h"
 #include "screens/main_layout.h"
 #include "screens/main_menu.h"
@@ -77,7 +82,30 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
                 {.bloc = std::make_shared<AccountingVoucherReportBloc>(app.voucherReportRepository()),
                  .session = app.get<SessionCubit>()});
         }));
+    routes.insert(u"accounting_voucher"_s, [&app, loginScreen] {
+        return new AuthGuard(
+            app.get<AuthBloc>(),
+            [&app, loginScreen] {
+                auto* form = new AccountingVoucherFormScreen(accountingVoucherFormServices(app));
+                attachVoucherReports(form, app.voucherReportRepository());
+                QPointer<AccountingVoucherFormScreen> settingsOf(form);
+                return new MainLayout(shellServices(app), AccountingVoucherFormScreen::titleText(), nullptr,
+                                      form, loginScreen, [settingsOf]() -> std::pair<QWidget*, QString> {
+                                          if (!settingsOf) return {nullptr, QString()};
+                                          return settingsOf->settingsContent();
+                                      });
+            },
+            loginScreen);
+    });
     return routes;
+}
+
+AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingApp& app) {
+    return AccountingVoucherFormScreen::Services{
+        .bloc = app.get<AccountingVoucherBloc>(),
+        .newSearchBloc = [&app] { return std::make_shared<KEZSearchBloc>(app.searchData()); },
+        .session = app.get<SessionCubit>(),
+    };
 }
 
 AccountFormScreen::Services accountFormServices(AccountingApp& app) {
@@ -155,5 +183,8 @@ void registerAppBlocs(AccountingApp& app) {
         [](AccountingApp& root) { return std::make_shared<AccountBloc>(root.accountApi()); });
     app.registerLazy<AccountFiscalYearBloc>([](AccountingApp& root) {
         return std::make_shared<AccountFiscalYearBloc>(root.fiscalYearRepository());
+    });
+    app.registerLazy<AccountingVoucherBloc>([](AccountingApp& root) {
+        return std::make_shared<AccountingVoucherBloc>(root.accountingVoucherRepository());
     });
 }

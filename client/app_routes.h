@@ -7,6 +7,7 @@
 
 #include "app_navigator.h"
 #include "blocs/account/account_form.h"
+#include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "screens/shell_services.h"
 
 class AccountingApp;
@@ -31,6 +32,10 @@ QWidget* accountGroupFormForOtherForm(
 // What the account form is handed: the app-wide account holder, a search
 // holder per field, the group form and the account tree.
 AccountFormScreen::Services accountFormServices(AccountingApp& app);
+
+// What the voucher form is handed: the app-wide voucher holder, its own
+// search holders and the session.
+AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingApp& app);
 
 // Registers the app-wide state holders, each made on its first lookup.
 void registerAppBlocs(AccountingApp& app);

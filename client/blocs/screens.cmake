@@ -17,4 +17,7 @@ target_sources(kez_ui PRIVATE
 target_sources(kez_ui PRIVATE
   ${_bs}/accounting_voucher_report/accounting_voucher_report_form.h
   ${_bs}/accounting_voucher_report/accounting_voucher_report_form.cpp
+  ${_bs}/accounting_voucher/voucher_lines_model.h ${_bs}/accounting_voucher/voucher_lines_model.cpp
+  ${_bs}/accounting_voucher/accounting_row_edit_table.h ${_bs}/accounting_voucher/accounting_row_edit_table.cpp
+  ${_bs}/accounting_voucher/accounting_voucher_form.h ${_bs}/accounting_voucher/accounting_voucher_form.cpp
 )

@@ -19,6 +19,9 @@ target_sources(kez_blocs PRIVATE
   ${_b}/account/account_event.h ${_b}/account/account_texts.h
   ${_b}/account/accounting_code_state.h ${_b}/account/accounting_code_state.cpp
   ${_b}/account/account_bloc.h ${_b}/account/account_bloc.cpp
+  ${_b}/accounting_voucher/accounting_voucher_event.h ${_b}/accounting_voucher/accounting_voucher_texts.h
+  ${_b}/accounting_voucher/accounting_voucher_state.h ${_b}/accounting_voucher/accounting_voucher_state.cpp
+  ${_b}/accounting_voucher/accounting_voucher_bloc.h ${_b}/accounting_voucher/accounting_voucher_bloc.cpp
 )
 target_sources(kez_blocs PRIVATE
   ${_b}/brows_accounts_tree/account_tree_loader.h ${_b}/brows_accounts_tree/account_tree_loader.cpp

@@ -24,3 +24,5 @@ endforeach()
 qt_add_resources(kez_reports kez_report_fonts PREFIX /report-fonts
   FILES ${KEZ_VAZIRMATN_DIR}/fonts/ttf/Vazirmatn-Regular.ttf ${KEZ_VAZIRMATN_DIR}/fonts/ttf/Vazirmatn-Bold.ttf)
 target_link_libraries(kez_ui PUBLIC kez_reports)
+# The voucher form's print and export actions (widgets side).
+target_sources(kez_ui PRIVATE ${_rp}/voucher_print_actions.h ${_rp}/voucher_print_actions.cpp)

@@ -9,4 +9,6 @@ inline constexpr const char16_t* connectionError = u"خطای ارتباط";
 inline constexpr const char16_t* accountGroupNotFound = u"خطا در یافتن گروه سر فصل";
 inline constexpr const char16_t* accountNotFound = u"خطا در یافتن سر فصل";
 inline constexpr const char16_t* fiscalYearNotFound = u"خطا در یافتن دفتر حسابداری";
+// A voucher call the server refused or answered with a status it does not read.
+inline constexpr const char16_t* voucherNotFound = u"خطا در یافتن سر فصل";
 }  // namespace RepositoryTexts

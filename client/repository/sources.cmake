@@ -15,6 +15,7 @@ target_sources(kez_access PRIVATE
   ${_r}/account_group_repository.h ${_r}/account_group_repository.cpp
   ${_r}/fiscal_year_repository.h ${_r}/fiscal_year_repository.cpp
   ${_r}/account_repository.h ${_r}/account_repository.cpp
+  ${_r}/accounting_voucher_repository.h ${_r}/accounting_voucher_repository.cpp
 )
 target_sources(kez_access PRIVATE
   ${_r}/voucher_report_repository.h ${_r}/voucher_report_repository.cpp

@@ -67,6 +67,10 @@ std::shared_ptr<T> firstOf(const KEZSearchController* controller) {
 
 }  // namespace
 
+SearchRowTexts accountSearchRowTexts(const SearchRecord& record) {
+    return accountSearchRow(record);
+}
+
 QString accountLevelWord(int accountTypeCode) {
     switch (accountTypeCode) {
         case 2:

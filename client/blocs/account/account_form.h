@@ -6,6 +6,7 @@
 
 #include "blocs/account/account_bloc.h"
 #include "blocs/search/kezsearch_bloc.h"
+#include "components/search/kezsearch_filter_field.h"
 
 class AccountingCodeGroup;
 class FormToolbar;
@@ -22,6 +23,8 @@ class SessionCubit;
 // a pick.
 QString accountLevelWord(int accountTypeCode);
 QString accountNatureWord(std::optional<int> accountStateCode);
+// The texts of an account in an account search list.
+SearchRowTexts accountSearchRowTexts(const SearchRecord& record);
 
 // The chart of accounts form: level, group or parent, code under the
 // parent's full code, name, nature and description, with the toolbar of its
