@@ -121,8 +121,7 @@ RtlPageDocument::RtlPageDocument(std::unique_ptr<PageTarget> target) : target_(s
 }
 
 RtlPageDocument::~RtlPageDocument() {
-    for (auto& pool : pools_)
-        for (PangoLayout* l : pool) g_object_unref(l);
+    clearShaped();
     for (auto& [key, desc] : fonts_) pango_font_description_free(desc);
     g_object_unref(pango_);
 }
@@ -159,10 +158,25 @@ PangoLayout* RtlPageDocument::prepare(PangoLayout* layout, const QString& text, 
     return layout;
 }
 
-PangoLayout* RtlPageDocument::pooled(int index) {
-    auto& pool = pools_[drawingHeader_ ? 1 : 0];
-    while (static_cast<int>(pool.size()) <= index) pool.push_back(pango_layout_new(pango_));
-    return pool[static_cast<std::size_t>(index)];
+PangoLayout* RtlPageDocument::shaped(const QString& text, TextStyle style, double width) {
+    // Account codes and names, zero amounts and titles come back row after
+    // row: each is shaped once while it stays in the cache.
+    const QString key = text + QChar(u'\x1f') + QString::number(style.size) + (style.bold ? u'b' : u'r') +
+                        QString::number(width);
+    if (PangoLayout* found = shaped_.value(key)) return found;
+    PangoLayout* layout = prepare(pango_layout_new(pango_), text, style, width);
+    shaped_.insert(key, layout);
+    return layout;
+}
+
+void RtlPageDocument::clearShaped() {
+    for (PangoLayout* layout : std::as_const(shaped_)) g_object_unref(layout);
+    shaped_.clear();
+}
+
+void RtlPageDocument::beginItem() {
+    // Only between items: a row's layouts stay alive while a page break draws the header.
+    if (!drawingHeader_ && shaped_.size() > kShapedLimit) clearShaped();
 }
 
 namespace {
@@ -186,7 +200,8 @@ void RtlPageDocument::draw(PangoLayout* layout, double x, double y) {
 
 void RtlPageDocument::text(const QString& text, TextStyle style) {
     const double width = pageWidth - 2 * margin;
-    PangoLayout* layout = prepare(pooled(0), text, style, width);
+    beginItem();
+    PangoLayout* layout = shaped(text, style, width);
     const double height = heightOf(layout);
     ensureRoom(height);
     draw(layout, margin, y_);
@@ -200,11 +215,14 @@ void RtlPageDocument::gap(double points) {
 
 void RtlPageDocument::tableRow(const QList<TableColumn>& columns, const QStringList& cells, TextStyle style,
                                double padX, double padY) {
+    beginItem();
     double rowHeight = 0;
+    std::vector<PangoLayout*> layouts;
+    layouts.reserve(static_cast<std::size_t>(columns.size()));
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const QString cell = i < cells.size() ? cells[i] : QString();
-        PangoLayout* layout = prepare(pooled(static_cast<int>(i)), cell, style, columns[i].width - 2 * padX);
-        rowHeight = std::max(rowHeight, heightOf(layout));
+        layouts.push_back(shaped(cell, style, columns[i].width - 2 * padX));
+        rowHeight = std::max(rowHeight, heightOf(layouts.back()));
     }
     rowHeight += 2 * padY;
     const bool header = drawingHeader_;
@@ -220,17 +238,20 @@ void RtlPageDocument::tableRow(const QList<TableColumn>& columns, const QStringL
         const double left = right - columns[i].width;
         cairo_rectangle(cr, left, y_, columns[i].width, rowHeight);
         cairo_stroke(cr);
-        draw(pooled(static_cast<int>(i)), left + padX, y_ + padY);
+        draw(layouts[static_cast<std::size_t>(i)], left + padX, y_ + padY);
         right = left;
     }
     y_ += rowHeight;
 }
 
 void RtlPageDocument::endRow(const QStringList& texts, TextStyle style, double spacing) {
+    beginItem();
     std::vector<double> widths;
+    std::vector<PangoLayout*> layouts;
     double height = 0;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        PangoLayout* layout = prepare(pooled(static_cast<int>(i)), texts[i], style, -1);
+        PangoLayout* layout = shaped(texts[i], style, -1);
+        layouts.push_back(layout);
         widths.push_back(widthOf(layout));
         height = std::max(height, heightOf(layout));
     }
@@ -239,7 +260,7 @@ void RtlPageDocument::endRow(const QStringList& texts, TextStyle style, double s
     drawingHeader_ = header;
     double x = margin;
     for (qsizetype i = texts.size() - 1; i >= 0; --i) {
-        draw(pooled(static_cast<int>(i)), x, y_);
+        draw(layouts[static_cast<std::size_t>(i)], x, y_);
         x += widths[static_cast<std::size_t>(i)] + spacing;
     }
     y_ += height;

@@ -4,6 +4,7 @@
 // The text stays text behind the glyphs (searchable, copyable), and pages are
 // broken here, so that a header block can be drawn again at the top of each.
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -92,7 +93,9 @@ public:
 private:
     PangoFontDescription* font(TextStyle style);
     PangoLayout* prepare(PangoLayout* layout, const QString& text, TextStyle style, double width);
-    PangoLayout* pooled(int index);
+    PangoLayout* shaped(const QString& text, TextStyle style, double width);
+    void clearShaped();
+    void beginItem();
     void draw(PangoLayout* layout, double x, double y);
     void ensureRoom(double height);
     void startPage();
@@ -100,9 +103,9 @@ private:
 
     std::unique_ptr<PageTarget> target_;
     PangoContext* pango_ = nullptr;
-    // Layouts reused row after row: one pool for the body, one for the header
-    // drawn while a body row waits with its measured cells.
-    std::array<std::vector<PangoLayout*>, 2> pools_;
+    // Shaped texts by text, style and width, dropped when there are too many.
+    QHash<QString, PangoLayout*> shaped_;
+    static constexpr qsizetype kShapedLimit = 2048;
     std::map<int, PangoFontDescription*> fonts_;
     std::function<void(RtlPageDocument&)> header_;
     std::function<void(RtlPageDocument&)> tableHeader_;
