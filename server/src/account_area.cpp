@@ -1,6 +1,7 @@
 // Accounts of the chart: insert, update and refresh, each in the tenant the
 // request names; and the account tree, one level a request.
 
+#include <map>
 #include <string>
 
 #include "account_store.h"
@@ -9,6 +10,7 @@
 #include "book_store.h"
 #include "json_input.h"
 #include "messages.h"
+#include "voucher_store.h"
 
 namespace kez::server {
 
@@ -52,6 +54,10 @@ Account accountFromBody(BookContext& book, long long id) {
   } else {
     const auto parent = a.parentId != 0 ? readAccount(db, a.parentId) : std::nullopt;
     if (!parent || parent->level != a.level - 1) throw Refusal(400, msg::kAccountParentInvalid);
+    // Lines name only accounts without children; one with lines gets none.
+    if ((id == 0 || readAccount(db, id)->parentId != a.parentId) && accountHasLines(db, a.parentId)) {
+      throw Refusal(409, msg::kAccountParentHasLines);
+    }
     a.groupCode = parent->groupCode;
   }
   const auto taken = accountWithCode(db, a.parentId, a.code);
@@ -85,20 +91,31 @@ Reply treeLevel(BookContext& book) {
   const long long fiscalYearId = requireInt(body, "fiscalYearID");
   if (!readFiscalYear(db, fiscalYearId)) throw Refusal(404, msg::kFiscalYearNotFound);
   std::vector<AccountNodeRow> nodes;
+  std::map<long long, LineSums> sums;
   if (!body.contains("nodeCode") || body["nodeCode"].is_null()) {
     nodes = groupNodes(db);
+    sums = groupLineSums(db, fiscalYearId);
   } else {
     const long long code = requireInt(body, "nodeCode");
     if (requireBool(body, "nodeType")) {
       if (!readAccount(db, code)) throw Refusal(404, msg::kAccountNotFound);
       nodes = accountNodesUnder(db, code);
+      sums = subtreeLineSums(db, fiscalYearId, code, 0);
     } else {
       if (!readAccountGroup(db, code)) throw Refusal(404, msg::kGroupNotFound);
       nodes = accountNodesOfGroup(db, code);
+      sums = subtreeLineSums(db, fiscalYearId, 0, code);
     }
   }
   Json list = Json::array();
-  for (const auto& node : nodes) list.push_back(accountNodeJson(db.tenant(), fiscalYearId, node));
+  for (const auto& node : nodes) {
+    auto record = accountNodeJson(db.tenant(), fiscalYearId, node);
+    if (const auto it = sums.find(node.nodeCode); it != sums.end()) {
+      record["sumDebit"] = static_cast<double>(it->second.debit);
+      record["sumCredit"] = static_cast<double>(it->second.credit);
+    }
+    list.push_back(std::move(record));
+  }
   return entityReply(std::move(list));
 }
 
@@ -138,6 +155,10 @@ Area accountArea() {
             if ((account.level != old->level || account.parentId != old->parentId) &&
                 accountHasChildren(book.db(), id)) {
               throw Refusal(409, msg::kAccountHasChildren);
+            }
+            if ((account.level != old->level || account.parentId != old->parentId) &&
+                accountHasLines(book.db(), id)) {
+              throw Refusal(409, msg::kAccountHasLines);
             }
             updateAccount(book.db(), account);
             return accountReply(book.db(), id);

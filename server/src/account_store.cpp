@@ -132,7 +132,7 @@ Json accountNodeJson(long long tenantId, long long fiscalYearId, const AccountNo
   record["accountDescription"] = node.description;
   record["nodeLevel"] = node.level;
   record["hasChild"] = node.hasChild;
-  // No voucher lines exist yet: every sum is 0.
+  // The tree fills in the sums of the book's lines; 0 without any.
   record["sumDebit"] = 0.0;
   record["sumCredit"] = 0.0;
   return record;

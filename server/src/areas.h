@@ -11,6 +11,7 @@ Area accountArea();       // account_area.cpp: accounts and the account tree
 Area accountGroupArea();  // account_group_area.cpp
 Area fiscalYearArea();    // fiscal_year_area.cpp
 Area searchArea();        // search_area.cpp: the paged search of every record kind
+Area voucherArea();       // voucher_area.cpp: vouchers and their lines
 
 class Database;
 // Removes ended sessions, expired registration tokens and failed sign-ins

@@ -4,6 +4,12 @@
 #include "book_store.h"
 #include "crypto.h"
 #include "org_store.h"
+#include "voucher_store.h"
+
+#include <ctime>
+#include <iterator>
+#include <random>
+#include <vector>
 
 namespace kez::server {
 
@@ -160,6 +166,131 @@ void ensureDemoChart(soci::session& sql, long long userId) {
   sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kChartKey), soci::use(yes);
 }
 
+const std::string kVouchersKey = "demo_vouchers";
+
+constexpr int kDemoVouchers = 300;
+constexpr int kDemoLongVoucher = 150;    // the one with 2,000 lines
+constexpr int kDemoLongVoucherPairs = 1000;
+constexpr int kDemoVoidedVoucher = 5;
+constexpr int kDemoCertifiedEvery = 7;
+
+const char* const kDemoVoucherTexts[] = {
+    "فروش نقدی کالا", "خرید کالا از تامین کننده", "پرداخت اجاره دفتر", "واریز به حساب بانک",
+    "پرداخت حقوق ماهانه", "دریافت چک از مشتری", "پرداخت قبض آب، برق و تلفن", "هزینه حمل کالا",
+};
+
+// Date-time `days` days after the ISO local date-time `start`, at noon.
+std::string dayAfter(const std::string& start, int days) {
+  std::tm tm{};
+  tm.tm_year = std::stoi(start.substr(0, 4)) - 1900;
+  tm.tm_mon = std::stoi(start.substr(5, 2)) - 1;
+  tm.tm_mday = std::stoi(start.substr(8, 2)) + days;
+  tm.tm_hour = 12;
+  tm.tm_isdst = -1;
+  return isoLocal(static_cast<std::int64_t>(std::mktime(&tm)));
+}
+
+// A year of vouchers on the demo chart, once per data folder: balanced pairs
+// of lines on the postable accounts, some certified, one voided, one long.
+// Rows go in directly, in the start's one transaction, with their totals.
+void ensureDemoVouchers(soci::session& sql, long long userId) {
+  std::string done;
+  sql << "SELECT value FROM server_state WHERE key = :k", soci::into(done), soci::use(kVouchersKey);
+  if (sql.got_data()) return;
+  long long tenantId = 0, personCode = 0;
+  sql << "SELECT p.tenant_id, p.code FROM users u JOIN persons p ON p.code = u.person_code WHERE u.user_id = :u",
+      soci::into(tenantId), soci::into(personCode), soci::use(userId);
+  TenantDb db(sql, tenantId);
+  long long yearId = 0;
+  std::string start, end;
+  soci::indicator startInd = soci::i_null, endInd = soci::i_null;
+  db.once("SELECT fiscal_year_id, start_date, end_date FROM accounting_fiscal_years WHERE tenant_id = :tenant "
+          "ORDER BY fiscal_year_id LIMIT 1"),
+      soci::into(yearId), soci::into(start, startInd), soci::into(end, endInd);
+  const bool haveYear = db.gotData();
+  std::vector<long long> accounts;
+  {
+    long long id = 0;
+    soci::statement st = (db.prepare("SELECT a.account_id FROM accounting_codes a WHERE a.tenant_id = :tenant "
+                                     "AND NOT EXISTS (SELECT 1 FROM accounting_codes c WHERE c.tenant_id = a.tenant_id "
+                                     "AND c.parent_account_id = a.account_id) ORDER BY a.account_id"),
+                          soci::into(id));
+    st.execute();
+    while (st.fetch()) accounts.push_back(id);
+  }
+  const std::string yes = "1";
+  if (!haveYear || startInd != soci::i_ok || endInd != soci::i_ok || accounts.size() < 2 ||
+      fiscalYearHasVouchers(db, yearId)) {
+    sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kVouchersKey), soci::use(yes);
+    return;
+  }
+  long long pointId = 0, personnelCode = 0;
+  db.once("SELECT pt.iden_code, pe.code FROM org_chart_points pt JOIN personnel pe ON pe.code = pt.personnel_code "
+          "WHERE pe.tenant_id = :tenant AND pe.person_code = :person ORDER BY pt.iden_code LIMIT 1"),
+      soci::into(pointId), soci::into(personnelCode), soci::use(personCode, "person");
+
+  std::mt19937_64 random(1403);  // the same demo every time
+  auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  // Lines of every voucher, bound as arrays and sent in a few statements.
+  std::vector<long long> lineVoucher, lineNumber, lineAccount, lineDebit, lineCredit, lineRefer, linePoint;
+  std::vector<std::string> lineText;
+  int daysInYear = 365;
+  for (; daysInYear > 0 && dayAfter(start, daysInYear) > end; --daysInYear) {
+  }
+  for (int n = 1; n <= kDemoVouchers; ++n) {
+    Voucher v;
+    v.fiscalYearId = yearId;
+    v.number = n;
+    v.description = kDemoVoucherTexts[pick(std::size(kDemoVoucherTexts))];
+    v.date = dayAfter(start, (n - 1) * daysInYear / kDemoVouchers);
+    v.createdAt = v.date;
+    v.createdPoint = pointId;
+    v.owner = personnelCode;
+    const int pairs = n == kDemoLongVoucher ? kDemoLongVoucherPairs : 1 + static_cast<int>(pick(4));
+    v.lineCount = 2LL * pairs;
+    for (int p = 0; p < pairs; ++p) {
+      const long long amount = 10'000LL * static_cast<long long>(1 + pick(5000));
+      const std::size_t debitAt = pick(accounts.size());
+      // Another account than the debit's.
+      const std::size_t creditAt = (debitAt + 1 + pick(accounts.size() - 1)) % accounts.size();
+      const long long debitAccount = accounts[debitAt], creditAccount = accounts[creditAt];
+      for (int side = 0; side < 2; ++side) {
+        lineNumber.push_back(2LL * p + side + 1);
+        lineAccount.push_back(side == 0 ? debitAccount : creditAccount);
+        lineDebit.push_back(side == 0 ? amount : 0);
+        lineCredit.push_back(side == 0 ? 0 : amount);
+        lineText.push_back(v.description);
+        lineRefer.push_back(0);
+        linePoint.push_back(pointId);
+      }
+      v.sumDebit += amount;
+      v.sumCredit += amount;
+    }
+    insertVoucher(db, v);
+    db.once("UPDATE accounting_vouchers SET line_count = :lines, sum_debit = :debit, sum_credit = :credit "
+            "WHERE tenant_id = :tenant AND voucher_id = :id"),
+        soci::use(v.lineCount, "lines"), soci::use(v.sumDebit, "debit"), soci::use(v.sumCredit, "credit"),
+        soci::use(v.id, "id");
+    lineVoucher.resize(lineNumber.size(), v.id);
+    if (n == kDemoVoidedVoucher) {
+      voidVoucher(db, v.id, *v.date, pointId);
+    } else if (n % kDemoCertifiedEvery == 0) {
+      setVoucherCertified(db, v.id, v.date, pointId);
+    }
+  }
+  // All bound as arrays (the tenant too), so the rows go in one prepared statement.
+  std::vector<long long> lineTenant(lineNumber.size(), tenantId);
+  soci::statement lines =
+      (sql.prepare << "INSERT INTO accounting_voucher_lines (tenant_id, voucher_id, line_number, account_id, "
+                      "line_description, debit, credit, refer_to_line_group, line_point_id) VALUES (:tenant, :voucher, "
+                      ":number, :account, :text, :debit, :credit, :refer, :point)",
+       soci::use(lineTenant, "tenant"), soci::use(lineVoucher, "voucher"), soci::use(lineNumber, "number"), soci::use(lineAccount, "account"),
+       soci::use(lineText, "text"), soci::use(lineDebit, "debit"), soci::use(lineCredit, "credit"),
+       soci::use(lineRefer, "refer"), soci::use(linePoint, "point"));
+  lines.execute(true);
+  sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kVouchersKey), soci::use(yes);
+}
+
 long long createDemo(soci::session& sql, const Settings& settings) {
   const auto now = isoLocal(settings.now());
   std::string username = "demo";
@@ -209,6 +340,7 @@ DemoCredentials prepareDemo(Database& database, const Settings& settings) {
   const long long userId = sql.got_data() ? std::stoll(value) : createDemo(sql, settings);
   ensureDemoGroups(sql, userId);
   ensureDemoChart(sql, userId);
+  ensureDemoVouchers(sql, userId);
   sql << "UPDATE users SET password_hash = :h WHERE user_id = :u", soci::use(hash), soci::use(userId);
   sql << "DELETE FROM sessions WHERE user_id = :u", soci::use(userId);
   sql << "SELECT username FROM users WHERE user_id = :u", soci::into(credentials.user), soci::use(userId);

@@ -1,8 +1,6 @@
 // Fiscal years (accounting books): a template for a new one, insert, update,
 // delete and refresh, each in the tenant the request names.
 
-#include <cstdio>
-#include <regex>
 #include <string>
 
 #include "areas.h"
@@ -11,6 +9,7 @@
 #include "json_input.h"
 #include "messages.h"
 #include "search_text.h"
+#include "voucher_store.h"
 
 namespace kez::server {
 
@@ -20,32 +19,6 @@ constexpr const char* kPermission = "accounting_fiscal_year.read";
 constexpr std::size_t kNameBytes = 400;
 constexpr std::size_t kDescriptionBytes = 4000;
 
-bool leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-// A date-time as the client sends it (local, no zone, fraction optional),
-// written back in the one form the server stores, which orders as text.
-std::optional<std::string> dateFromBody(const nlohmann::json& body, const char* key) {
-  const auto it = body.find(key);
-  if (it == body.end() || it->is_null()) return std::nullopt;
-  if (!it->is_string()) throw Refusal(400, msg::kFiscalYearBadDate);
-  static const std::regex form(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,6}))?$)");
-  std::smatch m;
-  const auto& text = it->get_ref<const std::string&>();
-  if (!std::regex_match(text, m, form)) throw Refusal(400, msg::kFiscalYearBadDate);
-  const int y = std::stoi(m[1]), mo = std::stoi(m[2]), d = std::stoi(m[3]);
-  const int h = std::stoi(m[4]), mi = std::stoi(m[5]), s = std::stoi(m[6]);
-  static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (y < 1 || mo < 1 || mo > 12 || d < 1 || d > days[mo - 1] + (mo == 2 && leap(y) ? 1 : 0) || h > 23 || mi > 59 ||
-      s > 59) {
-    throw Refusal(400, msg::kFiscalYearBadDate);
-  }
-  std::string millis = m[7].matched ? m[7].str() : "";
-  millis = (millis + "000").substr(0, 3);
-  char out[96];
-  std::snprintf(out, sizeof out, "%04d-%02d-%02dT%02d:%02d:%02d.%s", y, mo, d, h, mi, s, millis.c_str());
-  return std::string(out);
-}
-
 // The year a save sends, checked against the tenant's other books: dates
 // given and in order, no overlap, a name of its own.
 FiscalYear yearFromBody(BookContext& book) {
@@ -54,8 +27,8 @@ FiscalYear yearFromBody(BookContext& book) {
   year.id = requireInt(body, "fiscalYearID");
   year.name = trimmed(optionalString(body, "name", kNameBytes));
   year.description = optionalString(body, "description", kDescriptionBytes);
-  year.start = dateFromBody(body, "startDate");
-  year.end = dateFromBody(body, "endDate");
+  year.start = optionalLocalDate(body, "startDate", msg::kFiscalYearBadDate);
+  year.end = optionalLocalDate(body, "endDate", msg::kFiscalYearBadDate);
   if (year.name.empty()) throw Refusal(400, msg::kFiscalYearNameEmpty);
   if (!year.start || !year.end) throw Refusal(400, msg::kFiscalYearDatesMissing);
   if (!(*year.start < *year.end)) throw Refusal(400, msg::kFiscalYearOrder);
@@ -147,6 +120,7 @@ Area fiscalYearArea() {
             const long long id = pathId(book, 1);
             if (!readFiscalYear(db, id)) throw Refusal(404, msg::kFiscalYearNotFound);
             if (tenantFiscalYears(db).size() <= 1) throw Refusal(409, msg::kFiscalYearOnlyBook);
+            if (fiscalYearHasVouchers(db, id)) throw Refusal(409, msg::kFiscalYearHasVouchers);
             deleteFiscalYear(db, id);
             const auto next = firstFiscalYear(db);
             return entityReply(next ? fiscalYearRecordJson(db.tenant(), *readFiscalYear(db, *next)) : Json(nullptr));

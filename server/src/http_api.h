@@ -197,6 +197,7 @@ struct OwnerKind {
   const char* idColumn;
 };
 inline constexpr OwnerKind kFiscalYearOwner{"fiscal year", "accounting_fiscal_years", "fiscal_year_id"};
+inline constexpr OwnerKind kVoucherOwner{"voucher", "accounting_vouchers", "voucher_id"};
 
 // Where a bookkeeping request's tenant comes from.
 struct TenantSource {
@@ -227,6 +228,9 @@ struct SampleIds {
   long long fiscalYearId = 0;
   long long accountGroupCode = 0;
   long long accountId = 0;  // a level-1 account of the group
+  long long voucherId = 0;  // a balanced voucher of the book, on that account
+  long long voucherLineId = 0;  // its first line
+  std::string voucherDate;      // a date within the book
 };
 struct SampleRequest {
   std::string path;

@@ -64,4 +64,25 @@ inline constexpr const char* kAccountNotFound = "سرفصل پیدا نشد.";
 inline constexpr const char* kAccountHasChildren = "این حساب زیرحساب دارد؛ سطح و حساب بالاتر آن تغییر نمی‌کند.";
 inline constexpr const char* kGroupHasAccounts = "این گروه حساب، حساب دارد و حذف نمی‌شود؛ ابتدا حساب‌های آن را به گروه دیگری ببرید.";
 
+// Vouchers and their lines.
+inline constexpr const char* kFiscalYearHasVouchers = "این دفتر حسابداری سند دارد و حذف نمی‌شود.";
+inline constexpr const char* kAccountHasLines = "به این حساب ردیف سند ثبت شده است؛ سطح و حساب بالاتر آن تغییر نمی‌کند.";
+inline constexpr const char* kAccountParentHasLines = "به حساب بالاتر ردیف سند ثبت شده است و زیرحساب نمی‌گیرد.";
+inline constexpr const char* kVoucherNotFound = "سند حسابداری پیدا نشد.";
+inline constexpr const char* kVoucherCertified = "این سند قطعی شده است و تغییر نمی‌کند؛ ابتدا آن را غیر قطعی کنید.";
+inline constexpr const char* kVoucherVoided = "این سند ابطال شده است و تغییر نمی‌کند.";
+inline constexpr const char* kVoucherCertifyEmpty = "سند بدون ردیف قطعی نمی‌شود.";
+inline constexpr const char* kVoucherCertifyUnbalanced = "جمع بدهکار و بستانکار سند برابر نیست؛ سند ناتراز قطعی نمی‌شود.";
+inline constexpr const char* kVoucherDateMissing = "تاریخ سند را وارد کنید.";
+inline constexpr const char* kVoucherBadDate = "تاریخ نامعتبر است.";
+inline constexpr const char* kVoucherDateOutsideBook = "تاریخ سند باید در بازه سال مالی دفتر باشد.";
+inline constexpr const char* kVoucherTypeInvalid = "نوع سند نامعتبر است.";
+inline constexpr const char* kPageSizeInvalid = "تعداد ردیف‌های هر صفحه باید بین 1 و 10000 باشد؛ سند بلندتر را صفحه به صفحه بخوانید.";
+inline constexpr const char* kPageInvalid = "شماره صفحه نامعتبر است.";
+inline constexpr const char* kLineNotFound = "ردیف سند پیدا نشد.";
+inline constexpr const char* kLineAccountInvalid = "حساب ردیف باید حسابی بدون زیرحساب از حساب‌های همین صاحب دفتر باشد.";
+inline constexpr const char* kLineAmountInvalid = "مبلغ بدهکار و بستانکار باید عددی صحیح و نامنفی به ریال باشد.";
+inline constexpr const char* kLineOneSide = "هر ردیف باید فقط بدهکار یا فقط بستانکار باشد و مبلغ آن بیشتر از صفر.";
+inline constexpr const char* kVoucherTotalOverflow = "جمع مبالغ سند از حد مجاز بیشتر می‌شود.";
+
 }  // namespace kez::server::msg

@@ -16,6 +16,7 @@
 #include "book_store.h"
 #include "messages.h"
 #include "search_text.h"
+#include "voucher_store.h"
 
 namespace kez::server {
 
@@ -46,7 +47,32 @@ struct SearchKind {
   std::function<long long(const SampleIds&)> sampleId;
   // The column naming a row's parent, for a kind that is a tree; none: flat.
   std::string parentColumn;
+  // A fixed condition every row of the kind meets (SQL over the table's own
+  // columns, qualified by the table's name where a subquery needs it).
+  std::string condition;
+  // A further text the query may match, normalised as the search column.
+  std::string extraText;
 };
+
+// An account without child accounts: the only kind a voucher line may name.
+const std::string kPostable =
+    "NOT EXISTS (SELECT 1 FROM accounting_codes c WHERE c.tenant_id = accounting_codes.tenant_id "
+    "AND c.parent_account_id = accounting_codes.account_id)";
+
+// The codes of an account's chain joined without "/" (at most four levels),
+// so that a code typed without its slashes finds the account.
+std::string ancestorCode(int up) {
+  std::string from = "accounting_codes p1";
+  for (int i = 2; i <= up; ++i) {
+    const auto n = std::to_string(i), prev = std::to_string(i - 1);
+    from += " JOIN accounting_codes p" + n + " ON p" + n + ".tenant_id = p" + prev + ".tenant_id AND p" + n +
+            ".account_id = p" + prev + ".parent_account_id";
+  }
+  return "COALESCE((SELECT p" + std::to_string(up) + ".account_code FROM " + from +
+         " WHERE p1.tenant_id = accounting_codes.tenant_id AND p1.account_id = accounting_codes.parent_account_id), '')";
+}
+const std::string kJoinedFullCode = ancestorCode(3) + " || " + ancestorCode(2) + " || " + ancestorCode(1) +
+                                    " || accounting_codes.account_code";
 
 const std::vector<SearchKind>& registry() {
   static const std::vector<SearchKind> kinds = {
@@ -81,6 +107,27 @@ const std::vector<SearchKind>& registry() {
        [](TenantDb& db, long long id) { return accountJson(db, *readAccount(db, id)); },
        [](const SampleIds& ids) { return ids.accountId; },
        "parent_account_id"},
+      {{"accountingVoucher"},
+       "accounting_voucher.read",
+       {},
+       "accounting_vouchers",
+       "voucher_id",
+       "fiscal_year_id DESC, voucher_number DESC",
+       {{"fiscalYearID", "fiscal_year_id"}, {"voucherType", "voucher_type", true}, {"voucherState", "voucher_state"}},
+       [](TenantDb& db, long long id) { return voucherJson(db, *readVoucher(db, id), {}); },
+       [](const SampleIds& ids) { return ids.voucherId; }},
+      {{"accountingCodeVoucher"},
+       "accounting_voucher.read",
+       {"accounting_code.read"},
+       "accounting_codes",
+       "account_id",
+       "account_type_code, account_code, account_id",
+       {{"accType", "account_type_code"}, {"accState", "account_state_code"}},
+       [](TenantDb& db, long long id) { return accountJson(db, *readAccount(db, id)); },
+       [](const SampleIds& ids) { return ids.accountId; },
+       "",
+       kPostable,
+       kJoinedFullCode},
   };
   return kinds;
 }
@@ -96,9 +143,13 @@ Json page(long long allCount, long long pageNumber, long long filteredCount, Jso
   return body;
 }
 
+std::string kindCondition(const SearchKind& kind) {
+  return kind.condition.empty() ? std::string() : " AND " + kind.condition;
+}
+
 long long count(TenantDb& db, const SearchKind& kind) {
   long long n = 0;
-  db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant"), soci::into(n);
+  db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant" + kindCondition(kind)), soci::into(n);
   return n;
 }
 
@@ -114,8 +165,12 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
   const bool byText = pattern != "%%";
 
   // Every value is bound; the SQL is made only of the registry's names.
-  std::string where = " WHERE tenant_id = :tenant";
-  if (byText) where += " AND search_text LIKE :text ESCAPE '\\'";
+  std::string where = " WHERE tenant_id = :tenant" + kindCondition(kind);
+  // The extra text joins the search column after a line break, which a
+  // normalised query never holds, so a match never spans the two.
+  const std::string searched =
+      kind.extraText.empty() ? "search_text" : "(search_text || '\n' || " + kind.extraText + ")";
+  if (byText) where += " AND " + searched + " LIKE :text ESCAPE '\\'";
   if (parent) where += " AND " + kind.parentColumn + " = :parent";
   std::vector<std::pair<std::string, long long>> filters;
   for (const auto& filter : kind.filters) {
@@ -174,7 +229,8 @@ Reply children(BookContext& book, const SearchKind& kind) {
   auto& db = book.db();
   const long long parent = pathId(book, 2);
   int found = 0;
-  db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant AND " + kind.idColumn + " = :parent"),
+  db.once("SELECT COUNT(*) FROM " + kind.table + " WHERE tenant_id = :tenant AND " + kind.idColumn + " = :parent" +
+          kindCondition(kind)),
       soci::into(found), soci::use(parent, "parent");
   if (!found) throw Refusal(404, msg::kObjectNotFound);
   if (!kind.parentColumn.empty()) return listing(book, kind, "", parent);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "account_store.h"
+#include "voucher_store.h"
 #include "book_store.h"
 #include "json_input.h"
 #include "org_store.h"
@@ -211,6 +212,22 @@ SampleIds freshObjects(TestServer& server, long long tenantId, int round) {
   // In a group of its own, so that the sample group stays deletable.
   account.groupCode = server::insertAccountGroup(db, {0, "گروه حساب " + year, 11, ""});
   ids.accountId = server::insertAccount(db, account);
+  // A balanced voucher of two lines on that account, in the middle of the year.
+  ids.voucherDate = year + "-06-01T00:00:00.000";
+  server::Voucher voucher;
+  voucher.fiscalYearId = ids.fiscalYearId;
+  voucher.date = ids.voucherDate;
+  voucher.createdAt = ids.voucherDate;
+  server::insertVoucher(db, voucher);
+  ids.voucherId = voucher.id;
+  server::VoucherLine line;
+  line.accountId = ids.accountId;
+  line.debit = 500;
+  ids.voucherLineId = server::insertLine(db, voucher, line).id;
+  voucher = *server::readVoucher(db, voucher.id);
+  line.debit = 0;
+  line.credit = 500;
+  server::insertLine(db, voucher, line);
   return ids;
 }
 
@@ -226,7 +243,14 @@ std::string fingerprint(TestServer& server) {
         "COALESCE(start_date, '') || ':' || COALESCE(end_date, '') FROM accounting_fiscal_years ORDER BY fiscal_year_id",
         "SELECT account_id || ':' || tenant_id || ':' || account_code || ':' || account_name || ':' || "
         "account_type_code || ':' || COALESCE(parent_account_id, 0) || ':' || account_group_code || ':' || path "
-        "FROM accounting_codes ORDER BY account_id"}) {
+        "FROM accounting_codes ORDER BY account_id",
+        "SELECT voucher_id || ':' || tenant_id || ':' || fiscal_year_id || ':' || voucher_number || ':' || "
+        "description || ':' || voucher_type || ':' || COALESCE(voucher_date_time, '') || ':' || "
+        "COALESCE(certained_date_time, '') || ':' || COALESCE(deleted_date_time, '') || ':' || line_count || ':' || "
+        "sum_debit || ':' || sum_credit FROM accounting_vouchers ORDER BY voucher_id",
+        "SELECT voucher_line_id || ':' || tenant_id || ':' || voucher_id || ':' || line_number || ':' || account_id "
+        "|| ':' || line_description || ':' || debit || ':' || credit FROM accounting_voucher_lines "
+        "ORDER BY voucher_line_id"}) {
     soci::statement st = (sql.prepare << query, soci::into(row));
     st.execute();
     while (st.fetch()) out += row + "\n";

@@ -1,0 +1,420 @@
+// Accounting vouchers: a template for a new one, insert, update, void,
+// certification, a page of lines, and storing and deleting one line; each in
+// the tenant of the book or voucher the request names.
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "areas.h"
+#include "book_dispatch.h"
+#include "book_store.h"
+#include "json_input.h"
+#include "messages.h"
+#include "org_store.h"
+#include "voucher_store.h"
+
+namespace kez::server {
+
+namespace {
+
+constexpr const char* kPermission = "accounting_voucher.read";
+constexpr std::size_t kDescriptionBytes = 4000;
+constexpr long long kDefaultPageSize = 20;
+
+// An integer key the client may send as null (read as 0).
+long long intOrZero(const nlohmann::json& body, const char* key) {
+  if (!body.contains(key) || body[key].is_null()) return 0;
+  return requireInt(body, key);
+}
+
+bool boolOrFalse(const nlohmann::json& body, const char* key) {
+  if (!body.contains(key) || body[key].is_null()) return false;
+  return requireBool(body, key);
+}
+
+long long pageSizeOf(long long size) {
+  if (size < 1 || size > kMaxLinePageSize) throw Refusal(400, msg::kPageSizeInvalid);
+  return size;
+}
+
+long long pageNumberOf(long long page) {
+  if (page < -1) throw Refusal(400, msg::kPageInvalid);
+  return page;
+}
+
+// The page a reply without a page in its path carries: the query's
+// detailPageSize and detailPageNumber, else page 1 of 20 lines.
+std::pair<long long, long long> queryPage(const BookContext& book) {
+  long long size = kDefaultPageSize, page = 1;
+  if (const auto v = book.param("detailPageSize")) size = parseId(*v);
+  if (const auto v = book.param("detailPageNumber")) page = parseId(*v);
+  return {pageSizeOf(size), pageNumberOf(page)};
+}
+
+Json voucherPageJson(TenantDb& db, long long voucherId, long long size, long long page) {
+  const auto voucher = readVoucher(db, voucherId);
+  const auto p = linePage(voucher->lineCount, size, page);
+  return voucherJson(db, *voucher, readLines(db, voucherId, p.first, p.last));
+}
+
+Reply voucherReply(BookContext& book, long long voucherId) {
+  const auto [size, page] = queryPage(book);
+  return entityReply(voucherPageJson(book.db(), voucherId, size, page));
+}
+
+// Whole rials: a JSON integer, or a number without a fraction that a double
+// holds exactly; never negative.
+long long amountOf(const nlohmann::json& body, const char* key) {
+  const auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return 0;
+  if (it->is_number_unsigned()) {
+    if (it->get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
+      throw Refusal(400, msg::kLineAmountInvalid);
+    }
+    return it->get<long long>();
+  }
+  if (it->is_number_integer()) {
+    const auto v = it->get<long long>();
+    if (v < 0) throw Refusal(400, msg::kLineAmountInvalid);
+    return v;
+  }
+  if (it->is_number_float()) {
+    const double v = it->get<double>();
+    constexpr double kExact = 9007199254740992.0;  // 2^53
+    if (!(v >= 0 && v < kExact) || std::floor(v) != v) throw Refusal(400, msg::kLineAmountInvalid);
+    return static_cast<long long>(v);
+  }
+  throw Refusal(400, msg::kLineAmountInvalid);
+}
+
+std::optional<long long> pointOf(const CallerPoint* point) {
+  return point ? std::optional<long long>(point->pointId) : std::nullopt;
+}
+
+std::optional<CallerPoint> pointOfCaller(BookContext& book) {
+  return callerPoint(book.db(), book.scope().personCode, book.scope().positionId, isoLocal(book.now()));
+}
+
+// The header fields a save sends; a date must lie within the book.
+void readHeader(BookContext& book, const FiscalYear& year, Voucher& v) {
+  const auto& body = book.body();
+  v.description = optionalString(body, "description", kDescriptionBytes);
+  v.longDescription = optionalString(body, "longDescription", kDescriptionBytes);
+  v.creatorType = boolOrFalse(body, "voucherCreatorType");
+  v.reality = boolOrFalse(body, "reality");
+  if (body.contains("voucherType") && !body["voucherType"].is_null()) {
+    v.type = requireInt(body, "voucherType");
+    if (!isVoucherType(v.type)) throw Refusal(400, msg::kVoucherTypeInvalid);
+  }
+  if (auto date = optionalLocalDate(body, "voucherDateTime", msg::kVoucherBadDate)) {
+    if ((year.start && *date < *year.start) || (year.end && *date > *year.end)) {
+      throw Refusal(400, msg::kVoucherDateOutsideBook);
+    }
+    v.date = std::move(date);
+  }
+}
+
+FiscalYear bookOf(BookContext& book) {
+  auto year = readFiscalYear(book.db(), requireInt(book.body(), "fiscalYearID"));
+  if (!year) throw Refusal(404, msg::kFiscalYearNotFound);
+  return *year;
+}
+
+// The voucher `voucherID` of the book `fiscalYearID` of the body.
+Voucher voucherOfBody(BookContext& book) {
+  const auto& body = book.body();
+  const long long id = requireInt(body, "voucherID");
+  const long long year = requireInt(body, "fiscalYearID");
+  auto v = readVoucher(book.db(), id);
+  if (!v || v->fiscalYearId != year) throw Refusal(404, msg::kVoucherNotFound);
+  return *v;
+}
+
+void refuseChanges(const Voucher& v) {
+  if (v.voided()) throw Refusal(409, msg::kVoucherVoided);
+  if (v.certified()) throw Refusal(409, msg::kVoucherCertified);
+}
+
+// a + b within 64 bits; a refusal otherwise.
+long long checkedSum(long long a, long long b) {
+  long long out = 0;
+  if (__builtin_add_overflow(a, b, &out)) throw Refusal(400, msg::kVoucherTotalOverflow);
+  return out;
+}
+
+Reply storeLine(BookContext& book) {
+  const auto& body = book.body();
+  auto& db = book.db();
+  const auto [size, page] = queryPage(book);
+  const long long voucherId = requireInt(body, "voucherID");
+  const auto voucher = readVoucher(db, voucherId);
+  if (!voucher) throw Refusal(404, msg::kVoucherNotFound);
+  refuseChanges(*voucher);
+
+  VoucherLine line;
+  line.id = requireInt(body, "voucherLineID");
+  line.number = intOrZero(body, "lineNumber");
+  line.accountId = requireInt(body, "accountID");
+  line.description = optionalString(body, "lineDescription", kDescriptionBytes);
+  line.debit = amountOf(body, "debit");
+  line.credit = amountOf(body, "credit");
+  line.date = optionalLocalDate(body, "lineDateTime", msg::kVoucherBadDate);
+  line.referToLineGroup = intOrZero(body, "referToLineGroup");
+  const auto point = pointOfCaller(book);
+  line.pointId = point ? point->pointId : 0;
+  if ((line.debit > 0) == (line.credit > 0)) throw Refusal(400, msg::kLineOneSide);
+  if (!isPostableAccount(db, line.accountId)) throw Refusal(400, msg::kLineAccountInvalid);
+
+  if (line.id == 0) {
+    checkedSum(voucher->sumDebit, line.debit);
+    checkedSum(voucher->sumCredit, line.credit);
+    insertLine(db, *voucher, line);
+  } else {
+    const auto old = readLine(db, voucherId, line.id);
+    if (!old) throw Refusal(404, msg::kLineNotFound);
+    // The totals without the old amounts never overflow; with the new ones they may.
+    checkedSum(voucher->sumDebit - old->debit, line.debit);
+    checkedSum(voucher->sumCredit - old->credit, line.credit);
+    changeLine(db, *old, line);
+  }
+  return entityReply(voucherPageJson(db, voucherId, size, page));
+}
+
+Reply removeLine(BookContext& book) {
+  const auto& body = book.body();
+  auto& db = book.db();
+  const auto [size, page] = queryPage(book);
+  const long long voucherId = requireInt(body, "voucherID");
+  const auto voucher = readVoucher(db, voucherId);
+  if (!voucher) throw Refusal(404, msg::kVoucherNotFound);
+  refuseChanges(*voucher);
+  const auto line = readLine(db, voucherId, requireInt(body, "voucherLineID"));
+  if (!line) throw Refusal(404, msg::kLineNotFound);
+  deleteLine(db, *line);
+  return entityReply(voucherPageJson(db, voucherId, size, page));
+}
+
+// A new voucher to fill in, dated now or, outside the book, its nearer end.
+Json templateJson(BookContext& book, long long fiscalYearId) {
+  auto& db = book.db();
+  const auto year = readFiscalYear(db, fiscalYearId);
+  if (!year) throw Refusal(404, msg::kFiscalYearNotFound);
+  Voucher v;
+  v.fiscalYearId = fiscalYearId;
+  v.number = nextVoucherNumber(db, fiscalYearId);
+  const auto now = isoLocal(book.now());
+  v.createdAt = now;
+  v.date = now;
+  if (year->start && *v.date < *year->start) v.date = year->start;
+  if (year->end && *v.date > *year->end) v.date = year->end;
+  return voucherJson(db, v, {});
+}
+
+Json sampleVoucher(const SampleIds& ids, long long voucherId) {
+  return Json{{"voucherID", voucherId},
+              {"voucherNumber", 1},
+              {"tenantID", ids.tenantId},
+              {"fiscalYearID", ids.fiscalYearId},
+              {"voucherCreatorType", false},
+              {"description", "سند"},
+              {"longDescription", nullptr},
+              {"voucherType", 3},
+              {"reality", false},
+              {"voucherOwner", 0},
+              {"createdPointId", nullptr},
+              {"certainedPointId", nullptr},
+              {"deletedPointId", nullptr},
+              {"voucherDateTime", ids.voucherDate},
+              {"certainedDateTime", nullptr},
+              {"createdDateTime", nullptr},
+              {"deletedDateTime", nullptr},
+              {"createdPointData", nullptr},
+              {"certainedPointData", nullptr},
+              {"deletedPointData", nullptr},
+              {"accountingVoucherLines", Json::array()},
+              {"accountingVoucherLinesCount", nullptr},
+              {"sumCredit", nullptr},
+              {"sumDebit", nullptr}};
+}
+
+Json sampleLine(const SampleIds& ids, long long lineId, long long lineNumber) {
+  return Json{{"voucherLineID", lineId},    {"voucherID", ids.voucherId},   {"lineNumber", lineNumber},
+              {"accountID", ids.accountId}, {"lineDescription", "ردیف"},   {"debit", 1000.0},
+              {"credit", 0.0},              {"lineDateTime", nullptr},      {"referToLineGroup", 0},
+              {"linePointId", 0},           {"accountingVoucher", nullptr}, {"accountingCode", nullptr},
+              {"accountName", ""}};
+}
+
+Json sampleAction(const SampleIds& ids) {
+  return Json{{"voucherID", ids.voucherId}, {"fiscalYearID", ids.fiscalYearId}, {"pointID", 0},
+              {"tenantID", ids.tenantId}};
+}
+
+}  // namespace
+
+Area voucherArea() {
+  Area area{"vouchers", Envelope::Entity, {}};
+  area.routes.push_back(bookRoute({
+      .method = "GET",
+      .pattern = R"(/api/accvoucher/create/([^/]+))",
+      .mode = Mode::Read,
+      .tenant = TenantSource::ownerInPath(kFiscalYearOwner, 1),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler = [](BookContext& book) { return entityReply(templateJson(book, pathId(book, 1))); },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/accvoucher/create/" + std::to_string(ids.fiscalYearId), nullptr};
+      },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accvoucher/insert",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [](BookContext& book) {
+            const auto year = bookOf(book);
+            Voucher v;
+            v.fiscalYearId = year.id;
+            readHeader(book, year, v);
+            if (!v.date) throw Refusal(400, msg::kVoucherDateMissing);
+            const auto point = pointOfCaller(book);
+            v.createdPoint = pointOf(point ? &*point : nullptr);
+            v.owner = point ? point->personnelCode : 0;
+            v.createdAt = isoLocal(book.now());
+            insertVoucher(book.db(), v);
+            return voucherReply(book, v.id);
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/accvoucher/insert", sampleVoucher(ids, 0)};
+      },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accvoucher/update",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [](BookContext& book) {
+            const auto year = bookOf(book);
+            auto v = voucherOfBody(book);
+            refuseChanges(v);
+            // A type or date left out keeps the stored one: a save never erases the date.
+            readHeader(book, year, v);
+            updateVoucherHeader(book.db(), v);
+            return voucherReply(book, v.id);
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/accvoucher/update", sampleVoucher(ids, ids.voucherId)};
+      },
+  }));
+  // Void: a soft delete; the voucher stays, read-only, and is answered as it now stands.
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accvoucher/delete",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler =
+          [](BookContext& book) {
+            const auto v = voucherOfBody(book);
+            refuseChanges(v);
+            const auto point = pointOfCaller(book);
+            voidVoucher(book.db(), v.id, isoLocal(book.now()), pointOf(point ? &*point : nullptr));
+            return voucherReply(book, v.id);
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/accvoucher/delete", sampleAction(ids)};
+      },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accvoucher/certainchange",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler =
+          [](BookContext& book) {
+            const auto v = voucherOfBody(book);
+            if (v.voided()) throw Refusal(409, msg::kVoucherVoided);
+            if (v.certified()) {
+              setVoucherCertified(book.db(), v.id, std::nullopt, std::nullopt);
+            } else {
+              if (v.lineCount == 0) throw Refusal(409, msg::kVoucherCertifyEmpty);
+              if (v.sumDebit != v.sumCredit) throw Refusal(409, msg::kVoucherCertifyUnbalanced);
+              const auto point = pointOfCaller(book);
+              setVoucherCertified(book.db(), v.id, isoLocal(book.now()), pointOf(point ? &*point : nullptr));
+            }
+            return voucherReply(book, v.id);
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/accvoucher/certainchange", sampleAction(ids)};
+      },
+  }));
+  // Id 0: the latest voucher of the book, or null when it has none.
+  area.routes.push_back(bookRoute({
+      .method = "GET",
+      .pattern = R"(/api/accvoucher/refresh/([^/]+)/([^/]+)/([^/]+)/([^/]+))",
+      .mode = Mode::Read,
+      .tenant = TenantSource::ownerInPath(kFiscalYearOwner, 2),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler =
+          [](BookContext& book) {
+            auto& db = book.db();
+            long long id = pathId(book, 1);
+            const long long year = pathId(book, 2);
+            const long long size = pageSizeOf(pathId(book, 3));
+            const long long page = pageNumberOf(pathId(book, 4));
+            if (id == 0) {
+              const auto latest = latestVoucher(db, year);
+              if (!latest) return entityReply(nullptr);
+              id = *latest;
+            }
+            const auto v = readVoucher(db, id);
+            if (!v || v->fiscalYearId != year) throw Refusal(404, msg::kVoucherNotFound);
+            return entityReply(voucherPageJson(db, id, size, page));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/accvoucher/refresh/" + std::to_string(ids.voucherId) + "/" +
+                                 std::to_string(ids.fiscalYearId) + "/20/1",
+                             nullptr};
+      },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accvoucher/insertline",
+      .mode = Mode::Write,
+      .tenant = TenantSource::ownerInBody(kVoucherOwner, "voucherID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler = storeLine,
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/accvoucher/insertline?detailPageSize=20&detailPageNumber=-1",
+                             sampleLine(ids, 0, 1)};
+      },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accvoucher/deleteline",
+      .mode = Mode::Write,
+      .tenant = TenantSource::ownerInBody(kVoucherOwner, "voucherID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler = removeLine,
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/accvoucher/deleteline?detailPageSize=20&detailPageNumber=1",
+                             sampleLine(ids, ids.voucherLineId, 1)};
+      },
+  }));
+  return area;
+}
+
+}  // namespace kez::server

@@ -1,0 +1,418 @@
+#include "voucher_store.h"
+
+#include <algorithm>
+
+#include "account_store.h"
+#include "search_text.h"
+
+namespace kez::server {
+
+namespace {
+
+// A nullable column read or written through an indicator.
+template <typename T>
+struct Nullable {
+  T value{};
+  soci::indicator ind = soci::i_null;
+  std::optional<T> get() const { return ind == soci::i_ok ? std::optional<T>(value) : std::nullopt; }
+  static Nullable of(const std::optional<T>& v) {
+    Nullable n;
+    if (v) {
+      n.value = *v;
+      n.ind = soci::i_ok;
+    }
+    return n;
+  }
+  Json json() const { return ind == soci::i_ok ? Json(value) : Json(nullptr); }
+};
+
+constexpr const char* kVoucherColumns =
+    "voucher_id, voucher_number, fiscal_year_id, voucher_creator_type, description, long_description, voucher_type, "
+    "reality, voucher_owner, created_point_id, certained_point_id, deleted_point_id, voucher_date_time, "
+    "certained_date_time, created_date_time, deleted_date_time, line_count, sum_debit, sum_credit";
+
+constexpr const char* kLineColumns =
+    "voucher_line_id, voucher_id, line_number, account_id, line_description, debit, credit, line_date_time, "
+    "refer_to_line_group, line_point_id";
+
+std::string searchOf(const Voucher& v) {
+  return searchColumn({std::to_string(v.number), v.description, v.longDescription});
+}
+
+Json pointJson(TenantDb& db, const std::optional<long long>& pointId) {
+  if (!pointId) return nullptr;
+  long long position = 0, department = 0, shift = 0, personnel = 0;
+  Nullable<std::string> start, end, description, firstName, lastName, positionName, title, departmentName;
+  Nullable<int> substitute, sex;
+  db.once("SELECT pt.position_id, po.department_code, po.work_shift_code, pt.personnel_code, pt.start_date, "
+          "pt.end_date, pt.description, pt.is_substitute, p.first_name, p.name, p.sex, po.position_name, d.title, "
+          "d.name FROM org_chart_points pt JOIN personnel pe ON pe.code = pt.personnel_code "
+          "JOIN persons p ON p.code = pe.person_code JOIN org_chart_positions po ON po.position_id = pt.position_id "
+          "JOIN departments d ON d.code = po.department_code WHERE pt.iden_code = :id AND pe.tenant_id = :tenant"),
+      soci::into(position), soci::into(department), soci::into(shift), soci::into(personnel),
+      soci::into(start.value, start.ind), soci::into(end.value, end.ind),
+      soci::into(description.value, description.ind), soci::into(substitute.value, substitute.ind),
+      soci::into(firstName.value, firstName.ind), soci::into(lastName.value, lastName.ind),
+      soci::into(sex.value, sex.ind), soci::into(positionName.value, positionName.ind),
+      soci::into(title.value, title.ind), soci::into(departmentName.value, departmentName.ind),
+      soci::use(*pointId, "id");
+  if (!db.gotData()) return nullptr;
+  Json point = Json::object();
+  point["pointPositionID"] = position;
+  point["pointDepartmentCode"] = department;
+  point["pointWorkShiftCode"] = shift;
+  point["pointPersonnelCode"] = personnel;
+  point["pointStartDate"] = start.json();
+  point["pointEndDate"] = end.json();
+  point["pointDescription"] = description.json();
+  point["pointIsSubstitute"] = substitute.ind == soci::i_ok ? Json(substitute.value != 0) : Json(nullptr);
+  point["personFirstName"] = firstName.json();
+  point["personLastName"] = lastName.json();
+  point["personSex"] = sex.ind == soci::i_ok ? Json(sex.value != 0) : Json(nullptr);
+  point["positionName"] = positionName.json();
+  point["departmentTitle"] = title.json();
+  point["departmentName"] = departmentName.json();
+  return point;
+}
+
+Json optionalJson(const std::optional<long long>& v) { return v ? Json(*v) : Json(nullptr); }
+Json optionalJson(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+
+Json lineJson(const VoucherLine& line, const Json& account) {
+  Json record = Json::object();
+  record["voucherLineID"] = line.id;
+  record["voucherID"] = line.voucherId;
+  record["lineNumber"] = line.number;
+  record["accountID"] = line.accountId;
+  record["lineDescription"] = line.description;
+  record["debit"] = line.debit;
+  record["credit"] = line.credit;
+  record["lineDateTime"] = optionalJson(line.date);
+  record["referToLineGroup"] = line.referToLineGroup;
+  record["linePointId"] = line.pointId;
+  record["accountingVoucher"] = nullptr;
+  record["accountingCode"] = account;
+  return record;
+}
+
+// Moves the numbers of the lines at or after `from` by `by` (+1 or -1):
+// first to the negated target, then back, so no two rows ever share a number.
+void shiftLines(TenantDb& db, long long voucherId, long long from, long long by) {
+  db.once("UPDATE accounting_voucher_lines SET line_number = -(line_number + :by) "
+          "WHERE tenant_id = :tenant AND voucher_id = :voucher AND line_number >= :from"),
+      soci::use(by, "by"), soci::use(voucherId, "voucher"), soci::use(from, "from");
+  db.once("UPDATE accounting_voucher_lines SET line_number = -line_number "
+          "WHERE tenant_id = :tenant AND voucher_id = :voucher AND line_number < 0"),
+      soci::use(voucherId, "voucher");
+}
+
+void moveTotals(TenantDb& db, long long voucherId, long long lines, long long debit, long long credit) {
+  db.once("UPDATE accounting_vouchers SET line_count = line_count + :lines, sum_debit = sum_debit + :debit, "
+          "sum_credit = sum_credit + :credit WHERE tenant_id = :tenant AND voucher_id = :voucher"),
+      soci::use(lines, "lines"), soci::use(debit, "debit"), soci::use(credit, "credit"),
+      soci::use(voucherId, "voucher");
+}
+
+}  // namespace
+
+bool isVoucherType(long long value) { return value == 2 || value == 3 || value == 5 || value == 7; }
+
+std::optional<Voucher> readVoucher(TenantDb& db, long long id) {
+  Voucher v;
+  int creatorType = 0, reality = 0;
+  Nullable<long long> createdPoint, certainedPoint, deletedPoint;
+  Nullable<std::string> date, certainedAt, createdAt, deletedAt;
+  db.once(std::string("SELECT ") + kVoucherColumns +
+          " FROM accounting_vouchers WHERE tenant_id = :tenant AND voucher_id = :id"),
+      soci::into(v.id), soci::into(v.number), soci::into(v.fiscalYearId), soci::into(creatorType),
+      soci::into(v.description), soci::into(v.longDescription), soci::into(v.type), soci::into(reality),
+      soci::into(v.owner), soci::into(createdPoint.value, createdPoint.ind),
+      soci::into(certainedPoint.value, certainedPoint.ind), soci::into(deletedPoint.value, deletedPoint.ind),
+      soci::into(date.value, date.ind), soci::into(certainedAt.value, certainedAt.ind),
+      soci::into(createdAt.value, createdAt.ind), soci::into(deletedAt.value, deletedAt.ind),
+      soci::into(v.lineCount), soci::into(v.sumDebit), soci::into(v.sumCredit), soci::use(id, "id");
+  if (!db.gotData()) return std::nullopt;
+  v.creatorType = creatorType != 0;
+  v.reality = reality != 0;
+  v.createdPoint = createdPoint.get();
+  v.certainedPoint = certainedPoint.get();
+  v.deletedPoint = deletedPoint.get();
+  v.date = date.get();
+  v.certainedAt = certainedAt.get();
+  v.createdAt = createdAt.get();
+  v.deletedAt = deletedAt.get();
+  return v;
+}
+
+std::optional<long long> latestVoucher(TenantDb& db, long long fiscalYearId) {
+  long long id = 0;
+  db.once("SELECT voucher_id FROM accounting_vouchers WHERE tenant_id = :tenant AND fiscal_year_id = :year "
+          "ORDER BY voucher_number DESC LIMIT 1"),
+      soci::into(id), soci::use(fiscalYearId, "year");
+  if (!db.gotData()) return std::nullopt;
+  return id;
+}
+
+long long nextVoucherNumber(TenantDb& db, long long fiscalYearId) {
+  long long number = 0;
+  db.once("SELECT COALESCE(MAX(voucher_number), 0) + 1 FROM accounting_vouchers "
+          "WHERE tenant_id = :tenant AND fiscal_year_id = :year"),
+      soci::into(number), soci::use(fiscalYearId, "year");
+  return number;
+}
+
+void insertVoucher(TenantDb& db, Voucher& v) {
+  // Inside the write transaction: SQLite holds the write lock, PostgreSQL's
+  // serializable transaction fails (and is retried) when another insert took
+  // the number; the unique index is the last guard either way.
+  v.number = nextVoucherNumber(db, v.fiscalYearId);
+  const auto search = searchOf(v);
+  const int creatorType = v.creatorType ? 1 : 0, reality = v.reality ? 1 : 0, state = v.certified() ? 1 : 0;
+  auto date = Nullable<std::string>::of(v.date);
+  auto createdAt = Nullable<std::string>::of(v.createdAt);
+  auto createdPoint = Nullable<long long>::of(v.createdPoint);
+  db.once("INSERT INTO accounting_vouchers (tenant_id, fiscal_year_id, voucher_number, voucher_creator_type, "
+          "description, long_description, voucher_type, reality, voucher_owner, voucher_date_time, "
+          "created_date_time, created_point_id, voucher_state, search_text) VALUES (:tenant, :year, :number, "
+          ":creator, :description, :long, :type, :reality, :owner, :date, :created, :point, :state, :search) "
+          "RETURNING voucher_id"),
+      soci::into(v.id), soci::use(v.fiscalYearId, "year"), soci::use(v.number, "number"),
+      soci::use(creatorType, "creator"), soci::use(v.description, "description"),
+      soci::use(v.longDescription, "long"), soci::use(v.type, "type"), soci::use(reality, "reality"),
+      soci::use(v.owner, "owner"), soci::use(date.value, date.ind, "date"),
+      soci::use(createdAt.value, createdAt.ind, "created"),
+      soci::use(createdPoint.value, createdPoint.ind, "point"), soci::use(state, "state"),
+      soci::use(search, "search");
+}
+
+void updateVoucherHeader(TenantDb& db, const Voucher& v) {
+  const auto search = searchOf(v);
+  const int creatorType = v.creatorType ? 1 : 0, reality = v.reality ? 1 : 0;
+  auto date = Nullable<std::string>::of(v.date);
+  db.once("UPDATE accounting_vouchers SET voucher_creator_type = :creator, description = :description, "
+          "long_description = :long, voucher_type = :type, reality = :reality, voucher_date_time = :date, "
+          "search_text = :search WHERE tenant_id = :tenant AND voucher_id = :id"),
+      soci::use(creatorType, "creator"), soci::use(v.description, "description"),
+      soci::use(v.longDescription, "long"), soci::use(v.type, "type"), soci::use(reality, "reality"),
+      soci::use(date.value, date.ind, "date"), soci::use(search, "search"), soci::use(v.id, "id");
+}
+
+void voidVoucher(TenantDb& db, long long id, const std::string& at, std::optional<long long> point) {
+  auto p = Nullable<long long>::of(point);
+  db.once("UPDATE accounting_vouchers SET deleted_date_time = :at, deleted_point_id = :point "
+          "WHERE tenant_id = :tenant AND voucher_id = :id"),
+      soci::use(at, "at"), soci::use(p.value, p.ind, "point"), soci::use(id, "id");
+}
+
+void setVoucherCertified(TenantDb& db, long long id, const std::optional<std::string>& at,
+                         std::optional<long long> point) {
+  auto when = Nullable<std::string>::of(at);
+  auto p = Nullable<long long>::of(at ? point : std::nullopt);
+  const int state = at ? 1 : 0;
+  db.once("UPDATE accounting_vouchers SET certained_date_time = :at, certained_point_id = :point, "
+          "voucher_state = :state WHERE tenant_id = :tenant AND voucher_id = :id"),
+      soci::use(when.value, when.ind, "at"), soci::use(p.value, p.ind, "point"), soci::use(state, "state"),
+      soci::use(id, "id");
+}
+
+bool fiscalYearHasVouchers(TenantDb& db, long long fiscalYearId) {
+  int n = 0;
+  db.once("SELECT COUNT(*) FROM accounting_vouchers WHERE tenant_id = :tenant AND fiscal_year_id = :year"),
+      soci::into(n), soci::use(fiscalYearId, "year");
+  return n > 0;
+}
+
+std::optional<VoucherLine> readLine(TenantDb& db, long long voucherId, long long lineId) {
+  VoucherLine l;
+  Nullable<std::string> date;
+  db.once(std::string("SELECT ") + kLineColumns +
+          " FROM accounting_voucher_lines WHERE tenant_id = :tenant AND voucher_id = :voucher AND voucher_line_id = :id"),
+      soci::into(l.id), soci::into(l.voucherId), soci::into(l.number), soci::into(l.accountId),
+      soci::into(l.description), soci::into(l.debit), soci::into(l.credit), soci::into(date.value, date.ind),
+      soci::into(l.referToLineGroup), soci::into(l.pointId), soci::use(voucherId, "voucher"), soci::use(lineId, "id");
+  if (!db.gotData()) return std::nullopt;
+  l.date = date.get();
+  return l;
+}
+
+std::vector<VoucherLine> readLines(TenantDb& db, long long voucherId, long long from, long long to) {
+  std::vector<VoucherLine> out;
+  if (to < from) return out;
+  out.reserve(static_cast<std::size_t>(std::min(to - from + 1, kMaxLinePageSize)));
+  VoucherLine l;
+  Nullable<std::string> date;
+  soci::statement st =
+      (db.prepare(std::string("SELECT ") + kLineColumns +
+                  " FROM accounting_voucher_lines WHERE tenant_id = :tenant AND voucher_id = :voucher "
+                  "AND line_number BETWEEN :first AND :last ORDER BY line_number"),
+       soci::into(l.id), soci::into(l.voucherId), soci::into(l.number), soci::into(l.accountId),
+       soci::into(l.description), soci::into(l.debit), soci::into(l.credit), soci::into(date.value, date.ind),
+       soci::into(l.referToLineGroup), soci::into(l.pointId), soci::use(voucherId, "voucher"),
+       soci::use(from, "first"), soci::use(to, "last"));
+  st.execute();
+  while (st.fetch()) {
+    l.date = date.get();
+    out.push_back(l);
+  }
+  return out;
+}
+
+VoucherLine insertLine(TenantDb& db, const Voucher& voucher, VoucherLine line) {
+  line.voucherId = voucher.id;
+  if (line.number >= 1 && line.number <= voucher.lineCount) {
+    shiftLines(db, voucher.id, line.number, 1);
+  } else {
+    line.number = voucher.lineCount + 1;
+  }
+  auto date = Nullable<std::string>::of(line.date);
+  db.once("INSERT INTO accounting_voucher_lines (tenant_id, voucher_id, line_number, account_id, line_description, "
+          "debit, credit, line_date_time, refer_to_line_group, line_point_id) VALUES (:tenant, :voucher, :number, "
+          ":account, :description, :debit, :credit, :date, :refer, :point) RETURNING voucher_line_id"),
+      soci::into(line.id), soci::use(line.voucherId, "voucher"), soci::use(line.number, "number"),
+      soci::use(line.accountId, "account"), soci::use(line.description, "description"),
+      soci::use(line.debit, "debit"), soci::use(line.credit, "credit"), soci::use(date.value, date.ind, "date"),
+      soci::use(line.referToLineGroup, "refer"), soci::use(line.pointId, "point");
+  moveTotals(db, voucher.id, 1, line.debit, line.credit);
+  return line;
+}
+
+void changeLine(TenantDb& db, const VoucherLine& old, const VoucherLine& line) {
+  auto date = Nullable<std::string>::of(line.date);
+  db.once("UPDATE accounting_voucher_lines SET account_id = :account, line_description = :description, "
+          "debit = :debit, credit = :credit, line_date_time = :date, refer_to_line_group = :refer, "
+          "line_point_id = :point WHERE tenant_id = :tenant AND voucher_line_id = :id"),
+      soci::use(line.accountId, "account"), soci::use(line.description, "description"),
+      soci::use(line.debit, "debit"), soci::use(line.credit, "credit"), soci::use(date.value, date.ind, "date"),
+      soci::use(line.referToLineGroup, "refer"), soci::use(line.pointId, "point"), soci::use(old.id, "id");
+  moveTotals(db, old.voucherId, 0, line.debit - old.debit, line.credit - old.credit);
+}
+
+void deleteLine(TenantDb& db, const VoucherLine& line) {
+  db.once("DELETE FROM accounting_voucher_lines WHERE tenant_id = :tenant AND voucher_line_id = :id"),
+      soci::use(line.id, "id");
+  shiftLines(db, line.voucherId, line.number + 1, -1);
+  moveTotals(db, line.voucherId, -1, -line.debit, -line.credit);
+}
+
+bool isPostableAccount(TenantDb& db, long long accountId) {
+  int n = 0;
+  db.once("SELECT COUNT(*) FROM accounting_codes a WHERE a.tenant_id = :tenant AND a.account_id = :id "
+          "AND NOT EXISTS (SELECT 1 FROM accounting_codes c WHERE c.tenant_id = a.tenant_id "
+          "AND c.parent_account_id = a.account_id)"),
+      soci::into(n), soci::use(accountId, "id");
+  return n > 0;
+}
+
+bool accountHasLines(TenantDb& db, long long accountId) {
+  int n = 0;
+  db.once("SELECT COUNT(*) FROM accounting_voucher_lines WHERE tenant_id = :tenant AND account_id = :id"),
+      soci::into(n), soci::use(accountId, "id");
+  return n > 0;
+}
+
+namespace {
+
+std::map<long long, LineSums> sums(soci::statement& st, long long& key, LineSums& row) {
+  std::map<long long, LineSums> out;
+  st.execute();
+  while (st.fetch()) out[key] = row;
+  return out;
+}
+
+constexpr const char* kBookLines =
+    "JOIN accounting_voucher_lines l ON l.tenant_id = a.tenant_id AND l.account_id = a.account_id "
+    "JOIN accounting_vouchers v ON v.tenant_id = l.tenant_id AND v.voucher_id = l.voucher_id "
+    "AND v.fiscal_year_id = :year AND v.deleted_date_time IS NULL ";
+
+}  // namespace
+
+std::map<long long, LineSums> groupLineSums(TenantDb& db, long long fiscalYearId) {
+  long long key = 0;
+  LineSums row;
+  soci::statement st = (db.prepare(std::string("SELECT a.account_group_code, SUM(l.debit), SUM(l.credit) "
+                                               "FROM accounting_codes a ") +
+                                   kBookLines + "WHERE a.tenant_id = :tenant GROUP BY a.account_group_code"),
+                        soci::into(key), soci::into(row.debit), soci::into(row.credit),
+                        soci::use(fiscalYearId, "year"));
+  return sums(st, key, row);
+}
+
+std::map<long long, LineSums> subtreeLineSums(TenantDb& db, long long fiscalYearId, long long parentId,
+                                              long long groupCode) {
+  long long key = 0;
+  LineSums row;
+  // The subtree of n is the prefix range of its path; ids hold no LIKE wildcards.
+  const std::string level = parentId != 0 ? "n.parent_account_id = :node"
+                                          : "n.account_group_code = :node AND n.account_type_code = 1";
+  const long long node = parentId != 0 ? parentId : groupCode;
+  soci::statement st =
+      (db.prepare(std::string("SELECT n.account_id, SUM(l.debit), SUM(l.credit) FROM accounting_codes n "
+                              "JOIN accounting_codes a ON a.tenant_id = n.tenant_id AND a.path LIKE n.path || '%' ") +
+                  kBookLines + "WHERE n.tenant_id = :tenant AND " + level + " GROUP BY n.account_id"),
+       soci::into(key), soci::into(row.debit), soci::into(row.credit), soci::use(fiscalYearId, "year"),
+       soci::use(node, "node"));
+  return sums(st, key, row);
+}
+
+LinePage linePage(long long lineCount, long long pageSize, long long page) {
+  const long long pages = std::max(1LL, (lineCount + pageSize - 1) / pageSize);
+  LinePage p;
+  p.number = page == -1 ? pages : std::clamp(page, 1LL, pages);
+  p.first = (p.number - 1) * pageSize + 1;
+  p.last = std::min(lineCount, p.number * pageSize);
+  return p;
+}
+
+std::optional<CallerPoint> callerPoint(TenantDb& db, long long personCode, long long positionId,
+                                       const std::string& now) {
+  CallerPoint point;
+  db.once("SELECT pt.iden_code, pe.code FROM org_chart_points pt JOIN personnel pe ON pe.code = pt.personnel_code "
+          "WHERE pe.tenant_id = :tenant AND pe.person_code = :person AND pt.position_id = :position "
+          "AND pe.is_active = 1 AND (pt.end_date IS NULL OR pt.end_date > :now) ORDER BY pt.iden_code LIMIT 1"),
+      soci::into(point.pointId), soci::into(point.personnelCode), soci::use(personCode, "person"),
+      soci::use(positionId, "position"), soci::use(now, "now");
+  if (!db.gotData()) return std::nullopt;
+  return point;
+}
+
+Json voucherJson(TenantDb& db, const Voucher& v, const std::vector<VoucherLine>& lines) {
+  Json record = Json::object();
+  record["voucherID"] = v.id;
+  record["voucherNumber"] = v.number;
+  record["tenantID"] = db.tenant();
+  record["fiscalYearID"] = v.fiscalYearId;
+  record["voucherCreatorType"] = v.creatorType;
+  record["description"] = v.description;
+  record["longDescription"] = v.longDescription;
+  record["voucherType"] = v.type;
+  record["reality"] = v.reality;
+  record["voucherOwner"] = v.owner;
+  record["createdPointId"] = optionalJson(v.createdPoint);
+  record["certainedPointId"] = optionalJson(v.certainedPoint);
+  record["deletedPointId"] = optionalJson(v.deletedPoint);
+  record["voucherDateTime"] = optionalJson(v.date);
+  record["certainedDateTime"] = optionalJson(v.certainedAt);
+  record["createdDateTime"] = optionalJson(v.createdAt);
+  record["deletedDateTime"] = optionalJson(v.deletedAt);
+  record["createdPointData"] = pointJson(db, v.createdPoint);
+  record["certainedPointData"] = pointJson(db, v.certainedPoint);
+  record["deletedPointData"] = pointJson(db, v.deletedPoint);
+  // A page names few accounts many times: each is read once.
+  std::map<long long, Json> accounts;
+  Json list = Json::array();
+  for (const auto& line : lines) {
+    auto it = accounts.find(line.accountId);
+    if (it == accounts.end()) {
+      const auto account = readAccount(db, line.accountId);
+      it = accounts.emplace(line.accountId, account ? accountJson(db, *account) : Json(nullptr)).first;
+    }
+    list.push_back(lineJson(line, it->second));
+  }
+  record["accountingVoucherLines"] = std::move(list);
+  record["accountingVoucherLinesCount"] = v.lineCount;
+  record["sumCredit"] = v.sumCredit;
+  record["sumDebit"] = v.sumDebit;
+  return record;
+}
+
+}  // namespace kez::server
