@@ -12,6 +12,7 @@ Area accountGroupArea();  // account_group_area.cpp
 Area fiscalYearArea();    // fiscal_year_area.cpp
 Area searchArea();        // search_area.cpp: the paged search of every record kind
 Area voucherArea();       // voucher_area.cpp: vouchers and their lines
+Area voucherReportArea();  // voucher_report_area.cpp: the voucher journal of a date range
 
 class Database;
 // Removes ended sessions, expired registration tokens and failed sign-ins

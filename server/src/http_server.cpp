@@ -21,7 +21,7 @@
 
 namespace kez::server {
 
-std::vector<Area> standardAreas() { return {authArea(), accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(), voucherArea()}; }
+std::vector<Area> standardAreas() { return {authArea(), accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(), voucherArea(), voucherReportArea()}; }
 
 Json refusalBody(Envelope envelope, const std::string& message) {
   Json body;
