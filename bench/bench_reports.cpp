@@ -228,13 +228,13 @@ int main(int argc, char** argv) {
     const int sheetLines = quick ? 20'000 : 100'000;
     const Run ours = spawn({self, "--child", "sheet", std::to_string(sheetLines), file("ours.xlsx")});
     const Run bare = spawn({self, "--child", "bare-sheet", std::to_string(sheetLines), file("bare.xlsx")});
-    const Run python =
+    const Run peerSheet =
         spawn({python, peers + "/xlsxwriter_sheet.py", std::to_string(sheetLines), file("py.xlsx")});
     std::printf("  ours            %7.2f s  %6.1f MB\n", ours.seconds, ours.peakKb / 1024.0);
     std::printf("  libxlsxwriter   %7.2f s  %6.1f MB   ours / bare = %.2f\n", bare.seconds,
                 bare.peakKb / 1024.0, ours.seconds / bare.seconds);
-    std::printf("  Python XlsxWriter %5.2f s  %6.1f MB   python / ours = %.2f\n", python.seconds,
-                python.peakKb / 1024.0, python.seconds / ours.seconds);
+    std::printf("  Python XlsxWriter %5.2f s  %6.1f MB   python / ours = %.2f\n", peerSheet.seconds,
+                peerSheet.peakKb / 1024.0, peerSheet.seconds / ours.seconds);
     std::printf("voucher sheet, peak resident MB by lines\n");
     for (const int lines :
          quick ? std::vector<int>{10'000, 100'000} : std::vector<int>{10'000, 100'000, 1'000'000}) {
@@ -255,6 +255,10 @@ int main(int argc, char** argv) {
             lines, r.pages, r.seconds, r.pages / r.seconds, r.peakKb / 1024.0, peer.pages, peer.seconds,
             peer.pages / peer.seconds, peer.peakKb / 1024.0,
             (r.pages / r.seconds) / (peer.pages / peer.seconds));
+        std::printf(
+            "           lines per second: ours %.0f, ReportLab %.0f (ReportLab wraps the unshaped names "
+            "into more lines: fewer rows a page)\n",
+            lines / r.seconds, lines / peer.seconds);
         if (first.seconds == 0)
             first = r;
         else

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QDialog>
+#include <QLineEdit>
 #include <QPointer>
+#include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <functional>
@@ -11,16 +14,13 @@
 #include "blocs/accounting_voucher/voucher_lines_model.h"
 #include "blocs/search/kezsearch_bloc.h"
 #include "components/search/kez_overlay_type_ahead.h"
+#include "components/widgets/number_textfield.h"
 
-class CommaNumberTextField;
 class KEZSearch;
 class QComboBox;
-class QDialog;
 class QHBoxLayout;
 class QLabel;
-class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QTableView;
 class QToolButton;
 class TablePagingController;

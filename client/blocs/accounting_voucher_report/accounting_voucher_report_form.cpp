@@ -94,9 +94,13 @@ AccountingVoucherReportForm::AccountingVoucherReportForm(Services services, QWid
     redrawTenant();
 }
 
+QMessageBox* AccountingVoucherReportForm::errorDialog() const {
+    return errorDialog_.data();
+}
+
 void AccountingVoucherReportForm::redrawTenant() {
     const auto tenant = services_.session->state().tenant();
-    tenant_->setText(tenant ? tenant->name : t(VoucherReportTexts::noTenant));
+    tenant_->setText(tenant && tenant->name ? *tenant->name : t(VoucherReportTexts::noTenant));
 }
 
 std::optional<QString> AccountingVoucherReportForm::_validateRange() const {

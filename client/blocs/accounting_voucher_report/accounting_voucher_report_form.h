@@ -45,7 +45,7 @@ public:
     QPushButton* printButton() const { return print_; }
     QProgressBar* progress() const { return progress_; }
     QLabel* tenantLabel() const { return tenant_; }
-    QMessageBox* errorDialog() const { return errorDialog_; }
+    QMessageBox* errorDialog() const;
     bool isBusy() const { return busy_; }
     // The last journal written for a preview.
     QString lastPreviewPath() const { return lastPreview_; }
