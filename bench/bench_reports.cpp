@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -167,7 +168,8 @@ int child(const std::string& what, int lines, const QString& path) {
 }
 
 struct Run {
-    double seconds = 0;
+    double seconds = 0;  // processor time of the child (user + system): the machine may be shared
+    double wall = 0;     // the child's own clock for the writing alone
     int pages = 0;
     long peakKb = 0;
 };
@@ -191,13 +193,25 @@ Run spawn(std::vector<std::string> args) {
         close(fds[0]);
         return run;
     }
+    // Everything the child prints, up to its end (a signal may cut a read short).
     char buffer[256] = {};
-    const ssize_t n = read(fds[0], buffer, sizeof buffer - 1);
+    ssize_t n = 0;
+    for (;;) {
+        const ssize_t got = read(fds[0], buffer + n, sizeof buffer - 1 - static_cast<std::size_t>(n));
+        if (got > 0) {
+            n += got;
+            if (static_cast<std::size_t>(n) >= sizeof buffer - 1) break;
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
     close(fds[0]);
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    if (n > 0) std::sscanf(buffer, "%lf %d", &run.seconds, &run.pages);
+    if (n > 0) std::sscanf(buffer, "%lf %d", &run.wall, &run.pages);
+    run.seconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     run.peakKb = usage.ru_maxrss;
     return run;
 }
@@ -224,7 +238,7 @@ int main(int argc, char** argv) {
         return (dir.path() + u'/' + QString::fromLatin1(name)).toStdString();
     };
 
-    std::printf("voucher sheet, 100,000 lines (seconds of writing, peak resident MB)\n");
+    std::printf("voucher sheet, 100,000 lines (processor seconds of the whole run, peak resident MB)\n");
     const int sheetLines = quick ? 20'000 : 100'000;
     const Run ours = spawn({self, "--child", "sheet", std::to_string(sheetLines), file("ours.xlsx")});
     const Run bare = spawn({self, "--child", "bare-sheet", std::to_string(sheetLines), file("bare.xlsx")});
@@ -243,7 +257,7 @@ int main(int argc, char** argv) {
         QFile::remove(QString::fromStdString(file("size.xlsx")));
     }
 
-    std::printf("voucher PDF (pages per second, peak resident MB)\n");
+    std::printf("voucher PDF (pages per processor second, peak resident MB)\n");
     Run first;
     for (const int lines : quick ? std::vector<int>{2'000, 20'000} : std::vector<int>{10'000, 100'000}) {
         const Run r = spawn({self, "--child", "pdf", std::to_string(lines), file("ours.pdf")});

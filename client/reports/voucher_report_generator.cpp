@@ -223,7 +223,10 @@ QCoro::Task<ReportOutcome> VoucherReportGenerator::generate(Kind kind, PageFetch
         !sameAmount(job->writer->creditTotal(), header->sumCredit.value_or(0)))
         co_return finishRun(failure(t(ReportRunTexts::changed)));
 
-    const WorkResult closed = co_await job->run([worker] { worker->writer->finish(); });
+    // Futures are made before the co_await: GCC 12 miscompiles a lambda built
+    // inside a co_await expression.
+    QFuture<WorkResult> closing = job->run([worker] { worker->writer->finish(); });
+    const WorkResult closed = co_await closing;
     job->writer.reset();
     if (!closed.error.isEmpty()) co_return finishRun(failure(t(ReportRunTexts::writeFailed) + closed.error));
     if (!QFile::rename(partPath, finalPath))

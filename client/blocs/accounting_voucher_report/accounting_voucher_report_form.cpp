@@ -162,7 +162,9 @@ QCoro::Task<> AccountingVoucherReportForm::deliver(AccountingVoucherReportState 
         if (failure.isEmpty()) {
             const QString part = path + u".part"_s;
             // The journal is drawn off the window's thread.
-            const QString error = co_await QtConcurrent::run([journal, part]() -> QString {
+            // The future is made before the co_await: GCC 12 miscompiles a
+            // lambda built inside a co_await expression.
+            QFuture<QString> drawing = QtConcurrent::run([journal, part]() -> QString {
                 try {
                     writeVoucherJournalPdf(journal, part);
                     return {};
@@ -170,6 +172,7 @@ QCoro::Task<> AccountingVoucherReportForm::deliver(AccountingVoucherReportState 
                     return QString::fromUtf8(e.what());
                 }
             });
+            const QString error = co_await drawing;
             if (!error.isEmpty() || !QFile::rename(part, path)) {
                 QFile::remove(part);
                 failure = t(ReportRunTexts::writeFailed) + (error.isEmpty() ? path : error);

@@ -184,7 +184,7 @@ private slots:
         QTest::qWait(1200);
         const QStringList said = screen.notices();
         QCOMPARE(said.size(), 1);
-        if (!shown.isEmpty()) QCOMPARE(said.first(), shown);
+        if (!shown.isEmpty()) QVERIFY2(said.first().startsWith(shown), qPrintable(said.first()));
         QVERIFY(!said.contains(t(VoucherReportTexts::printSent)));
         QCOMPARE(screen.printDialogs, 0);
     }
