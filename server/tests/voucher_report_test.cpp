@@ -65,8 +65,30 @@ class VoucherReport : public ::testing::Test {
     return id;
   }
 
+  // A GET with a JSON body, as the client sends it.
   Response ask(const json& body, const std::string& query = "") {
-    return http.request("GET", std::string(kPath) + query, body, owner.accessToken, {});
+    httplib::SSLClient client("127.0.0.1", server.port());
+    client.set_ca_cert_path(server.caFile().string().c_str());
+    client.enable_server_certificate_verification(true);
+    httplib::Request request;
+    request.method = "GET";
+    // The values travel in the query as well, as the client sends them: the
+    // server's HTTP library does not read the body of a GET.
+    std::string q = query;
+    if (q.empty() && body.is_object()) {
+      for (const auto& [key, value] : body.items())
+        q += (q.empty() ? "?" : "&") + key + "=" + (value.is_string() ? value.get<std::string>() : value.dump());
+    }
+    request.path = std::string(kPath) + q;
+    request.headers = {{"Authorization", "Bearer " + owner.accessToken}, {"Content-Type", "application/json"}};
+    request.body = body.dump();
+    Response out;
+    if (auto result = client.send(request)) {
+      out.status = result->status;
+      out.text = result->body;
+      out.body = json::parse(result->body, nullptr, false);
+    }
+    return out;
   }
 
   static std::vector<long long> ids(const Response& r) {
@@ -105,7 +127,7 @@ TEST_F(VoucherReport, CertifiedVouchersOfTheRangeWithTheEndDatesWholeDay) {
     EXPECT_FALSE(v["certainedDateTime"].is_null());
   }
 
-  // The same values as query parameters only (a proxy dropped the body).
+  // The same values as query parameters only, without a body.
   auto q = http.get(std::string(kPath) +
                         "?fromDate=2024-04-20T00:00:00.000&toDate=2024-05-20T00:00:00.000&yearID=" +
                         std::to_string(book) + "&preview=false",
