@@ -152,6 +152,8 @@ TEST_F(VoucherReport, Refusals) {
   const std::vector<Case> cases = {
       {"no book", {{"fromDate", "2024-04-01T00:00:00"}, {"toDate", "2024-04-02T00:00:00"}, {"yearID", 0}}, "", 400},
       {"no book in the query", nullptr, "?fromDate=2024-04-01T00:00:00&toDate=2024-04-02T00:00:00&yearID=0", 400},
+      {"a book of no one in the query", nullptr, "?fromDate=2024-04-01T00:00:00&toDate=2024-04-02T00:00:00&yearID=999",
+       404},
       {"book missing", {{"fromDate", "2024-04-01T00:00:00"}, {"toDate", "2024-04-02T00:00:00"}}, "", 400},
       {"only the start", {{"fromDate", "2024-04-01T00:00:00"}, {"yearID", book}}, "", 400},
       {"start after end",
