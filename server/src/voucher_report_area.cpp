@@ -117,11 +117,10 @@ Area voucherReportArea() {
       .handler = monthlyTaxFile,
       .sample =
           [](const SampleIds& ids) {
-            return SampleRequest{"/api/accvoucherreport/monthlytaxfile",
-                                 nlohmann::json{{"fromDate", "1990-01-01T00:00:00.000"},
-                                                {"toDate", "2100-01-01T00:00:00.000"},
-                                                {"yearID", ids.fiscalYearId},
-                                                {"preview", true}}};
+            return SampleRequest{"/api/accvoucherreport/monthlytaxfile?fromDate=1990-01-01T00:00:00.000"
+                                 "&toDate=2100-01-01T00:00:00.000&preview=true&yearID=" +
+                                     std::to_string(ids.fiscalYearId),
+                                 nullptr};
           },
   }));
   return area;
