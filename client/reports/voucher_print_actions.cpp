@@ -17,8 +17,8 @@ QCoro::Task<> run(QPointer<AccountingVoucherFormScreen> form, QPointer<VoucherRe
                                                   int page, int size) -> QCoro::Task<AccountingVoucher> {
         co_return co_await repository->linesPage(voucherID, fiscalYearID, size, page);
     };
-    QCoro::Task<ReportOutcome> generating =
-        pdf ? generator->generateAndPreviewPDF(std::move(fetch)) : generator->generateAndPreviewExcell(std::move(fetch));
+    QCoro::Task<ReportOutcome> generating = pdf ? generator->generateAndPreviewPDF(std::move(fetch))
+                                                : generator->generateAndPreviewExcell(std::move(fetch));
     const ReportOutcome outcome = co_await std::move(generating);
     if (!form || outcome.ok()) co_return;
     if (outcome.kind == ReportOutcome::Kind::cancelled)
