@@ -166,7 +166,12 @@ int main(int argc, char** argv) {
     // The first paint of the viewport after the page is drawn ends a sample.
     bool drawn = false;
     bool painted = false;
-    QObject::connect(&table, &AccountingRowEditTable::pageDrawn, [&] { drawn = true; });
+    QElapsedTimer timer;
+    double drawnAt = 0;
+    QObject::connect(&table, &AccountingRowEditTable::pageDrawn, [&] {
+        drawn = true;
+        drawnAt = double(timer.nsecsElapsed()) / 1e6;
+    });
     struct PaintWatch : QObject {
         bool* drawn;
         bool* painted;
@@ -180,6 +185,7 @@ int main(int argc, char** argv) {
     table.view()->viewport()->installEventFilter(&watch);
 
     std::vector<double> samples;
+    std::vector<double> untilDrawn;  // reply in and rows set, before the paint
     QRandomGenerator random(7);
     for (int i = 0; i < kSamples; ++i) {
         QList<QPushButton*> others;
@@ -187,7 +193,6 @@ int main(int argc, char** argv) {
             if (!button->isChecked()) others.append(button);
         QPushButton* button = others.at(int(random.bounded(others.size())));
         drawn = painted = false;
-        QElapsedTimer timer;
         timer.start();
         button->click();
         while (!painted && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -196,12 +201,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+        untilDrawn.push_back(drawnAt);
     }
     std::sort(samples.begin(), samples.end());
+    std::sort(untilDrawn.begin(), untilDrawn.end());
     std::printf(
         "P7 page change (%d-row page, button to painted rows), %d samples: median %.2f ms, p90 %.2f ms, "
         "max %.2f ms (goal: median under 50 ms)\n",
         kPageSize, kSamples, samples[samples.size() / 2], samples[samples.size() * 9 / 10], samples.back());
+    std::printf("P7 of which the request, the reply and the rows set (before the paint): median %.2f ms\n",
+                untilDrawn[untilDrawn.size() / 2]);
     table.hide();
     return 0;
 }

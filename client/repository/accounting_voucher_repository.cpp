@@ -67,7 +67,8 @@ QCoro::Task<AccountingVoucherRepository::Reply> AccountingVoucherRepository::pos
 
 QCoro::Task<AccountingVoucherRepository::Voucher> AccountingVoucherRepository::create(int fiscalYearID) {
     QByteArray noBody;
-    co_return co_await voucherOrNone("GET", u"/api/accvoucher/create/%1"_s.arg(fiscalYearID), std::move(noBody));
+    co_return co_await voucherOrNone("GET", u"/api/accvoucher/create/%1"_s.arg(fiscalYearID),
+                                     std::move(noBody));
 }
 
 QCoro::Task<AccountingVoucherRepository::Reply> AccountingVoucherRepository::insert(

@@ -69,7 +69,11 @@ QCoro::Task<KEZOverlayTypeAhead::Accounts> suggestionsOf(KEZOverlayTypeAhead::Se
 // ---- delegate ------------------------------------------------------------
 
 VoucherLineDelegate::VoucherLineDelegate(AccountingRowEditTable* table)
-    : QStyledItemDelegate(table), table_(table) {}
+    : QStyledItemDelegate(table),
+      table_(table),
+      // Drawn once: every row of every page shows the same two buttons.
+      edit_(materialIcon(u"edit"_s, AppColors::primary).pixmap(kButton, kButton)),
+      delete_(materialIcon(u"delete"_s, AppColors::error).pixmap(kButton, kButton)) {}
 
 QWidget* VoucherLineDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                            const QModelIndex& index) const {
@@ -96,11 +100,18 @@ void VoucherLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
-    QStyledItemDelegate::paint(painter, option, QModelIndex());
+    // The cell's ground (alternate shade) without any text, then the buttons.
+    QStyleOptionViewItem ground = option;
+    initStyleOption(&ground, index);
+    ground.text.clear();
+    ground.features &= ~QStyleOptionViewItem::HasDisplay;
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &ground, painter, widget);
     // In a right-to-left row the edit button stands to the right of delete.
     const bool rtl = option.direction == Qt::RightToLeft;
-    materialIcon(u"edit"_s, AppColors::primary).paint(painter, buttonRect(option.rect, rtl ? 1 : 0));
-    materialIcon(u"delete"_s, AppColors::error).paint(painter, buttonRect(option.rect, rtl ? 0 : 1));
+    painter->drawPixmap(buttonRect(option.rect, rtl ? 1 : 0), edit_);
+    painter->drawPixmap(buttonRect(option.rect, rtl ? 0 : 1), delete_);
 }
 
 bool VoucherLineDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
@@ -452,7 +463,7 @@ void AccountingRowEditTable::showNotice(const QString& message) {
 
 QCoro::Task<bool> AccountingRowEditTable::saveEdit() {
     if (editingIndex() < 0) co_return true;
-    if (busy_) co_return false;
+    if (storing_) co_return false;
     if (!editedRowDiffers()) co_return true;
     const int row = std::min<int>(editingIndex(), int(model_->lines().size()) - 1);
     const auto line = model_->lines().at(row);
@@ -461,6 +472,7 @@ QCoro::Task<bool> AccountingRowEditTable::saveEdit() {
     line->credit = creditInput_ ? amountOf(creditInput_->text()) : 0.0;
     model_->lineChanged(row);
     setBusy(true);
+    storing_ = true;
     emit rowsChanged();
     const int rowCount = paging_ ? paging_->rowCount() : 0;
     const bool appended = row >= 1 && model_->lines().at(row - 1)->lineNumber == rowCount;
@@ -471,6 +483,7 @@ QCoro::Task<bool> AccountingRowEditTable::saveEdit() {
     QPointer<AccountingRowEditTable> self(this);
     const VoucherLinesOutcome outcome = co_await services_.bloc->storeLine(body, pageSize, page);
     if (!self) co_return false;
+    storing_ = false;
     setBusy(false);
     if (!outcome.counts) {
         // Nothing was stored: the line shows what the server has, and the
@@ -552,7 +565,8 @@ QCoro::Task<> AccountingRowEditTable::moveToRow(int row) {
 }
 
 QCoro::Task<> AccountingRowEditTable::goToPage(int page) {
-    if (!paging_ || page < 1 || page > pageCount() || busy_) co_return;
+    // A page asked for while another loads wins: only its reply is drawn.
+    if (!paging_ || page < 1 || page > pageCount() || storing_) co_return;
     QPointer<AccountingRowEditTable> self(this);
     if (!co_await saveEdit() || !self) co_return;
     cancelEdit();
@@ -564,7 +578,7 @@ QCoro::Task<> AccountingRowEditTable::goToPage(int page) {
 QCoro::Task<> AccountingRowEditTable::changePageSize(int size) {
     if (!paging_) co_return;
     QPointer<AccountingRowEditTable> self(this);
-    if (busy_ || !co_await saveEdit()) {
+    if (storing_ || !co_await saveEdit()) {
         if (self) redrawFooter();  // the box goes back to the size in use
         co_return;
     }
@@ -603,7 +617,7 @@ QCoro::Task<> AccountingRowEditTable::addRow() {
 }
 
 QCoro::Task<> AccountingRowEditTable::deleteRow(int row) {
-    if (busy_ || row < 0 || row >= model_->lines().size()) co_return;
+    if (storing_ || row < 0 || row >= model_->lines().size()) co_return;
     const auto target = model_->lines().at(row);
     QPointer<AccountingRowEditTable> self(this);
     if (editingIndex() >= 0 && editingIndex() != row) {
@@ -635,9 +649,11 @@ QCoro::Task<> AccountingRowEditTable::deleteRow(int row) {
     const int page = paging_ ? paging_->pageIndex() : 1;
     const AccountingVoucherLine body = *line;
     setBusy(true);
+    storing_ = true;
     const quint64 ticket = ++pageRequest_;
     const VoucherLinesOutcome outcome = co_await services_.bloc->deleteLine(body, pageSize, page);
     if (!self) co_return;
+    storing_ = false;
     setBusy(false);
     if (!outcome.counts) {
         showNotice(outcome.message);

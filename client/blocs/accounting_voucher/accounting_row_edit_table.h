@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -51,6 +52,8 @@ public:
 
 private:
     AccountingRowEditTable* table_;
+    QPixmap edit_;
+    QPixmap delete_;
 };
 
 // The lines of a stored voucher, one page at a time, one line edited at a
@@ -158,6 +161,8 @@ private:
     double sumDebit_ = 0;
     double sumCredit_ = 0;
     bool busy_ = false;
+    // A line store or delete is on its way: one at a time.
+    bool storing_ = false;
     // Bumped by every request that brings a page: only the latest is drawn.
     quint64 pageRequest_ = 0;
     // The edited line as the server has it, to tell an edit and to put back.

@@ -95,7 +95,8 @@ QCoro::Task<KEZOverlayTypeAhead::Accounts> accountSuggestions(std::shared_ptr<KE
     if (!holder) co_return accounts;
     const QString code = text.remove(u'/');
     SearchParams noParams;
-    const SearchResult result = co_await holder->suggestions(code, u"accountingCodeVoucher"_s, std::move(noParams));
+    const SearchResult result =
+        co_await holder->suggestions(code, u"accountingCodeVoucher"_s, std::move(noParams));
     for (const auto& record : result.results)
         if (auto account = std::dynamic_pointer_cast<AccountingCode>(record)) accounts.append(account);
     co_return accounts;
@@ -169,7 +170,7 @@ AccountingVoucherFormScreen::AccountingVoucherFormScreen(Services services, QWid
     book_->setPalette(card);
     headerLayout->addWidget(book_);
     auto* fields = new QHBoxLayout();
-    number_ = new LabeledTextBox(t(VoucherTexts::number), header);
+    number_ = new LabeledTextBox(t(VoucherTexts::number), LabeledTextBox::Options{.maxLines = 1}, header);
     number_->setReadOnly(true);
     number_->lineEdit()->setStyleSheet(u"background: %1;"_s.arg(AppColors::disabledFill.name()));
     number_->lineEdit()->setFocusPolicy(Qt::NoFocus);
@@ -180,7 +181,8 @@ AccountingVoucherFormScreen::AccountingVoucherFormScreen(Services services, QWid
     type_->setText(u"3"_s);
     fields->addWidget(type_, 30);
     headerLayout->addLayout(fields);
-    description_ = new LabeledTextBox(t(VoucherTexts::description), header);
+    description_ = new LabeledTextBox(t(VoucherTexts::description),
+                                      LabeledTextBox::Options{.minLines = 1, .maxLines = 2}, header);
     headerLayout->addWidget(description_);
     outer->addWidget(header);
 

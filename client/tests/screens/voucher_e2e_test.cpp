@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
@@ -19,6 +20,7 @@
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/session/session_cubit.h"
+#include "components/widgets/custom_button.h"
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_textbox.h"
 #include "components/widgets/number_textfield.h"
@@ -28,6 +30,7 @@
 #include "datamodel/accounting_code.h"
 #include "kez_server_process.h"
 #include "shell_fixture.h"
+#include "typing.h"
 
 using namespace Qt::StringLiterals;
 
@@ -75,14 +78,14 @@ public:
     void typeLine(const Typed& line, const QString& description) {
         QTRY_VERIFY_WITH_TIMEOUT(table()->codeInput() && focused() == table()->codeInput()->lineEdit(),
                                  10000);
-        QTest::keyClicks(focused(), line.code);
+        typeText(focused(), line.code);
         QTest::keyClick(focused(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(focused() == table()->descriptionInput(), 10000);
-        QTest::keyClicks(focused(), description);
+        typeText(focused(), description);
         QTest::keyClick(focused(), Qt::Key_Return);
-        if (line.debit) QTest::keyClicks(focused(), QString::number(line.debit));
+        if (line.debit) typeText(focused(), QString::number(line.debit));
         QTest::keyClick(focused(), Qt::Key_Return);
-        if (line.credit) QTest::keyClicks(focused(), QString::number(line.credit));
+        if (line.credit) typeText(focused(), QString::number(line.credit));
         const int before = table()->lines().isEmpty() ? 0 : form->paging()->rowCount();
         QTest::keyClick(focused(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -100,9 +103,9 @@ public:
         const QString date = form->dateController()->text();
         QVERIFY(!date.isEmpty());
         form->dateField()->lineEdit()->selectAll();
-        QTest::keyClicks(form->dateField()->lineEdit(), date);
+        typeText(form->dateField()->lineEdit(), date);
         QTest::keyClick(form->dateField()->lineEdit(), Qt::Key_Return);
-        QTest::keyClicks(form->descriptionBox()->lineEdit(), description);
+        typeText(form->descriptionBox()->textEdit(), description);
         press(VoucherTexts::save);
         QTRY_VERIFY_WITH_TIMEOUT(bloc().state().showState == FormShowState::update && table()->isVisible(),
                                  15000);
@@ -161,6 +164,7 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
     window.setCentralWidget(navigator);
     window.resize(1366, 768);
     window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
     auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
     QTRY_VERIFY(login->savedLoginIsLoaded());
@@ -246,6 +250,8 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
     QTRY_VERIFY(table->balanceDialog());
     for (auto* button : table->balanceDialog()->findChildren<QPushButton*>())
         if (button->text() == t(VoucherTexts::yes)) button->click();
+    window.activateWindow();  // the window manager's part when a dialog closes
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_VERIFY(table->editingIndex() >= 0 && table->lines().at(table->editingIndex())->credit == 400.0);
     QCOMPARE(table->lines().at(table->editingIndex())->lineNumber, 3);
     QCOMPARE(table->balanceMark()->toolTip(), t(VoucherTexts::unbalanced));
@@ -267,6 +273,8 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
                                                          t(VoucherTexts::certifiedAt)));
     QVERIFY(e2e.form->certifiedByLine()->text().startsWith(t(VoucherTexts::by)));
     table = e2e.table();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     table->startEdit(0);
     QTRY_VERIFY(table->descriptionInput());
     table->descriptionInput()->setText(u"پس از قطعی"_s);

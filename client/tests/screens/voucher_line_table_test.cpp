@@ -19,6 +19,7 @@
 #include <mutex>
 
 #include "blocs/accounting_voucher/accounting_row_edit_table.h"
+#include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
 #include "components/widgets/number_textfield.h"
 #include "components/widgets/table_paging_controller.h"
@@ -29,6 +30,7 @@
 #include "services/secure_store.h"
 #include "test_certificates.h"
 #include "test_environment.h"
+#include "typing.h"
 
 using namespace Qt::StringLiterals;
 
@@ -246,7 +248,7 @@ struct Fixture {
     void typeAndEnter(const QString& text) {
         QWidget* field = focused();
         QVERIFY(field);
-        if (!text.isEmpty()) QTest::keyClicks(field, text);
+        if (!text.isEmpty()) typeText(field, text);
         QTest::keyClick(field, Qt::Key_Return);
     }
     int shownNumber(int row) const {
@@ -266,6 +268,8 @@ private slots:
     void aRefusedStorePutsTheRowBackAndTellsWhy();
     void onlyTheLatestPageRequestIsDrawn();
     void balancingLineAndCopyFromAbove();
+    void voucherSearchRows_data();
+    void voucherSearchRows();
 };
 
 void VoucherLineTableTest::fourEntersStoreALineAndOpenTheNext() {
@@ -425,6 +429,8 @@ void VoucherLineTableTest::balancingLineAndCopyFromAbove() {
         if (button->text() == t(VoucherTexts::yes)) yes = button;
     QVERIFY(yes);
     yes->click();
+    f.table->activateWindow();  // the window manager's part when a dialog closes
+    QVERIFY(QTest::qWaitForWindowActive(f.table.get()));
     QTRY_COMPARE(f.table->editingIndex(), 1);
     QCOMPARE(f.shownNumber(1), 2);
     QCOMPARE(f.table->lines().at(1)->credit, 100.0);
@@ -446,6 +452,37 @@ void VoucherLineTableTest::balancingLineAndCopyFromAbove() {
     QCOMPARE(f.table->lines().at(2)->credit, 100.0);
     QCOMPARE(f.table->lines().at(2)->accountID, f.table->lines().at(1)->accountID);
     QCOMPARE(f.table->creditInput()->text(), u"100"_s);
+}
+
+void VoucherLineTableTest::voucherSearchRows_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("dated");
+    QTest::addColumn<QString>("titleStart");  // "": no title at all
+    QTest::newRow("normal") << 3 << true << t(VoucherTexts::searchTypeNormal);
+    QTest::newRow("opening") << 2 << true << t(VoucherTexts::searchTypeOpening);
+    QTest::newRow("final closing") << 7 << true << t(VoucherTexts::searchTypeFinal);
+    QTest::newRow("a type of no name") << 4 << true << t(VoucherTexts::unknownType);
+    QTest::newRow("no date: nothing") << 3 << false << QString();
+}
+
+void VoucherLineTableTest::voucherSearchRows() {
+    QFETCH(int, type);
+    QFETCH(bool, dated);
+    QFETCH(QString, titleStart);
+    auto voucher = std::make_shared<AccountingVoucher>();
+    voucher->voucherNumber = 42;
+    voucher->voucherType = type;
+    voucher->description = u"شرح سند"_s;
+    if (dated) voucher->voucherDateTime = QDateTime(QDate(2024, 3, 20), QTime(0, 0));
+    const SearchRowTexts row = voucherSearchRow(voucher);
+    if (titleStart.isEmpty()) {
+        QVERIFY(row.title.isEmpty());
+        QVERIFY(!row.subtitle);
+        return;
+    }
+    // The type word, the number and the Jalali date (1403/01/01).
+    QCOMPARE(row.title, titleStart + u" - 42 - 01 / 01 / 1403"_s);
+    QCOMPARE(row.subtitle.value_or(QString()), u"شرح سند"_s);
 }
 
 QTEST_MAIN(VoucherLineTableTest)

@@ -2,10 +2,12 @@
 // half filled, the account-code type-ahead open in the code column, and the
 // balance question. Written to KEZ_SCREENSHOT_DIR; skipped without it. Run
 // under Xvfb.
+#include <QComboBox>
 #include <QDir>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -18,6 +20,7 @@
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
 #include "blocs/auth/login_screen.h"
+#include "components/widgets/custom_button.h"
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_textbox.h"
 #include "components/widgets/table_paging_controller.h"
@@ -25,6 +28,7 @@
 #include "kez_server_process.h"
 #include "main_window.h"
 #include "shell_fixture.h"
+#include "typing.h"
 
 using namespace Qt::StringLiterals;
 
@@ -56,6 +60,8 @@ void VoucherScreenshots::takePictures() {
     window.resize(1366, 768);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();  // no window manager under Xvfb gives it the keyboard
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
     auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
     QTRY_VERIFY(login->savedLoginIsLoaded());
@@ -104,6 +110,8 @@ void VoucherScreenshots::takePictures() {
     table->pageSizeBox()->setCurrentIndex(at);
     emit table->pageSizeBox()->activated(at);
     QVERIFY(idle());
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
     table->startEdit(0);
     const QStringList descriptions{u"میز و صندلی"_s,    u"کمد بایگانی"_s, u"رایانه"_s,    u"چاپگر"_s,
                                    u"پرداخت چک ۱۲۴۵"_s, u"پرداخت نقدی"_s, u"هزینه حمل"_s, u"کارمزد بانک"_s};
@@ -111,14 +119,14 @@ void VoucherScreenshots::takePictures() {
         QTRY_VERIFY_WITH_TIMEOUT(
             table->codeInput() && QApplication::focusWidget() == table->codeInput()->lineEdit(), 10000);
         QWidget* field = QApplication::focusWidget();
-        QTest::keyClicks(field, codes[i % 2]);
+        typeText(field, codes[i % 2]);
         QTest::keyClick(field, Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == table->descriptionInput(), 10000);
-        QTest::keyClicks(QApplication::focusWidget(), descriptions[i]);
+        typeText(QApplication::focusWidget(), descriptions[i]);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        if (i < 4) QTest::keyClicks(QApplication::focusWidget(), QString::number(12500000 * (i + 1)));
+        if (i < 4) typeText(QApplication::focusWidget(), QString::number(12500000 * (i + 1)));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        if (i >= 4) QTest::keyClicks(QApplication::focusWidget(), QString::number(20000000 + 1000000 * i));
+        if (i >= 4) typeText(QApplication::focusWidget(), QString::number(20000000 + 1000000 * i));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(form->paging()->rowCount() == i + 1, 10000);
         QVERIFY(idle());
@@ -130,7 +138,7 @@ void VoucherScreenshots::takePictures() {
     QVERIFY(window.grab().save(QDir(folder).filePath(u"voucher-form.png"_s)));
 
     // Several accounts share the prefix: the list opens under the code input.
-    QTest::keyClicks(QApplication::focusWidget(), partial);
+    typeText(QApplication::focusWidget(), partial);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(table->codeInput()->isOpen() && !table->codeInput()->isLoading(), 10000);
     QTest::qWait(600);
@@ -143,9 +151,15 @@ void VoucherScreenshots::takePictures() {
     table->balanceMark()->click();
     QTRY_VERIFY(table->balanceDialog() && table->balanceDialog()->isVisible());
     QTest::qWait(600);
-    QVERIFY(window.grab().save(QDir(folder).filePath(u"voucher-balance-dialog.png"_s)));
-    QVERIFY(
-        table->balanceDialog()->grab().save(QDir(folder).filePath(u"voucher-balance-dialog-alone.png"_s)));
+    // The dialog is a window of its own: drawn where it stands over the form.
+    QPixmap picture = window.grab();
+    {
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+        QDialog* dialog = table->balanceDialog();
+        painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(), dialog->grab());
+    }
+    QVERIFY(picture.save(QDir(folder).filePath(u"voucher-balance-dialog.png"_s)));
 }
 
 QTEST_MAIN(VoucherScreenshots)
