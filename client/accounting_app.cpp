@@ -16,6 +16,7 @@ AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
     accountApi_ = std::make_shared<AccountApi>(api);
     materialRepository_ = std::make_shared<MaterialRepository>(api);
     invoiceRepository_ = std::make_shared<InvoiceRepository>(api);
+    voucherReportRepository_ = std::make_shared<VoucherReportRepository>(api);
     accountingVoucherRepository_ = std::make_shared<AccountingVoucherRepository>(api);
     accountReviewRepository_ = std::make_shared<AccountReviewRepository>(api);
     registerAppBlocs(*this);

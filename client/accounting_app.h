@@ -18,6 +18,7 @@
 #include "repository/material_repository.h"
 #include "repository/search_data.h"
 #include "repository/session_repository.h"
+#include "repository/voucher_report_repository.h"
 
 // The root of the client: owns the repositories, the registry of app-wide
 // state holders and the navigator. It is the composition root: the route
@@ -46,6 +47,9 @@ public:
     }
     const std::shared_ptr<MaterialRepository>& materialRepository() const { return materialRepository_; }
     const std::shared_ptr<InvoiceRepository>& invoiceRepository() const { return invoiceRepository_; }
+    const std::shared_ptr<VoucherReportRepository>& voucherReportRepository() const {
+        return voucherReportRepository_;
+    }
     const std::shared_ptr<AccountingVoucherRepository>& accountingVoucherRepository() const {
         return accountingVoucherRepository_;
     }
@@ -96,6 +100,7 @@ private:
     std::shared_ptr<AccountApi> accountApi_;
     std::shared_ptr<MaterialRepository> materialRepository_;
     std::shared_ptr<InvoiceRepository> invoiceRepository_;
+    std::shared_ptr<VoucherReportRepository> voucherReportRepository_;
     std::shared_ptr<AccountingVoucherRepository> accountingVoucherRepository_;
     std::shared_ptr<AccountReviewRepository> accountReviewRepository_;
     std::unordered_map<std::type_index, Entry> registry_;

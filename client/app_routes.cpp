@@ -12,6 +12,7 @@
 #include "blocs/accounting_balance/accounting_balance_screen.h"
 #include "blocs/accounting_voucher/accounting_voucher_bloc.h"
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
+#include "blocs/accounting_voucher_report/accounting_voucher_report_form.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/brows_accounts/brows_accounts_screen.h"
@@ -20,6 +21,7 @@
 #include "blocs/material_or_service/material_or_service_form.h"
 #include "blocs/security/security_data_bloc.h"
 #include "blocs/session/session_cubit.h"
+#include "reports/voucher_print_actions.h"
 #include "screens/customers_screen.h"
 #include "screens/dashboard_screen.h"
 #include "screens/invoice_form_screen.h"
@@ -119,11 +121,18 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
             });
         });
     });
+    routes.insert(
+        u"accounting_profit_and_loss"_s, inLayout(AccountingVoucherReportForm::titleText(), [&app] {
+            return new AccountingVoucherReportForm(
+                {.bloc = std::make_shared<AccountingVoucherReportBloc>(app.voucherReportRepository()),
+                 .session = app.get<SessionCubit>()});
+        }));
     routes.insert(u"accounting_voucher"_s, [&app, loginScreen] {
         return new AuthGuard(
             app.get<AuthBloc>(),
             [&app, loginScreen] {
                 auto* form = new AccountingVoucherFormScreen(accountingVoucherFormServices(app));
+                attachVoucherReports(form, app.voucherReportRepository());
                 QPointer<AccountingVoucherFormScreen> settingsOf(form);
                 return new MainLayout(shellServices(app), AccountingVoucherFormScreen::titleText(), nullptr,
                                       form, loginScreen, [settingsOf]() -> std::pair<QWidget*, QString> {

@@ -16,6 +16,8 @@ target_sources(kez_ui PRIVATE
   ${_bs}/brows_accounts_tree/brows_accounts_tree_screen.h ${_bs}/brows_accounts_tree/brows_accounts_tree_screen.cpp
 )
 target_sources(kez_ui PRIVATE
+  ${_bs}/accounting_voucher_report/accounting_voucher_report_form.h
+  ${_bs}/accounting_voucher_report/accounting_voucher_report_form.cpp
   ${_bs}/accounting_voucher/voucher_lines_model.h ${_bs}/accounting_voucher/voucher_lines_model.cpp
   ${_bs}/accounting_voucher/accounting_row_edit_table.h ${_bs}/accounting_voucher/accounting_row_edit_table.cpp
   ${_bs}/accounting_voucher/accounting_voucher_form.h ${_bs}/accounting_voucher/accounting_voucher_form.cpp

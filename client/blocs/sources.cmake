@@ -40,4 +40,7 @@ target_sources(kez_blocs PRIVATE
   ${_b}/accounting_balance/accounting_balance_state.h
   ${_b}/accounting_balance/balance_sheet.h ${_b}/accounting_balance/balance_sheet.cpp
   ${_b}/accounting_balance/accounting_balance_bloc.h ${_b}/accounting_balance/accounting_balance_bloc.cpp
+  ${_b}/accounting_voucher_report/accounting_voucher_report_texts.h
+  ${_b}/accounting_voucher_report/accounting_voucher_report_bloc.h
+  ${_b}/accounting_voucher_report/accounting_voucher_report_bloc.cpp
 )

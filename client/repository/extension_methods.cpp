@@ -97,3 +97,10 @@ QString toPersianDateFullDescription(const QDateTime& dateTime) {
            QString::fromUtf16(kMonthNames[static_cast<std::size_t>(date->month - 1)]) +
            QString::fromUtf16(kMonthYearJoin) + fourDigits(date->year);
 }
+
+QString toPersianMonthYear(const QDateTime& dateTime) {
+    const auto date = jalaliOf(dateTime);
+    if (!date) return {};
+    return QString::fromUtf16(kMonthNames[static_cast<std::size_t>(date->month - 1)]) +
+           QString::fromUtf16(kMonthYearJoin) + fourDigits(date->year);
+}

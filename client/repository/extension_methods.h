@@ -29,3 +29,5 @@ QString toPersianDate(const QDateTime& dateTime);
 QString toPersianDateWithDash(const QDateTime& dateTime);
 QString toPersianDateReverse(const QDateTime& dateTime);
 QString toPersianDateFullDescription(const QDateTime& dateTime);
+// The Jalali month and year: "فروردین ماه سال 1403".
+QString toPersianMonthYear(const QDateTime& dateTime);

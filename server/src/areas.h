@@ -15,6 +15,7 @@ Area materialArea();      // material_area.cpp: goods and services
 Area invoiceArea();       // invoice_area.cpp: sales invoices
 Area voucherArea();       // voucher_area.cpp: vouchers and their lines
 Area reviewArea();        // review_area.cpp: the account browse and the balance sheet
+Area voucherReportArea();  // voucher_report_area.cpp: the voucher journal of a date range
 
 class Database;
 // Removes ended sessions, expired registration tokens and failed sign-ins

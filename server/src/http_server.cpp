@@ -23,7 +23,7 @@ namespace kez::server {
 
 std::vector<Area> standardAreas() {
   return {authArea(),    accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(),
-          materialArea(), invoiceArea(), voucherArea(),      reviewArea()};
+          materialArea(), invoiceArea(), voucherArea(),      reviewArea(),     voucherReportArea()};
 }
 
 Json refusalBody(Envelope envelope, const std::string& message) {

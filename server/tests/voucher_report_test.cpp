@@ -1,0 +1,177 @@
+// The voucher journal of a date range over HTTPS on both back ends: which
+// vouchers it holds (certified, of the book, dated in the range with the end
+// date's whole day), the values read from the body or from the query, and the
+// refusals, a request without a book among them.
+
+#include <gtest/gtest.h>
+
+#include "messages.h"
+#include "org_store.h"
+#include "support.h"
+
+namespace kez::test {
+namespace {
+
+constexpr const char* kPath = "/api/accvoucherreport/monthlytaxfile";
+
+class VoucherReport : public ::testing::Test {
+ protected:
+  VoucherReport() : http(server.client()), owner(server.registerAccount("owner", "pw")), tenant(owner.tenantId) {}
+
+  void SetUp() override {
+    soci::session sql(server.database().pool());
+    book = server::createFiscalYear(sql, tenant, "1403", "2024-03-20T00:00:00.000", "2025-03-20T23:59:59.000");
+    auto g = http.post("/api/accountgroup/insert",
+                       json{{"code", 0}, {"tenantID", tenant}, {"accountGroupName", "دارایی"}, {"entityType", 11},
+                            {"description", ""}, {"accountingCodes", nullptr}},
+                       owner.accessToken);
+    const long long group = g.body["obj"]["code"].get<long long>();
+    for (const char* code : {"1", "2"}) {
+      auto a = http.post("/api/account/insert",
+                         json{{"accountID", 0}, {"accountCode", code}, {"accountName", std::string("حساب ") + code},
+                              {"accountTypeCode", 1}, {"tenantID", tenant}, {"parentAccountID", 0},
+                              {"formalType", 0}, {"relatedObjCode", 0}, {"description", ""},
+                              {"accountGroupCode", group}, {"accountStateCode", 1},
+                              {"parentAccountingCode", nullptr}, {"accountingCodeGroup", nullptr}},
+                         owner.accessToken);
+      ASSERT_EQ(a.body["succeded"], true) << a.text;
+      accounts.push_back(a.body["obj"]["accountID"].get<long long>());
+    }
+  }
+
+  // A balanced voucher of two lines, certified or not.
+  long long voucher(const std::string& date, bool certify, const std::string& description) {
+    auto v = http.post("/api/accvoucher/insert",
+                       json{{"voucherID", 0}, {"voucherNumber", 0}, {"tenantID", tenant}, {"fiscalYearID", book},
+                            {"voucherCreatorType", false}, {"description", description}, {"voucherDateTime", date},
+                            {"voucherType", 3}},
+                       owner.accessToken);
+    EXPECT_EQ(v.body["succeded"], true) << v.text;
+    const long long id = v.body["obj"]["voucherID"].get<long long>();
+    for (int n = 0; n < 2; ++n) {
+      auto l = http.post("/api/accvoucher/insertline?detailPageSize=20&detailPageNumber=1",
+                         json{{"voucherLineID", 0}, {"voucherID", id}, {"lineNumber", 0},
+                              {"accountID", accounts[static_cast<std::size_t>(n)]}, {"lineDescription", "ردیف"},
+                              {"debit", n == 0 ? 1500 : 0}, {"credit", n == 0 ? 0 : 1500}},
+                         owner.accessToken);
+      EXPECT_EQ(l.body["succeded"], true) << l.text;
+    }
+    if (certify) {
+      auto c = http.post("/api/accvoucher/certainchange",
+                         json{{"voucherID", id}, {"fiscalYearID", book}, {"pointID", 0}, {"tenantID", tenant}},
+                         owner.accessToken);
+      EXPECT_EQ(c.status, 200) << c.text;
+    }
+    return id;
+  }
+
+  // A GET with a JSON body, as the client sends it.
+  Response ask(const json& body, const std::string& query = "") {
+    httplib::SSLClient client("127.0.0.1", server.port());
+    client.set_ca_cert_path(server.caFile().string().c_str());
+    client.enable_server_certificate_verification(true);
+    httplib::Request request;
+    request.method = "GET";
+    // The values travel in the query as well, as the client sends them: the
+    // server's HTTP library does not read the body of a GET.
+    std::string q = query;
+    if (q.empty() && body.is_object()) {
+      for (const auto& [key, value] : body.items())
+        q += (q.empty() ? "?" : "&") + key + "=" + (value.is_string() ? value.get<std::string>() : value.dump());
+    }
+    request.path = std::string(kPath) + q;
+    request.headers = {{"Authorization", "Bearer " + owner.accessToken}, {"Content-Type", "application/json"}};
+    request.body = body.dump();
+    Response out;
+    if (auto result = client.send(request)) {
+      out.status = result->status;
+      out.text = result->body;
+      out.body = json::parse(result->body, nullptr, false);
+    }
+    return out;
+  }
+
+  static std::vector<long long> ids(const Response& r) {
+    std::vector<long long> out;
+    for (const auto& v : r.body["obj"]) out.push_back(v["voucherID"].get<long long>());
+    return out;
+  }
+
+  TestServer server;
+  HttpsClient http;
+  TestServer::Account owner;
+  long long tenant = 0;
+  long long book = 0;
+  std::vector<long long> accounts;
+};
+
+TEST_F(VoucherReport, CertifiedVouchersOfTheRangeWithTheEndDatesWholeDay) {
+  const long long before = voucher("2024-04-19T23:59:00.000", true, "پیش از بازه");
+  const long long first = voucher("2024-04-20T00:00:00.000", true, "روز اول");
+  const long long open = voucher("2024-04-25T10:00:00.000", false, "قطعی نشده");
+  const long long last = voucher("2024-05-20T18:45:00.000", true, "روز آخر");
+  const long long after = voucher("2024-05-21T00:00:00.000", true, "پس از بازه");
+  (void)before, (void)open, (void)after;
+  const json range{{"fromDate", "2024-04-20T00:00:00.000"}, {"toDate", "2024-05-20T00:00:00.000"},
+                   {"yearID", book}, {"preview", true}};
+  auto r = ask(range);
+  ASSERT_EQ(r.status, 200) << r.text;
+  EXPECT_EQ(r.body["succeded"], true);
+  EXPECT_EQ(ids(r), (std::vector<long long>{first, last}));
+  // Whole vouchers: every line, the count and the totals.
+  for (const auto& v : r.body["obj"]) {
+    EXPECT_TRUE(schemaErrors(v, "AccountingVoucher").empty()) << v.dump();
+    EXPECT_EQ(v["accountingVoucherLines"].size(), 2u);
+    EXPECT_EQ(v["accountingVoucherLinesCount"], 2);
+    EXPECT_EQ(v["sumDebit"], 1500);
+    EXPECT_FALSE(v["certainedDateTime"].is_null());
+  }
+
+  // The same values as query parameters only, without a body.
+  auto q = http.get(std::string(kPath) +
+                        "?fromDate=2024-04-20T00:00:00.000&toDate=2024-05-20T00:00:00.000&yearID=" +
+                        std::to_string(book) + "&preview=false",
+                    owner.accessToken);
+  ASSERT_EQ(q.status, 200) << q.text;
+  EXPECT_EQ(ids(q), (std::vector<long long>{first, last}));
+
+  // A range without vouchers answers an empty list.
+  auto none = ask({{"fromDate", "2024-12-01T00:00:00.000"}, {"toDate", "2024-12-02T00:00:00.000"},
+                   {"yearID", book}, {"preview", true}});
+  ASSERT_EQ(none.status, 200) << none.text;
+  EXPECT_TRUE(none.body["obj"].empty());
+}
+
+TEST_F(VoucherReport, Refusals) {
+  struct Case {
+    const char* what;
+    json body;
+    std::string query;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"no book", {{"fromDate", "2024-04-01T00:00:00"}, {"toDate", "2024-04-02T00:00:00"}, {"yearID", 0}}, "", 400},
+      {"no book in the query", nullptr, "?fromDate=2024-04-01T00:00:00&toDate=2024-04-02T00:00:00&yearID=0", 400},
+      {"a book of no one in the query", nullptr, "?fromDate=2024-04-01T00:00:00&toDate=2024-04-02T00:00:00&yearID=999",
+       404},
+      {"book missing", {{"fromDate", "2024-04-01T00:00:00"}, {"toDate", "2024-04-02T00:00:00"}}, "", 400},
+      {"only the start", {{"fromDate", "2024-04-01T00:00:00"}, {"yearID", book}}, "", 400},
+      {"start after end",
+       {{"fromDate", "2024-04-03T00:00:00"}, {"toDate", "2024-04-02T00:00:00"}, {"yearID", book}},
+       "",
+       400},
+      {"not a date", {{"fromDate", "1403/01/01"}, {"toDate", "2024-04-02T00:00:00"}, {"yearID", book}}, "", 400},
+      {"a book of no one", {{"fromDate", "2024-04-01T00:00:00"}, {"toDate", "2024-04-02T00:00:00"}, {"yearID", 999}},
+       "",
+       404},
+  };
+  for (const auto& c : cases) {
+    auto r = c.body.is_null() ? http.get(std::string(kPath) + c.query, owner.accessToken) : ask(c.body, c.query);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.text;
+    EXPECT_EQ(r.body["succeded"], false) << c.what;
+    EXPECT_FALSE(r.body["message"].get<std::string>().empty()) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace kez::test
