@@ -193,8 +193,10 @@ Company company(TestServer& server, const std::string& name) {
   return c;
 }
 
-// A fiscal year (in a year of its own), a group and a level-1 account of the tenant.
-SampleIds freshObjects(TestServer& server, long long tenantId, int round) {
+// A fiscal year (in a year of its own), a group and a level-1 account of the
+// tenant, and, unless the route deletes books (a book with vouchers stays),
+// a voucher of the book.
+SampleIds freshObjects(TestServer& server, long long tenantId, int round, bool withVoucher) {
   SampleIds ids{tenantId, 0, 0};
   const auto year = std::to_string(2100 + round);
   {
@@ -212,6 +214,7 @@ SampleIds freshObjects(TestServer& server, long long tenantId, int round) {
   // In a group of its own, so that the sample group stays deletable.
   account.groupCode = server::insertAccountGroup(db, {0, "گروه حساب " + year, 11, ""});
   ids.accountId = server::insertAccount(db, account);
+  if (!withVoucher) return ids;
   // A balanced voucher of two lines on that account, in the middle of the year.
   ids.voucherDate = year + "-06-01T00:00:00.000";
   server::Voucher voucher;
@@ -370,7 +373,8 @@ TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing
   for (const auto& route : routes) {
     // Objects of Bob's of their own for each route, since Bob's own requests
     // below change or delete them.
-    const SampleIds bobIds = freshObjects(server, bob.account.tenantId, ++round);
+    const SampleIds bobIds = freshObjects(server, bob.account.tenantId, ++round,
+                                          route.pattern.find("/api/fiscalyear/delete/") != 0);
     const SampleIds aliceIds{alice.account.tenantId, alice.fiscalYearId, alice.groupCode};
     const auto sample = route.sample(bobIds);
     const std::string what = route.method + " " + sample.path;

@@ -546,7 +546,9 @@ TEST_F(Vouchers, TheAccountTreeSumsTheLinesOfTheBooksVouchersThatAreNotVoided) {
   EXPECT_EQ(groups.body["obj"][0]["sumDebit"], 700.0);
   EXPECT_EQ(groups.body["obj"][0]["sumCredit"], 700.0);
   std::map<long long, std::pair<double, double>> sums;
-  for (const auto& n : tree(groups.body["obj"][0]["nodeCode"], false).body["obj"]) {
+  const auto level1 = tree(groups.body["obj"][0]["nodeCode"], false);
+  ASSERT_EQ(level1.body["obj"].size(), 2u) << level1.text;
+  for (const auto& n : level1.body["obj"]) {
     sums[n["nodeCode"].get<long long>()] = {n["sumDebit"].get<double>(), n["sumCredit"].get<double>()};
   }
   EXPECT_EQ(sums[cash], std::make_pair(0.0, 700.0));
