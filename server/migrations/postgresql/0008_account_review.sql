@@ -36,8 +36,9 @@ CREATE TABLE account_turnover (
   voucher_type    INTEGER NOT NULL,
   certified       INTEGER NOT NULL,
   line_count      BIGINT NOT NULL,
-  debit           BIGINT NOT NULL,
-  credit          BIGINT NOT NULL,
+  -- NUMERIC: a book's total on an account may pass what one voucher may hold
+  debit           NUMERIC(38) NOT NULL,
+  credit          NUMERIC(38) NOT NULL,
   FOREIGN KEY (tenant_id, fiscal_year_id) REFERENCES accounting_fiscal_years(tenant_id, fiscal_year_id),
   FOREIGN KEY (tenant_id, account_id) REFERENCES accounting_codes(tenant_id, account_id)
 );
@@ -54,7 +55,7 @@ GROUP BY v.tenant_id, v.fiscal_year_id, l.account_id, v.voucher_type, (v.certain
 
 -- Adds to one slot (negative values take away); an emptied slot goes.
 CREATE FUNCTION account_turnover_add(p_tenant BIGINT, p_year BIGINT, p_account BIGINT, p_type INTEGER,
-                                     p_certified INTEGER, p_lines BIGINT, p_debit BIGINT, p_credit BIGINT)
+                                     p_certified INTEGER, p_lines BIGINT, p_debit NUMERIC, p_credit NUMERIC)
 RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
   INSERT INTO account_turnover AS t (tenant_id, fiscal_year_id, account_id, voucher_type, certified, line_count,
@@ -99,7 +100,7 @@ CREATE FUNCTION account_turnover_voucher() RETURNS trigger LANGUAGE plpgsql AS $
 DECLARE
   r RECORD;
 BEGIN
-  FOR r IN SELECT account_id, COUNT(*) AS n, SUM(debit)::bigint AS d, SUM(credit)::bigint AS c
+  FOR r IN SELECT account_id, COUNT(*) AS n, SUM(debit) AS d, SUM(credit) AS c
            FROM accounting_voucher_lines WHERE voucher_id = NEW.voucher_id GROUP BY account_id LOOP
     IF OLD.deleted_date_time IS NULL THEN
       PERFORM account_turnover_add(OLD.tenant_id, OLD.fiscal_year_id, r.account_id, OLD.voucher_type,
