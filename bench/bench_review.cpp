@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 using namespace kez::server;
 using kez::bench::InProcessServer;
 using nlohmann::json;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 constexpr int kTenants = 4;  // the measured one and three beside it
 constexpr int kLevel1 = 50;
@@ -178,9 +178,9 @@ Timing timed(const std::function<void()>& run) {
     run();  // warm
     std::vector<double> ms;
     for (int r = 0; r < kRounds; ++r) {
-        const auto t0 = Clock::now();
+        const auto t0 = SteadyClock::now();
         run();
-        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        ms.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count());
     }
     std::sort(ms.begin(), ms.end());
     return {ms[ms.size() / 2]};
@@ -247,7 +247,7 @@ int main(int argc, char** argv) {
         const auto target = postgres ? databaseTarget(pgUri) : databaseTarget((dir / "kez.db").string());
         InProcessServer server(target, dir);
         std::vector<Company> companies;
-        const auto t0 = Clock::now();
+        const auto t0 = SteadyClock::now();
         for (int t = 0; t < kTenants; ++t) {
             companies.push_back(company(server, "tenant" + std::to_string(t)));
             fill(server, companies.back(), t, lines, postgres);
@@ -257,7 +257,7 @@ int main(int argc, char** argv) {
             sql << "ANALYZE";
         }
         std::printf("%-11s (data written in %.0f s)\n", postgres ? "PostgreSQL" : "SQLite",
-                    std::chrono::duration<double>(Clock::now() - t0).count());
+                    std::chrono::duration<double>(SteadyClock::now() - t0).count());
         // The measured tenant is the second, so that tenants lie on both sides of it.
         const auto& c = companies[1];
         const auto tenant = std::to_string(c.tenantId);

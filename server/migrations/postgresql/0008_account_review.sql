@@ -1,11 +1,12 @@
 -- What the account review reads. The sums of the tree, the browse and the
 -- balance sheet aggregate the lines of the vouchers a filter picks: the
--- vouchers are found by book and date (or by number, through the unique
--- index of 0006), their lines by voucher through an index that holds every
--- column the sums read, so the cost follows the lines in the filter and never
--- touches other books or tenants.
-CREATE INDEX accounting_vouchers_book_date ON accounting_vouchers(tenant_id, fiscal_year_id, voucher_date_time);
-CREATE INDEX accounting_vouchers_tenant_date ON accounting_vouchers(tenant_id, voucher_date_time);
+-- vouchers of a book are found through the unique index (tenant, book,
+-- number) of 0006, and their lines by voucher through an index that holds
+-- every column the sums read, so the cost follows the lines of the book and
+-- never touches other books or tenants. No further index on the vouchers:
+-- the next number of a book is read through that unique index, and one the
+-- planner could take instead makes PostgreSQL report two concurrent inserts
+-- of a number as a unique violation rather than as a conflict to retry.
 CREATE INDEX accounting_voucher_lines_sums ON accounting_voucher_lines(tenant_id, voucher_id, account_id, debit, credit);
 
 -- The balance sheet's layout as last saved: per column (1 first, 2 second),
@@ -36,8 +37,9 @@ CREATE TABLE account_turnover (
   voucher_type    INTEGER NOT NULL,
   certified       INTEGER NOT NULL,
   line_count      BIGINT NOT NULL,
-  debit           BIGINT NOT NULL,
-  credit          BIGINT NOT NULL,
+  -- NUMERIC: a book's total on an account may pass what one voucher may hold
+  debit           NUMERIC(38) NOT NULL,
+  credit          NUMERIC(38) NOT NULL,
   FOREIGN KEY (tenant_id, fiscal_year_id) REFERENCES accounting_fiscal_years(tenant_id, fiscal_year_id),
   FOREIGN KEY (tenant_id, account_id) REFERENCES accounting_codes(tenant_id, account_id)
 );
@@ -54,7 +56,7 @@ GROUP BY v.tenant_id, v.fiscal_year_id, l.account_id, v.voucher_type, (v.certain
 
 -- Adds to one slot (negative values take away); an emptied slot goes.
 CREATE FUNCTION account_turnover_add(p_tenant BIGINT, p_year BIGINT, p_account BIGINT, p_type INTEGER,
-                                     p_certified INTEGER, p_lines BIGINT, p_debit BIGINT, p_credit BIGINT)
+                                     p_certified INTEGER, p_lines BIGINT, p_debit NUMERIC, p_credit NUMERIC)
 RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
   INSERT INTO account_turnover AS t (tenant_id, fiscal_year_id, account_id, voucher_type, certified, line_count,
@@ -99,7 +101,7 @@ CREATE FUNCTION account_turnover_voucher() RETURNS trigger LANGUAGE plpgsql AS $
 DECLARE
   r RECORD;
 BEGIN
-  FOR r IN SELECT account_id, COUNT(*) AS n, SUM(debit)::bigint AS d, SUM(credit)::bigint AS c
+  FOR r IN SELECT account_id, COUNT(*) AS n, SUM(debit) AS d, SUM(credit) AS c
            FROM accounting_voucher_lines WHERE voucher_id = NEW.voucher_id GROUP BY account_id LOOP
     IF OLD.deleted_date_time IS NULL THEN
       PERFORM account_turnover_add(OLD.tenant_id, OLD.fiscal_year_id, r.account_id, OLD.voucher_type,

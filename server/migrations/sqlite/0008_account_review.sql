@@ -1,11 +1,12 @@
 -- What the account review reads. The sums of the tree, the browse and the
 -- balance sheet aggregate the lines of the vouchers a filter picks: the
--- vouchers are found by book and date (or by number, through the unique
--- index of 0006), their lines by voucher through an index that holds every
--- column the sums read, so the cost follows the lines in the filter and never
--- touches other books or tenants.
-CREATE INDEX accounting_vouchers_book_date ON accounting_vouchers(tenant_id, fiscal_year_id, voucher_date_time);
-CREATE INDEX accounting_vouchers_tenant_date ON accounting_vouchers(tenant_id, voucher_date_time);
+-- vouchers of a book are found through the unique index (tenant, book,
+-- number) of 0006, and their lines by voucher through an index that holds
+-- every column the sums read, so the cost follows the lines of the book and
+-- never touches other books or tenants. No further index on the vouchers:
+-- the next number of a book is read through that unique index, and one the
+-- planner could take instead makes PostgreSQL report two concurrent inserts
+-- of a number as a unique violation rather than as a conflict to retry.
 CREATE INDEX accounting_voucher_lines_sums ON accounting_voucher_lines(tenant_id, voucher_id, account_id, debit, credit);
 
 -- The balance sheet's layout as last saved: per column (1 first, 2 second),
