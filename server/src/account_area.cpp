@@ -23,11 +23,6 @@ constexpr std::size_t kNameBytes = 400;
 constexpr std::size_t kDescriptionBytes = 4000;
 
 // An integer key the client may send as null (read as 0).
-long long intOrZero(const Json& body, const char* key) {
-  if (!body.contains(key) || body[key].is_null()) return 0;
-  return requireInt(body, key);
-}
-
 // The account a save sends, checked against the chart: the level, the parent
 // one level up, the group (a level-1 account's own, a deeper one's from its
 // level-1 ancestor) and the code unique under the parent.
@@ -39,12 +34,12 @@ Account accountFromBody(BookContext& book, long long id) {
   a.code = trimmed(optionalString(body, "accountCode", kCodeBytes));
   a.name = trimmed(optionalString(body, "accountName", kNameBytes));
   a.level = requireInt(body, "accountTypeCode");
-  a.parentId = intOrZero(body, "parentAccountID");
-  a.formalType = intOrZero(body, "formalType");
-  a.relatedObjCode = intOrZero(body, "relatedObjCode");
+  a.parentId = optionalInt(body, "parentAccountID", 0);
+  a.formalType = optionalInt(body, "formalType", 0);
+  a.relatedObjCode = optionalInt(body, "relatedObjCode", 0);
   a.description = optionalString(body, "description", kDescriptionBytes);
-  a.groupCode = intOrZero(body, "accountGroupCode");
-  a.stateCode = intOrZero(body, "accountStateCode");
+  a.groupCode = optionalInt(body, "accountGroupCode", 0);
+  a.stateCode = optionalInt(body, "accountStateCode", 0);
   if (a.code.empty()) throw Refusal(400, msg::kAccountCodeEmpty);
   if (a.name.empty()) throw Refusal(400, msg::kAccountNameEmpty);
   if (a.level < 1 || a.level > 4) throw Refusal(400, msg::kAccountLevelInvalid);

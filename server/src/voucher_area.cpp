@@ -23,11 +23,6 @@ constexpr std::size_t kDescriptionBytes = 4000;
 constexpr long long kDefaultPageSize = 20;
 
 // An integer key the client may send as null (read as 0).
-long long intOrZero(const nlohmann::json& body, const char* key) {
-  if (!body.contains(key) || body[key].is_null()) return 0;
-  return requireInt(body, key);
-}
-
 bool boolOrFalse(const nlohmann::json& body, const char* key) {
   if (!body.contains(key) || body[key].is_null()) return false;
   return requireBool(body, key);
@@ -154,13 +149,13 @@ Reply storeLine(BookContext& book) {
 
   VoucherLine line;
   line.id = requireInt(body, "voucherLineID");
-  line.number = intOrZero(body, "lineNumber");
+  line.number = optionalInt(body, "lineNumber", 0);
   line.accountId = requireInt(body, "accountID");
   line.description = optionalString(body, "lineDescription", kDescriptionBytes);
   line.debit = amountOf(body, "debit");
   line.credit = amountOf(body, "credit");
   line.date = optionalLocalDate(body, "lineDateTime", msg::kVoucherBadDate);
-  line.referToLineGroup = intOrZero(body, "referToLineGroup");
+  line.referToLineGroup = optionalInt(body, "referToLineGroup", 0);
   const auto point = pointOfCaller(book);
   line.pointId = point ? point->pointId : 0;
   if ((line.debit > 0) == (line.credit > 0)) throw Refusal(400, msg::kLineOneSide);
