@@ -159,7 +159,8 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
             app.get<AuthBloc>(),
             [&app, loginScreen] {
                 auto* screen = new AccountingBalanceScreen(AccountingBalanceScreen::Services{
-                    app.get<AccountingBalanceBloc>(), app.get<SessionCubit>()});
+                    app.get<AccountingBalanceBloc>(), app.get<SessionCubit>(),
+                    [&app] { return std::make_shared<KEZSearchBloc>(app.searchData()); }});
                 auto* layout =
                     new MainLayout(shellServices(app), AccountingBalanceScreen::titleText(), nullptr, screen,
                                    loginScreen, &AccountingBalanceScreen::_createSettings);

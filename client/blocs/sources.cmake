@@ -1,7 +1,7 @@
 set(_b ${CMAKE_CURRENT_LIST_DIR})
 target_sources(kez_blocs PRIVATE
   ${_b}/base_state.h ${_b}/base_state.cpp
-  ${_b}/bloc.h ${_b}/bloc.cpp
+  ${_b}/bloc.h ${_b}/bloc.cpp ${_b}/save_guard.h
 )
 target_sources(kez_blocs PRIVATE
   ${_b}/auth/auth_event.h ${_b}/auth/auth_state.h ${_b}/auth/auth_texts.h

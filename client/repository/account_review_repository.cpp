@@ -57,17 +57,50 @@ QCoro::Task<AccountReviewRepository::BrowsRows> AccountReviewRepository::brows(
     co_return rows;
 }
 
-QCoro::Task<AccountReviewRepository::BalanceRows> AccountReviewRepository::loadBalance(
+namespace {
+
+// A column of a stored layout: a list of lines, each a list of accounts.
+AccountReviewRepository::LayoutColumn readLayoutColumn(const JsonValue& obj, const char* key) {
+    AccountReviewRepository::LayoutColumn column;
+    const JsonValue* lines = kjson::find(obj, key);
+    if (!lines || kjson::isNull(*lines)) return column;
+    if (!kjson::isArray(*lines)) kjson::fail(key, "a list is required");
+    for (qsizetype i = 0; i < kjson::arraySize(*lines); ++i) {
+        const JsonValue& line = kjson::arrayAt(*lines, i);
+        QList<std::shared_ptr<AccountingCode>> accounts;
+        if (!kjson::isNull(line)) {
+            if (!kjson::isArray(line)) kjson::fail(key, "a list of lists is required");
+            for (qsizetype j = 0; j < kjson::arraySize(line); ++j) {
+                const JsonValue& item = kjson::requireObject(kjson::arrayAt(line, j), key);
+                auto account = std::make_shared<AccountingCode>();
+                account->accountID = kjson::requiredInt(item, "accountID");
+                account->tenantID = kjson::requiredInt(item, "tenantID");
+                account->accountCode = kjson::textOr(item, "accountCode");
+                account->accountName = kjson::textOr(item, "accountName");
+                accounts.append(std::move(account));
+            }
+        }
+        column.append(std::move(accounts));
+    }
+    return column;
+}
+
+}  // namespace
+
+QCoro::Task<AccountReviewRepository::BalanceLoad> AccountReviewRepository::loadBalance(
     AccountingBalanceId id) {
     const ApiResponse response = co_await api_->http().post(u"/api/account/loadbalance"_s, id.toJsonText());
-    BalanceRows rows;
+    BalanceLoad load;
     kjson::parseObject(response.body, [&](const JsonValue& json) {
         requireSuccess(json);
         const JsonValue* obj = kjson::find(json, "obj");
         if (!obj || kjson::isNull(*obj)) kjson::fail("obj", "an object is required");
-        rows = kjson::listOrEmpty<BalanceData>(kjson::requireObject(*obj, "obj"), "rows");
+        const JsonValue& object = kjson::requireObject(*obj, "obj");
+        load.rows = kjson::listOrEmpty<BalanceData>(object, "rows");
+        load.firstColumn = readLayoutColumn(object, "firstColumn");
+        load.secondColumn = readLayoutColumn(object, "secondColumn");
     });
-    co_return rows;
+    co_return load;
 }
 
 QCoro::Task<AccountReviewRepository::BalanceRows> AccountReviewRepository::saveBalance(

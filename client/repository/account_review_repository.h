@@ -7,6 +7,7 @@
 #include "datamodel/account_brows.h"
 #include "datamodel/account_brows_payload_params.h"
 #include "datamodel/accounting_balance_id.h"
+#include "datamodel/accounting_code.h"
 #include "datamodel/accounting_code_id.h"
 #include "datamodel/balance_data.h"
 #include "datamodel/json_write.h"
@@ -35,8 +36,16 @@ public:
     // POST "/api/accvoucher/brows": one level of accounts with their sums.
     // A null list is an empty one.
     QCoro::Task<BrowsRows> brows(AccountBrowsPayloadParams params);
-    // POST "/api/account/loadbalance": the rows are under "obj" then "rows".
-    QCoro::Task<BalanceRows> loadBalance(AccountingBalanceId id);
+    // The accounts of each line of one column of a stored layout, in order.
+    using LayoutColumn = QList<QList<std::shared_ptr<AccountingCode>>>;
+    struct BalanceLoad {
+        BalanceRows rows;
+        LayoutColumn firstColumn;
+        LayoutColumn secondColumn;
+    };
+    // POST "/api/account/loadbalance": the rows are under "obj" then "rows",
+    // the stored layout under "firstColumn" and "secondColumn" (absent: none).
+    QCoro::Task<BalanceLoad> loadBalance(AccountingBalanceId id);
     // POST "/api/account/savebalance": the rows are "obj" itself.
     QCoro::Task<BalanceRows> saveBalance(AccountingBalancePayload payload);
 

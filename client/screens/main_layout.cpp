@@ -318,9 +318,12 @@ void MainLayout::resizeEvent(QResizeEvent* event) {
 }
 
 void MainLayout::tapMenuEntry(const MenuItem& entry) {
-    services_.session->selectMenuEntry(entry.key);
+    // `entry` may live in the side menu's list, which publishing the choice
+    // replaces: keep the key before that.
+    const QString key = entry.key;
+    services_.session->selectMenuEntry(key);
     closeSideMenu();
-    if (services_.replaceRoute) services_.replaceRoute(entry.key);
+    if (services_.replaceRoute) services_.replaceRoute(key);
 }
 
 RoleSelector* MainLayout::openRoleSelector() {

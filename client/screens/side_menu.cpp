@@ -1,8 +1,10 @@
 #include "screens/side_menu.h"
 
 #include <QLabel>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "app_style.h"
 #include "screens/shell_texts.h"
@@ -43,12 +45,16 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent), tree_(new QTreeWidget(thi
             return;
         }
         const int group = item->parent() ? item->parent()->data(0, entryRole).toInt() : -1;
+        std::optional<MenuItem> entry;
         if (group >= 0 && group < entries_.size()) {
             const auto& children = entries_[group].children;
-            if (index >= 0 && index < children.size()) emit tapped(children[index]);
+            if (index >= 0 && index < children.size()) entry = children[index];
         } else if (index >= 0 && index < entries_.size()) {
-            emit tapped(entries_[index]);
+            entry = entries_[index];
         }
+        // A tap usually redraws this menu (setEntries clears the tree), so it
+        // is handed on after the tree has finished with the click, as a copy.
+        if (entry) QTimer::singleShot(0, this, [this, tappedEntry = *entry] { emit tapped(tappedEntry); });
     });
 }
 

@@ -225,6 +225,17 @@ std::unordered_map<long long, ChartAccount> wholeChart(TenantDb& db) {
   return out;
 }
 
+// The codes of an account's chain joined by "/", as the tree's full code.
+std::string fullCodeOf(const std::unordered_map<long long, ChartAccount>& chart, const ChartAccount& a) {
+  std::string fullCode;
+  for (long long ancestor : pathIds(a.path)) {
+    if (const auto up = chart.find(ancestor); up != chart.end()) {
+      fullCode += (fullCode.empty() ? "" : "/") + up->second.code;
+    }
+  }
+  return fullCode.empty() ? a.code : fullCode;
+}
+
 struct BalanceRow {
   long long accountId = 0;
   std::string code;
@@ -256,13 +267,7 @@ std::vector<BalanceRow> balanceRows(TenantDb& db, long long fiscalYearId) {
     if (!onBalanceSheet(a.entityType)) continue;
     BalanceRow row;
     row.accountId = id;
-    std::string fullCode;
-    for (long long ancestor : pathIds(a.path)) {
-      if (const auto up = chart.find(ancestor); up != chart.end()) {
-        fullCode += (fullCode.empty() ? "" : "/") + up->second.code;
-      }
-    }
-    row.code = fullCode.empty() ? a.code : fullCode;
+    row.code = fullCodeOf(chart, a);
     row.name = a.name;
     row.description = a.description;
     row.sums = sums;
@@ -316,11 +321,20 @@ Json balanceJson(const std::vector<BalanceRow>& rows, long long tenantId, long l
 // The stored layout: per column, one list of accounts per line.
 using Layout = std::vector<std::vector<long long>>;
 
-Json layoutJson(const Layout& column, long long tenantId) {
+// Each account with its full code and name, so that the layout can be shown
+// without asking for every account.
+Json layoutJson(const Layout& column, long long tenantId,
+                const std::unordered_map<long long, ChartAccount>& chart) {
   Json out = Json::array();
   for (const auto& line : column) {
     Json ids = Json::array();
-    for (long long id : line) ids.push_back(Json{{"accountID", id}, {"tenantID", tenantId}});
+    for (long long id : line) {
+      const auto it = chart.find(id);
+      ids.push_back(Json{{"accountID", id},
+                         {"tenantID", tenantId},
+                         {"accountCode", it == chart.end() ? std::string() : fullCodeOf(chart, it->second)},
+                         {"accountName", it == chart.end() ? std::string() : it->second.name}});
+    }
     out.push_back(std::move(ids));
   }
   return out;
@@ -391,8 +405,9 @@ Reply loadBalance(BookContext& book) {
   const auto layout = readLayout(db);
   Json obj = Json::object();
   obj["rows"] = balanceJson(rows, db.tenant(), fiscalYearId);
-  obj["firstColumn"] = layoutJson(layout.first, db.tenant());
-  obj["secondColumn"] = layoutJson(layout.second, db.tenant());
+  const auto chart = wholeChart(db);
+  obj["firstColumn"] = layoutJson(layout.first, db.tenant(), chart);
+  obj["secondColumn"] = layoutJson(layout.second, db.tenant(), chart);
   return entityReply(std::move(obj));
 }
 

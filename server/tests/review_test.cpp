@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include "demo.h"
 #include "messages.h"
@@ -459,9 +460,19 @@ TEST_F(Review, TheLayoutIsSavedWholeAndAnEmptySaveIsRefused) {
   const auto reply = post("/api/account/savebalance", saved, owner, inBook(year1));
   const auto rows = ok(reply, "save");
   EXPECT_EQ(rows, loadBalance(owner, year1)["rows"]);
+  // The stored layout names each account by its full code and name, in the order saved.
+  const auto named = [&](std::vector<std::tuple<long long, std::string, std::string>> accounts) {
+    json list = json::array();
+    for (const auto& [id, code, name] : accounts)
+      list.push_back({{"accountID", id}, {"tenantID", tenant}, {"accountCode", code}, {"accountName", name}});
+    return list;
+  };
+  const auto shown = layout(json::array({named({{box, "1/01", "صندوق"}, {melli, "1/02/001", "ملی"}}),
+                                         json::array(), named({{mellat, "1/02/002", "ملت"}})}),
+                            json::array({named({{payables, "2", "پرداختنی"}})}));
   const auto loaded = loadBalance(owner, year1);
-  EXPECT_EQ(loaded["firstColumn"], saved["firstColumn"]);
-  EXPECT_EQ(loaded["secondColumn"], saved["secondColumn"]);
+  EXPECT_EQ(loaded["firstColumn"], shown["firstColumn"]);
+  EXPECT_EQ(loaded["secondColumn"], shown["secondColumn"]);
 
   const auto other = server.registerAccount("other", "pw");
   const long long otherGroup = group(other, "دیگر", 11);
@@ -497,7 +508,7 @@ TEST_F(Review, TheLayoutIsSavedWholeAndAnEmptySaveIsRefused) {
     }
   }
   // Nothing of the refused saves was stored.
-  EXPECT_EQ(loadBalance(owner, year1)["firstColumn"], saved["firstColumn"]);
+  EXPECT_EQ(loadBalance(owner, year1)["firstColumn"], shown["firstColumn"]);
 }
 
 TEST_F(Review, BadRequestsAreRefusedByStatus) {

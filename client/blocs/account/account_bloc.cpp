@@ -17,13 +17,12 @@ AccountBloc::AccountBloc(std::shared_ptr<AccountApi> api)
     on<ParentAccountChanged>([this](ParentAccountChanged e) { return _onParentChanged(std::move(e)); });
     on<AccountTypeChanged>([this](AccountTypeChanged e) { return _onTypeChanged(e); });
     on<NewAccount>([this](NewAccount e) { return _onNew(e); });
-    on<InsertAccount>([this](InsertAccount e) { return _onInsert(std::move(e)); });
-    on<UpdateAccount>([this](UpdateAccount e) { return _onUpdate(std::move(e)); });
+    on<InsertAccount>([this](InsertAccount e) { return saves_.run([this, e] { return _onInsert(e); }); });
+    on<UpdateAccount>([this](UpdateAccount e) { return saves_.run([this, e] { return _onUpdate(e); }); });
     on<RefreshAccount>([this](RefreshAccount e) { return _onRefresh(e); });
 }
 
 void AccountBloc::onHandlerError(const QString& description) {
-    storing_ = false;
     publishFailure(description);
 }
 
@@ -42,12 +41,6 @@ void AccountBloc::publishFresh() {
                               .data = freshAccount(),
                               .showState = FormShowState::insert,
                               .message = u""_s}));
-}
-
-bool AccountBloc::beginStore() {
-    if (storing_) return false;
-    storing_ = true;
-    return true;
 }
 
 QCoro::Task<> AccountBloc::_onParentChanged(ParentAccountChanged event) {
@@ -78,11 +71,9 @@ QCoro::Task<> AccountBloc::_onNew(NewAccount) {
 }
 
 QCoro::Task<> AccountBloc::_onInsert(InsertAccount event) {
-    if (!beginStore()) co_return;
     publishLoading();
     try {
         const auto reply = co_await api_->insert(event.record);
-        storing_ = false;
         if (!reply.succeded) {
             publishFailure(reply.message);
             co_return;
@@ -93,17 +84,14 @@ QCoro::Task<> AccountBloc::_onInsert(InsertAccount event) {
                                   .message = QString::fromUtf16(AccountTexts::inserted)}));
         publishFresh();
     } catch (...) {
-        storing_ = false;
         publishFailure(describeFailure(std::current_exception()));
     }
 }
 
 QCoro::Task<> AccountBloc::_onUpdate(UpdateAccount event) {
-    if (!beginStore()) co_return;
     publishLoading();
     try {
         const auto reply = co_await api_->update(event.record);
-        storing_ = false;
         if (!reply.succeded) {
             publishFailure(reply.message);
             co_return;
@@ -124,15 +112,16 @@ QCoro::Task<> AccountBloc::_onUpdate(UpdateAccount event) {
                                   .showState = FormShowState::update,
                                   .message = u""_s}));
     } catch (...) {
-        storing_ = false;
         publishFailure(describeFailure(std::current_exception()));
     }
 }
 
 QCoro::Task<> AccountBloc::_onRefresh(RefreshAccount event) {
+    const quint64 mine = ++refreshes_;
     publishLoading();
     try {
         const auto reply = co_await api_->refresh(event.accountID, event.tenantID);
+        if (mine != refreshes_) co_return;  // a later pick is on its way: its reply is shown
         if (!reply.obj) {
             publishFresh();
             co_return;
@@ -143,6 +132,6 @@ QCoro::Task<> AccountBloc::_onRefresh(RefreshAccount event) {
                                   .showState = FormShowState::update,
                                   .message = u""_s}));
     } catch (...) {
-        publishFailure(describeFailure(std::current_exception()));
+        if (mine == refreshes_) publishFailure(describeFailure(std::current_exception()));
     }
 }

@@ -5,17 +5,18 @@
 #include "blocs/account/account_event.h"
 #include "blocs/account/accounting_code_state.h"
 #include "blocs/bloc.h"
+#include "blocs/save_guard.h"
 #include "repository/account_repository.h"
 
 // The account form's state: the account on show, its mode, the picked level
 // and parent, and the message of the last call. One store runs at a time:
-// a store sent while another runs is refused with a notice, so a double
-// click on save sends one request.
+// a store sent while another runs is dropped, so a double click on save
+// sends one request.
 class AccountBloc : public Bloc<AccountingCodeState> {
 public:
     explicit AccountBloc(std::shared_ptr<AccountApi> api);
 
-    bool isStoring() const { return storing_; }
+    bool isStoring() const { return saves_.isSaving(); }
 
 protected:
     void onHandlerError(const QString& description) override;
@@ -31,9 +32,10 @@ private:
     void publishLoading();
     void publishFailure(const QString& message);
     void publishFresh();
-    // Refuses a store while another runs; true when this one may go.
-    bool beginStore();
 
     std::shared_ptr<AccountApi> api_;
-    bool storing_ = false;
+    // Counts the refreshes: the reply of one that a later one followed is dropped.
+    quint64 refreshes_ = 0;
+    // Inserts and updates: one at a time.
+    SaveGuard saves_;
 };

@@ -8,8 +8,10 @@ using namespace Qt::StringLiterals;
 AccountFiscalYearBloc::AccountFiscalYearBloc(std::shared_ptr<FiscalYearRepository> repository)
     : repository_(std::move(repository)) {
     on<NewAccountFiscalYear>([this](NewAccountFiscalYear e) { return _onNew(e); });
-    on<InsertAccountFiscalYear>([this](InsertAccountFiscalYear e) { return _onInsert(std::move(e)); });
-    on<UpdateAccountFiscalYear>([this](UpdateAccountFiscalYear e) { return _onUpdate(std::move(e)); });
+    on<InsertAccountFiscalYear>(
+        [this](InsertAccountFiscalYear e) { return saves_.run([this, e] { return _onInsert(e); }); });
+    on<UpdateAccountFiscalYear>(
+        [this](UpdateAccountFiscalYear e) { return saves_.run([this, e] { return _onUpdate(e); }); });
     on<DeleteAccountFiscalYear>([this](DeleteAccountFiscalYear e) { return _onDelete(e); });
     on<RefreshAccountFiscalYear>([this](RefreshAccountFiscalYear e) { return _onRefresh(e); });
 }
@@ -114,9 +116,11 @@ QCoro::Task<> AccountFiscalYearBloc::_onDelete(DeleteAccountFiscalYear event) {
 }
 
 QCoro::Task<> AccountFiscalYearBloc::_onRefresh(RefreshAccountFiscalYear event) {
+    const quint64 mine = ++refreshes_;
     publishLoading();
     try {
         const auto reply = co_await repository_->refresh(event.fiscalYearID, event.tenantID);
+        if (mine != refreshes_) co_return;  // a later pick is on its way: its reply is shown
         // A refusal without a book to show, or a reply without one, cannot be shown.
         if (!reply.obj) throw JsonFormatError(u"obj"_s, u"a record is required"_s);
         // A refusal with a reason is shown; without one (a tenant with no book yet)
@@ -131,6 +135,6 @@ QCoro::Task<> AccountFiscalYearBloc::_onRefresh(RefreshAccountFiscalYear event) 
         if (refused) next.messageType = MessageType::error;
         publish(next);
     } catch (...) {
-        publishFailure(describeFailure(std::current_exception()));
+        if (mine == refreshes_) publishFailure(describeFailure(std::current_exception()));
     }
 }

@@ -4,6 +4,7 @@
 
 #include "blocs/account_fiscal_year/account_fiscal_year_event.h"
 #include "blocs/bloc.h"
+#include "blocs/save_guard.h"
 #include "repository/fiscal_year_repository.h"
 
 // The fiscal year form's state: the book on show, its mode and the message
@@ -24,4 +25,8 @@ private:
     void publishFailure(const QString& message, bool toInsert = false);
 
     std::shared_ptr<FiscalYearRepository> repository_;
+    // Counts the refreshes: the reply of one that a later one followed is dropped.
+    quint64 refreshes_ = 0;
+    // Inserts and updates: one at a time.
+    SaveGuard saves_;
 };

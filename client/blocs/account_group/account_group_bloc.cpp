@@ -27,8 +27,10 @@ int parentEntityType(int entityType) {
 AccountGroupBloc::AccountGroupBloc(std::shared_ptr<AccountGroupRepository> repository)
     : repository_(std::move(repository)) {
     on<NewAccountGroup>([this](NewAccountGroup e) { return _onNew(e); });
-    on<InsertAccountGroup>([this](InsertAccountGroup e) { return _onInsert(std::move(e)); });
-    on<UpdateAccountGroup>([this](UpdateAccountGroup e) { return _onUpdate(std::move(e)); });
+    on<InsertAccountGroup>(
+        [this](InsertAccountGroup e) { return saves_.run([this, e] { return _onInsert(e); }); });
+    on<UpdateAccountGroup>(
+        [this](UpdateAccountGroup e) { return saves_.run([this, e] { return _onUpdate(e); }); });
     on<DeleteAccountGroup>([this](DeleteAccountGroup e) { return _onDelete(e); });
     on<RefreshAccountGroup>([this](RefreshAccountGroup e) { return _onRefresh(e); });
     on<AccountGroupTypeChanged>([this](AccountGroupTypeChanged e) { return _onTypeChanged(e); });
@@ -116,12 +118,14 @@ QCoro::Task<> AccountGroupBloc::_onDelete(DeleteAccountGroup event) {
 }
 
 QCoro::Task<> AccountGroupBloc::_onRefresh(RefreshAccountGroup event) {
+    const quint64 mine = ++refreshes_;
     publishLoading();
     try {
         const auto reply = co_await repository_->refresh(event.code, event.tenantID);
+        if (mine != refreshes_) co_return;  // a later pick is on its way: its reply is shown
         publishShown(reply.obj);
     } catch (...) {
-        publishFailure(describeFailure(std::current_exception()));
+        if (mine == refreshes_) publishFailure(describeFailure(std::current_exception()));
     }
 }
 

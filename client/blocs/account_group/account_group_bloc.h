@@ -4,6 +4,7 @@
 
 #include "blocs/account_group/account_group_event.h"
 #include "blocs/bloc.h"
+#include "blocs/save_guard.h"
 #include "repository/account_group_repository.h"
 
 // The parent kind (1, 2 or 3) of an entity type, or 0 for none.
@@ -32,4 +33,8 @@ private:
     void publishShown(std::shared_ptr<const AccountingCodeGroup> group);
 
     std::shared_ptr<AccountGroupRepository> repository_;
+    // Counts the refreshes: the reply of one that a later one followed is dropped.
+    quint64 refreshes_ = 0;
+    // Inserts and updates: one at a time.
+    SaveGuard saves_;
 };

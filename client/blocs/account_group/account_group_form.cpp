@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app_style.h"
 #include "blocs/account_group/account_group_texts.h"
@@ -202,6 +203,12 @@ void AccountGroupFormScreen::redrawBody(const BaseState<AccountingCodeGroup>& st
 }
 
 void AccountGroupFormScreen::redrawChoice(const BaseState<AccountingCodeGroup>& state) {
+    // A keyboard user stays on the chosen button of the row the focus was in.
+    const auto holdsFocus = [](const QList<QRadioButton*>& buttons) {
+        return std::any_of(buttons.begin(), buttons.end(), [](QRadioButton* b) { return b->hasFocus(); });
+    };
+    const bool childFocused = holdsFocus(childButtons_);
+    const bool parentFocused = holdsFocus(parentButtons_);
     // Later: the button being clicked may be the one that asked for this redraw.
     while (QLayoutItem* item = choice_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
@@ -243,6 +250,9 @@ void AccountGroupFormScreen::redrawChoice(const BaseState<AccountingCodeGroup>& 
     // Radio buttons of different rows are exclusive by hand: each row is one choice.
     for (QRadioButton* button : std::as_const(parentButtons_)) button->setAutoExclusive(false);
     for (QRadioButton* button : std::as_const(childButtons_)) button->setAutoExclusive(false);
+    if (!childFocused && !parentFocused) return;
+    for (QRadioButton* button : std::as_const(childFocused ? childButtons_ : parentButtons_))
+        if (button->isChecked()) button->setFocus();
 }
 
 std::shared_ptr<const AccountingCodeGroup> AccountGroupFormScreen::recordOfInputs(int code) const {

@@ -14,10 +14,10 @@ AccountingBalanceBloc::AccountingBalanceBloc(std::shared_ptr<AccountReviewReposi
 QCoro::Task<> AccountingBalanceBloc::_onLoadAccountingBalance(LoadAccountingBalance event) {
     const quint64 request = ++request_;
     publish(state().copyWith(true, {.failure = QString()}));
-    BalanceRows rows;
+    AccountReviewRepository::BalanceLoad load;
     QString failure;
     try {
-        rows = co_await repository_->loadBalance(event.id);
+        load = co_await repository_->loadBalance(event.id);
     } catch (...) {
         failure = QString::fromUtf16(AccountingBalanceTexts::failedPrefix) +
                   describeFailure(std::current_exception());
@@ -27,7 +27,8 @@ QCoro::Task<> AccountingBalanceBloc::_onLoadAccountingBalance(LoadAccountingBala
         publish(state().copyWith(false, {.failure = failure}));
         co_return;
     }
-    publish(state().copyWith(false, {.balanceData = rows}));
+    publish(state().copyWith(
+        false, {.balanceData = load.rows, .layout = std::pair{load.firstColumn, load.secondColumn}}));
 }
 
 QCoro::Task<> AccountingBalanceBloc::_onSaveAccountingBalance(SaveAccountingBalance event) {

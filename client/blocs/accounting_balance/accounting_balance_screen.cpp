@@ -1,17 +1,16 @@
 #include "blocs/accounting_balance/accounting_balance_screen.h"
 
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app_style.h"
 #include "blocs/accounting_balance/accounting_balance_texts.h"
+#include "blocs/accounting_balance/balance_layout_dialog.h"
 #include "blocs/brows_accounts/brows_filter_panel.h"
 #include "blocs/session/session_cubit.h"
 #include "components/search/kezsearch_controller.h"
@@ -99,26 +98,10 @@ AccountingBalanceScreen::AccountingBalanceScreen(Services services, QWidget* par
     actionsLayout->addWidget(save_);
     actionsLayout->addWidget(reload_);
     actionsLayout->addWidget(recalculate_);
-    connect(save_, &QPushButton::clicked, this, [this] { saveLayout(); });
+    connect(save_, &QPushButton::clicked, this, [this] { openLayout(); });
     connect(reload_, &QPushButton::clicked, this, [this] { reload(); });
-    connect(recalculate_, &QPushButton::clicked, this, [this] {
-        auto* dialog = new QDialog(this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setLayoutDirection(Qt::RightToLeft);
-        auto* layout = new QVBoxLayout(dialog);
-        auto* titleRow = new QHBoxLayout();
-        titleRow->addWidget(new QLabel(t(AccountingBalanceTexts::treeTitle), dialog), 1);
-        auto* close = new QToolButton(dialog);
-        close->setIcon(materialIcon(u"close"_s));
-        close->setToolTip(t(AccountingBalanceTexts::close));
-        connect(close, &QToolButton::clicked, dialog, &QDialog::close);
-        titleRow->addWidget(close);
-        layout->addLayout(titleRow);
-        layout->addWidget(new QLabel(t(AccountingBalanceTexts::recalculateContent), dialog), 1,
-                          Qt::AlignCenter);
-        if (QWidget* top = window()) dialog->resize(top->size() - QSize(20, 20));
-        dialog->open();
-    });
+    // The figures are worked out from the book's vouchers on every load.
+    connect(recalculate_, &QPushButton::clicked, this, [this] { reload(); });
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(8, 4, 8, 4);
@@ -205,14 +188,18 @@ AccountingBalanceScreen::AccountingBalanceScreen(Services services, QWidget* par
 
     redrawTenant();
     if (services_.session)
-        services_.session->subscribe(this,
-                                     [this](const SessionState&, const SessionState&) { redrawTenant(); });
-    bloc_->subscribe(this,
-                     [this](const AccountingBalanceState& previous, const AccountingBalanceState& next) {
-                         if (next.noticeSerial != previous.noticeSerial && !next.notice.isEmpty())
-                             AppSnack::warning(this, next.notice);
-                         _createForm(next);
-                     });
+        services_.session->subscribe(this, [this](const SessionState&, const SessionState&) {
+            redrawTenant();
+            // Another book chosen while the sheet is open: its sheet.
+            if (started_ && fiscalYearID() != shownBook_) load();
+        });
+    bloc_->subscribe(
+        this, [this](const AccountingBalanceState& previous, const AccountingBalanceState& next) {
+            if (next.noticeSerial != previous.noticeSerial && !next.notice.isEmpty())
+                AppSnack::warning(layoutDialog_ ? static_cast<QWidget*>(layoutDialog_) : this, next.notice);
+            if (next.layoutSerial != previous.layoutSerial) fillLines(next);
+            _createForm(next);
+        });
     _createForm(bloc_->state());
 }
 
@@ -250,29 +237,60 @@ void AccountingBalanceScreen::showEvent(QShowEvent* event) {
 void AccountingBalanceScreen::load() {
     AccountingBalanceId id;
     id.tenantID = tenantID();
-    id.fiscalYearID = fiscalYearID().value_or(0);
+    shownBook_ = fiscalYearID();
+    id.fiscalYearID = shownBook_.value_or(0);
     bloc_->add(LoadAccountingBalance{{}, id});
 }
 
 void AccountingBalanceScreen::reload() {
     const auto year = fiscalYearID();
     if (!year) return;  // no book chosen: nothing to ask for
-    AccountingBalanceId id;
-    id.tenantID = tenantID();
-    id.fiscalYearID = *year;
-    bloc_->add(LoadAccountingBalance{{}, id});
+    load();
+}
+
+void AccountingBalanceScreen::fillLines(const AccountingBalanceState& state) {
+    for (int i = 0; i < lines_.size(); ++i) {
+        const auto& column = i < 11 ? state.firstColumn : state.secondColumn;
+        SearchRecords accounts;
+        for (const auto& account : column.value(i < 11 ? i : i - 11)) accounts.append(account);
+        lines_[i]->setSelectedItems(accounts);
+    }
+}
+
+BalanceLayoutDialog* AccountingBalanceScreen::layoutDialog() const {
+    return layoutDialog_;
+}
+
+BalanceLayoutDialog* AccountingBalanceScreen::openLayout() {
+    if (layoutDialog_) {
+        layoutDialog_->raise();
+        return layoutDialog_;
+    }
+    auto* dialog = new BalanceLayoutDialog({.lines = lines_,
+                                            .newSearchBloc = services_.newSearchBloc,
+                                            .tenantID = tenantID(),
+                                            .save = [this] { saveLayout(); }},
+                                           this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    layoutDialog_ = dialog;
+    dialog->open();
+    return dialog;
 }
 
 void AccountingBalanceScreen::saveLayout() {
     SaveAccountingBalance event;
+    bool named = false;
     for (int i = 0; i < lines_.size(); ++i) {
         QList<AccountingCodeId> line;
         for (const auto& record : lines_[i]->selectedItems())
             if (const auto account = std::dynamic_pointer_cast<AccountingCode>(record))
                 line.append(AccountingCodeId::of(*account));
+        named |= !line.isEmpty();
         (i < 11 ? event.firstColumn : event.secondColumn).append(line);
     }
     bloc_->add(std::move(event));
+    // An empty layout is refused with a notice, said on the dialog left open.
+    if (named && layoutDialog_) layoutDialog_->accept();
 }
 
 void AccountingBalanceScreen::_createForm(const AccountingBalanceState& state) {

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "blocs/accounting_balance/accounting_balance_bloc.h"
 #include "blocs/accounting_balance/balance_sheet.h"
 
+class BalanceLayoutDialog;
 class BrowsFilterPanel;
+class KEZSearchBloc;
 class KEZSearchController;
 class QLabel;
 class QProgressBar;
@@ -24,6 +29,8 @@ public:
     struct Services {
         std::shared_ptr<AccountingBalanceBloc> bloc;
         std::shared_ptr<SessionCubit> session;
+        // The holder of each account picker of the layout dialog.
+        std::function<std::shared_ptr<KEZSearchBloc>()> newSearchBloc;
     };
 
     explicit AccountingBalanceScreen(Services services, QWidget* parent = nullptr);
@@ -50,11 +57,19 @@ public:
     QStringList groupTitles(int entityType) const;
     // The list entries of a section: "title\nsubtitle".
     QStringList rowTexts(int entityType) const;
-    // The 21 account selections of a layout: 11 of the first column, then 10.
+    // The 21 account selections of a layout: 11 of the first column, then 10,
+    // filled from the stored layout when the sheet loads.
     const QList<KEZSearchController*>& lineSelections() const { return lines_; }
 
-    // The reload button: the book's sheet; nothing without a chosen book.
+    // The reload and recalculate buttons: the book's sheet; nothing without a
+    // chosen book.
     void reload();
+    // The save button: the layout dialog, whose own save sends the layout.
+    BalanceLayoutDialog* openLayout();
+    // The layout dialog while it is open.
+    BalanceLayoutDialog* layoutDialog() const;
+    // Sends the layout on show in the selections; the dialog closes once a
+    // layout naming an account is sent.
     void saveLayout();
 
 protected:
@@ -64,12 +79,17 @@ private:
     void _createForm(const AccountingBalanceState& state);
     void redrawTenant();
     void load();
+    // The stored layout into the selections.
+    void fillLines(const AccountingBalanceState& state);
     int tenantID() const;
     std::optional<int> fiscalYearID() const;
 
     Services services_;
     std::shared_ptr<AccountingBalanceBloc> bloc_;
     bool started_ = false;
+    // The book the sheet on show is of; another book chosen reloads.
+    std::optional<int> shownBook_;
+    QPointer<BalanceLayoutDialog> layoutDialog_;
     BalanceSheet sheet_;
     QWidget* actions_;
     QPushButton* save_;

@@ -26,15 +26,22 @@ inline constexpr const char16_t* totalCurrentLiabilities = u"جمع بدهیها
 inline constexpr const char16_t* totalNonCurrentLiabilities = u"جمع بدهیهای غیر جاری: ";
 inline constexpr const char16_t* totalEquity = u"جمع حقوق صاحبان سهام: ";
 inline constexpr const char16_t* recalculate = u"محاسبه مجدد";
-inline constexpr const char16_t* recalculateContent = u"OK";
 inline constexpr const char16_t* noTenant = u"شخص صاحب دفتر نامعلوم است!";
 inline constexpr const char16_t* settingsTitle = u"تنظیمات مرور حساب ها";
-inline constexpr const char16_t* treeTitle = u"مرور درختی حساب ها";
 inline constexpr const char16_t* close = u"بستن";
 // Texts of this screen beyond the ones above.
 inline constexpr const char16_t* closingParen = u")";
 inline constexpr const char16_t* failedPrefix = u"دریافت تراز نامه انجام نشد: ";
 inline constexpr const char16_t* retry = u"تلاش دوباره";
 inline constexpr const char16_t* nothingToSave =
-    u"هیچ حسابی برای تراز نامه انتخاب نشده است؛ ذخیره‌ای انجام نشد.";
+    u"هیچ حسابی برای سطرهای تراز نامه انتخاب نشده است. برای دست کم یک سطر حساب‌های آن را با جستجو "
+    u"انتخاب کنید، سپس «ذخیره» را بزنید.";
+// The layout dialog: the accounts of each line of the two columns.
+inline constexpr const char16_t* layoutTitle = u"چیدمان تراز نامه";
+inline constexpr const char16_t* layoutHint =
+    u"برای هر سطر تراز نامه حساب‌های آن را به ترتیب انتخاب کنید؛ هر حساب تنها در یک سطر می‌آید.";
+inline constexpr const char16_t* firstColumnLine = u"ستون اول، سطر ";
+inline constexpr const char16_t* secondColumnLine = u"ستون دوم، سطر ";
+inline constexpr const char16_t* pickAccount = u"جستجوی حساب";
+inline constexpr const char16_t* layoutSave = u"ذخیره";
 }  // namespace AccountingBalanceTexts

@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <algorithm>
-#include <cmath>
 
 double BalanceSheet::total(int entityType) const {
     for (const Section& section : sections)
@@ -36,7 +35,7 @@ BalanceSheet buildBalanceSheet(const QList<std::shared_ptr<BalanceData>>& rows) 
             group->rows.append(row);
             sum += row->balance();
         }
-        section.total = std::abs(sum);
+        section.total = type == 11 || type == 12 ? sum : -sum;
         sheet.sections.append(section);
     }
     return sheet;

@@ -16,8 +16,11 @@ struct BalanceSheet {
     struct Section {
         int entityType = 0;
         QList<Group> groups;
-        // The absolute value of the sum of its rows' balances: a section of
-        // credit balances (liabilities, equity, depreciation) totals its size.
+        // Its rows' net on the section's own side, with its sign: debit −
+        // credit for the assets (11, 12), credit − debit for the accumulated
+        // depreciation (13, deducted from the assets), the liabilities and the
+        // equity (15, 16, 17). A net running against its side is negative
+        // (an overdrawn bank, an overpaid supplier, a loss beyond the capital).
         double total = 0.0;
     };
     QList<Section> sections;  // 11, 12, 13, 15, 16, 17

@@ -14,10 +14,12 @@ QString t(const char16_t* text) {
 MaterialOrServiceBloc::MaterialOrServiceBloc(std::shared_ptr<MaterialRepository> repository)
     : repository_(std::move(repository)) {
     on<NewMaterialOrService>([this](NewMaterialOrService e) { return _onNewMaterialOrService(e); });
-    on<InsertMaterialOrService>(
-        [this](InsertMaterialOrService e) { return _onInsertMaterialOrService(std::move(e)); });
-    on<UpdateMaterialOrService>(
-        [this](UpdateMaterialOrService e) { return _onUpdateMaterialOrService(std::move(e)); });
+    on<InsertMaterialOrService>([this](InsertMaterialOrService e) {
+        return saves_.run([this, e] { return _onInsertMaterialOrService(e); });
+    });
+    on<UpdateMaterialOrService>([this](UpdateMaterialOrService e) {
+        return saves_.run([this, e] { return _onUpdateMaterialOrService(e); });
+    });
     on<DeleteMaterialOrService>(
         [this](DeleteMaterialOrService e) { return _onDeleteMaterialOrService(std::move(e)); });
     on<CheckIfMaterialOrServiceEists>(

@@ -4,6 +4,7 @@
 
 #include "blocs/bloc.h"
 #include "blocs/material_or_service/material_or_service_event.h"
+#include "blocs/save_guard.h"
 #include "repository/material_repository.h"
 
 // The state behind the goods and the services forms: the tenant's material
@@ -25,4 +26,6 @@ private:
     void publishFailure(const QString& message, bool toInsert = false);
 
     std::shared_ptr<MaterialRepository> repository_;
+    // Inserts and updates: one at a time.
+    SaveGuard saves_;
 };

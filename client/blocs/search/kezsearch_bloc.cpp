@@ -35,7 +35,8 @@ KEZSearchBloc::KEZSearchBloc(std::shared_ptr<SearchData> searchData)
 QCoro::Task<SearchResult> KEZSearchBloc::suggestions(QString query, QString searchKey,
                                                      SearchParams extraParams) {
     const std::shared_ptr<SearchData> searchData = searchData_;
-    co_return co_await searchData->getSearchData(query, state().pageNumber, searchKey, extraParams, {});
+    // A new text starts at its first page, whatever page the modal was on.
+    co_return co_await searchData->getSearchData(query, 1, searchKey, extraParams, {});
 }
 
 QCoro::Task<> KEZSearchBloc::_onSearch(SearchFilterChanged event) {

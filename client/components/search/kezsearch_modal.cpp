@@ -3,16 +3,19 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
+#include <functional>
 
 #include "app_style.h"
 #include "components/search/kezsearch_rows_model.h"
@@ -36,6 +39,23 @@ public:
             indented.rect.adjust(indent, 0, 0, 0);
         QStyledItemDelegate::paint(painter, indented, index);
     }
+};
+
+// Hands the keys typed in a watched widget to a function; true: used.
+class KeyHandler : public QObject {
+public:
+    KeyHandler(std::function<bool(QObject* watched, int key)> handle, QObject* parent)
+        : QObject(parent), handle_(std::move(handle)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && handle_(watched, static_cast<QKeyEvent*>(event)->key()))
+            return true;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QObject* watched, int key)> handle_;
 };
 
 QString pageButtonStyle(bool current) {
@@ -155,6 +175,50 @@ KEZSearchModal::KEZSearchModal(std::shared_ptr<KEZSearchBloc> bloc, KEZSearchMod
     results_->addWidget(table_);
     layout->addWidget(results_, 1);
 
+    // The rows answer the keys typed in the box as in the list: Up and Down
+    // move, Enter picks as a click does, the key towards the reading end
+    // opens a branch and the other closes it (in the box only while it is
+    // empty: there they move the text cursor), Escape closes the modal.
+    auto* keys = new KeyHandler(
+        [this](QObject* watched, int key) {
+            const int count = model_->rowCount();
+            const QModelIndex current = table_->currentIndex();
+            const int row = current.isValid() ? current.row() : -1;
+            const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+            switch (key) {
+                case Qt::Key_Down:
+                case Qt::Key_Up: {
+                    if (count == 0 || results_->currentWidget() != table_) return false;
+                    const int next =
+                        key == Qt::Key_Down ? std::min(row + 1, count - 1) : std::max(row - 1, 0);
+                    table_->setCurrentIndex(model_->index(next, 1));
+                    return true;
+                }
+                case Qt::Key_Return:
+                case Qt::Key_Enter:
+                    if (row < 0) return false;
+                    activateRow(row, 1);
+                    return true;
+                case Qt::Key_Left:
+                case Qt::Key_Right: {
+                    if (row < 0 || model_->rowAt(row).kind == SearchRowsModel::Kind::plain) return false;
+                    if (watched == queryEdit_ && !queryEdit_->text().isEmpty()) return false;
+                    const bool open = (key == Qt::Key_Left) == rightToLeft;
+                    const bool expanded = model_->rowAt(row).kind == SearchRowsModel::Kind::expanded;
+                    if (open != expanded) activateRow(row, 0);
+                    return true;
+                }
+                case Qt::Key_Escape:
+                    reject();
+                    return true;
+                default:
+                    return false;
+            }
+        },
+        this);
+    queryEdit_->installEventFilter(keys);
+    table_->installEventFilter(keys);
+
     bloc_->subscribe(this, [this](const KEZSearchState&, const KEZSearchState& next) { redraw(next); });
     redraw(bloc_->state());
 }
@@ -165,6 +229,11 @@ void KEZSearchModal::showEvent(QShowEvent* event) {
     if (searched_) return;
     searched_ = true;
     const KEZSearchState& state = bloc_->state();
+    // The first search is the holder's last one: its text shows in the box.
+    {
+        const QSignalBlocker quiet(queryEdit_);
+        queryEdit_->setText(state.query);
+    }
     search(state.query, state.pageNumber, state.searchfilters);
 }
 
@@ -201,8 +270,10 @@ void KEZSearchModal::rebuildPager(const KEZSearchState& state) {
         auto* button = new QPushButton(QString::number(page), this);
         button->setCursor(Qt::PointingHandCursor);
         button->setStyleSheet(pageButtonStyle(page == state.pageNumber));
-        connect(button, &QPushButton::clicked, this,
-                [this, page] { search(bloc_->state().query, page, bloc_->state().searchfilters); });
+        connect(button, &QPushButton::clicked, this, [this, page] {
+            search(bloc_->state().query, page, bloc_->state().searchfilters);
+            queryEdit_->setFocus();  // typing goes on in the box
+        });
         pager_->addWidget(button);
     }
 }

@@ -2,12 +2,14 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "app_style.h"
 #include "components/search/kezsearch_controller.h"
@@ -111,11 +113,16 @@ void KEZSearch::buildBoxMode() {
     suggestions_->setFocusPolicy(Qt::NoFocus);
     connect(suggestions_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         const int row = suggestions_->row(item);
-        if (row >= 0 && row < suggested_.size()) reportPick(suggested_.at(row));
+        // A copy: the pick may bring new suggestions in place of these.
+        if (row >= 0 && row < suggested_.size()) reportPick(SearchRecord(suggested_.at(row)));
     });
     suggestionNote_ = new QLabel(this);
     suggestionNote_->setAlignment(Qt::AlignCenter);
     suggestionNote_->hide();
+    // The list and its note are drawn on the window (the field is one row
+    // high and would clip them); they go with the field.
+    connect(this, &QObject::destroyed, suggestions_, &QObject::deleteLater);
+    connect(this, &QObject::destroyed, suggestionNote_, &QObject::deleteLater);
 
     if (settings_.controller)
         connect(settings_.controller, &KEZSearchController::changed, this, [this] { redrawSelection(); });
@@ -179,7 +186,39 @@ bool KEZSearch::eventFilter(QObject* watched, QEvent* event) {
     if (watched == typeAhead_ && event->type() == QEvent::FocusOut && bloc_->state().searchMode &&
         !suggestions_->underMouse())
         bloc_->add(SearchModeShowChanged{});
+    if (watched == typeAhead_ && event->type() == QEvent::KeyPress) {
+        // The keys of the suggestions, typed in the box: Up and Down move,
+        // Enter picks as a click does, Escape closes.
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool listed = suggestions_->isVisible() && suggestions_->count() > 0;
+        if ((key == Qt::Key_Down || key == Qt::Key_Up) && listed) {
+            const int row = suggestions_->currentRow();
+            const int next = key == Qt::Key_Down
+                                 ? (row < 0 ? 0 : std::min(row + 1, suggestions_->count() - 1))
+                                 : std::max(row - 1, 0);
+            suggestions_->setCurrentRow(next);
+            return true;
+        }
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && listed && suggestions_->currentRow() >= 0) {
+            const int row = suggestions_->currentRow();
+            if (row < suggested_.size()) reportPick(SearchRecord(suggested_.at(row)));
+            return true;
+        }
+        if (key == Qt::Key_Escape && bloc_->state().searchMode) {
+            bloc_->add(SearchModeShowChanged{});
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+void KEZSearch::placeOnWindow(QWidget* widget, int height) {
+    QWidget* top = window();
+    if (widget->parentWidget() != top) widget->setParent(top);
+    const QPoint below = typeAhead_->mapTo(top, QPoint(0, typeAhead_->height() + 2));
+    widget->setGeometry(below.x(), below.y(), typeAhead_->width(), height);
+    widget->show();
+    widget->raise();
 }
 
 void KEZSearch::redraw(const KEZSearchState& previous, const KEZSearchState& next) {
@@ -204,12 +243,9 @@ QString KEZSearch::suggestionNote() const {
 QCoro::Task<> KEZSearch::suggest(QString text) {
     const quint64 mine = ++suggestGeneration_;
     QPointer<KEZSearch> self(this);
-    const QPoint below = typeAhead_->geometry().bottomLeft();
     suggestions_->hide();
-    suggestionNote_->setGeometry(below.x(), below.y() + 2, typeAhead_->width(), 28);
     suggestionNote_->setText(u"…"_s);
-    suggestionNote_->show();
-    suggestionNote_->raise();
+    placeOnWindow(suggestionNote_, 28);
     SearchResult result;
     QString failure;
     try {
@@ -240,10 +276,7 @@ QCoro::Task<> KEZSearch::suggest(QString text) {
                                 texts.subtitle ? texts.title + u"\n"_s + *texts.subtitle : texts.title);
         suggestions_->addItem(item);
     }
-    const int height = std::min<int>(240, int(suggested_.size()) * 44 + 4);
-    suggestions_->setGeometry(below.x(), below.y() + 2, typeAhead_->width(), height);
-    suggestions_->show();
-    suggestions_->raise();
+    placeOnWindow(suggestions_, std::min<int>(240, int(suggested_.size()) * 44 + 4));
 }
 
 KEZSearchModal* KEZSearch::openModal() {
@@ -263,6 +296,11 @@ KEZSearchModal* KEZSearch::openModal() {
 }
 
 void KEZSearch::reportPick(const SearchRecord& record) {
-    bloc_->add(SelectedItemChanged{{record}});
+    SearchRecords items{record};
+    if (settings_.appendPicks && settings_.controller) {
+        items = settings_.controller->selectedItems();
+        items.append(record);
+    }
+    bloc_->add(SelectedItemChanged{items});
     if (settings_.returnSelectedValue) settings_.returnSelectedValue(record);
 }

@@ -30,6 +30,9 @@ struct KEZSearchSettings {
     SearchRowBuilder selectedRowBuilder;
     SearchType searchType = SearchType::searchButton;
     SelectType selectType = SelectType::singleItemSelect;
+    // Each pick is added after the records already selected (a list in the
+    // order picked) instead of replacing them.
+    bool appendPicks = false;
     DataStructure dataStructure = DataStructure::simpleTableData;
     bool showAddButton = false;
     bool iconOnly = false;
@@ -70,6 +73,8 @@ private:
     void redrawSelection();
     void redraw(const KEZSearchState& previous, const KEZSearchState& next);
     QCoro::Task<> suggest(QString text);
+    // Shows `widget` on the window just below the type-ahead, as wide.
+    void placeOnWindow(QWidget* widget, int height);
 
     std::shared_ptr<KEZSearchBloc> bloc_;
     KEZSearchSettings settings_;

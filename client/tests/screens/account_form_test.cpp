@@ -88,7 +88,10 @@ void AccountFormTest::opensEmptyAndComposesTheCodeUnderTheParent() {
     QVERIFY(form.codeBox()->attachedText().contains(u"1/05"_s));
     form.nameBox()->setText(u" B "_s);
 
-    form.toolbar()->button(t(FormTexts::save))->click();
+    // Clicked twice before the reply: one insert.
+    QPushButton* save = form.toolbar()->button(t(FormTexts::save));
+    save->click();
+    save->click();
     QTRY_VERIFY_WITH_TIMEOUT(shell.count(u"POST /api/account/insert"_s) == 1, 10000);
     QByteArray body;
     for (const auto& [route, sent] : shell.requests())
@@ -108,6 +111,7 @@ void AccountFormTest::opensEmptyAndComposesTheCodeUnderTheParent() {
     QVERIFY(form.parentSelection()->selectedItems().isEmpty());
     QCOMPARE(form.levelBox()->text(), u"2"_s);
     QVERIFY(form.parentSection()->isVisible());
+    QCOMPARE(shell.count(u"POST /api/account/insert"_s), 1);
 }
 
 void AccountFormTest::aSaveThatCannotBeSentSaysWhy() {

@@ -8,20 +8,27 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QtTest>
 
 #include "app_navigator.h"
 #include "app_routes.h"
 #include "await_task.h"
 #include "blocs/accounting_balance/accounting_balance_screen.h"
+#include "blocs/accounting_balance/balance_layout_dialog.h"
 #include "blocs/accounting_balance/balance_sheet.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/brows_accounts/brows_accounts_screen.h"
 #include "blocs/brows_accounts/brows_filter_panel.h"
 #include "blocs/brows_accounts/brows_filters.h"
 #include "blocs/session/session_cubit.h"
+#include "components/search/kezsearch_controller.h"
+#include "components/search/kezsearch_modal.h"
+#include "components/search/kezsearch_rows_model.h"
+#include "components/search/kezsearch_screen.h"
 #include "components/widgets/accounting_code_brows_table.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/custom_dropdown.h"
@@ -30,6 +37,7 @@
 #include "repository/account_repository.h"
 #include "repository/account_review_repository.h"
 #include "repository/api_client.h"
+#include "repository/fiscal_year_repository.h"
 #include "screens/main_layout.h"
 #include "shell_fixture.h"
 
@@ -105,6 +113,7 @@ class AccountReviewE2eTest : public QObject {
 private slots:
     void screensTellWhenTheServerIsOutOfReachAndRecover();
     void browseTreeAndBalanceSheetAgreeWithTheVouchers();
+    void balanceLayoutIsPickedSavedAndShownAgain();
 };
 
 void AccountReviewE2eTest::browseTreeAndBalanceSheetAgreeWithTheVouchers() {
@@ -276,7 +285,7 @@ void AccountReviewE2eTest::browseTreeAndBalanceSheetAgreeWithTheVouchers() {
     AccountingBalanceId bookID;
     bookID.tenantID = tenantID;
     bookID.fiscalYearID = fiscalYearID;
-    const auto balanceRows = awaitTask(review.loadBalance(bookID));
+    const auto balanceRows = awaitTask(review.loadBalance(bookID)).rows;
     // A leaf under a balance sheet group is one row with the tree's sums; a
     // leaf under profit and loss is no row. The two groups cannot both be
     // profit and loss in the demo chart.
@@ -352,6 +361,120 @@ void AccountReviewE2eTest::screensTellWhenTheServerIsOutOfReachAndRecover() {
     balance->reloadButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(balance->failureText().isEmpty() && !balance->isShowingProgress(), 15000);
     QCOMPARE(balance->sheet().totalAssets(), assets);
+}
+
+namespace {
+
+// The balance screen on top, once it shows a loaded sheet.
+AccountingBalanceScreen* balanceOnTop(AppNavigator& navigator) {
+    auto* screen = navigator.currentScreen()->findChild<AccountingBalanceScreen*>();
+    return screen && !screen->isShowingProgress() && !screen->rowTexts(11).isEmpty() ? screen : nullptr;
+}
+
+// Picks, through the picker's search modal, the account the text finds first.
+int pickThroughModal(KEZSearch* picker, const QString& text) {
+    QTest::mouseClick(picker->searchButton(), Qt::LeftButton);
+    KEZSearchModal* modal = picker->modal();
+    if (!modal || !QTest::qWaitForWindowExposed(modal)) return 0;
+    QTest::keyClicks(modal->queryEdit(), text);
+    const auto first = [&] {
+        return modal->rows()->rowCount() > 0
+                   ? std::dynamic_pointer_cast<AccountingCode>(modal->rows()->rowAt(0).record)
+                   : nullptr;
+    };
+    // The rows of the whole text, not of a prefix typed on the way.
+    if (!QTest::qWaitFor([&] { return first() && first()->accountName.contains(text); }, 10000)) return 0;
+    const auto account = first();
+    QTableView* table = modal->table();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                      table->visualRect(modal->rows()->index(0, 1)).center());
+    return account ? account->accountID : 0;
+}
+
+QList<int> idsOf(const KEZSearchController* line) {
+    QList<int> ids;
+    for (const auto& record : line->selectedItems())
+        if (const auto account = std::dynamic_pointer_cast<AccountingCode>(record))
+            ids.append(account->accountID);
+    return ids;
+}
+
+}  // namespace
+
+// The layout dialog: accounts picked per line through the search component,
+// saved, the reply's rows on show, and the saved layout shown when the screen
+// opens again; "recalculate" loads the figures again.
+void AccountReviewE2eTest::balanceLayoutIsPickedSavedAndShownAgain() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    QMainWindow window;
+    AppNavigator* navigator = signInDemo(shell, server, window);
+    QVERIFY(navigator);
+    navigator->replace(u"accounting_balance"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(balanceOnTop(*navigator), 15000);
+    AccountingBalanceScreen* balance = balanceOnTop(*navigator);
+    const auto bloc = shell.app().get<AccountingBalanceBloc>();
+
+    // Recalculate asks for the figures again and opens no window.
+    bool reloading = false;
+    QObject watch;
+    bloc->subscribe(&watch, [&](const auto&, const auto& next) { reloading |= next.isLoading; });
+    QTest::mouseClick(balance->recalculateButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(reloading && !bloc->state().isLoading, 15000);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    QTest::mouseClick(balance->saveButton(), Qt::LeftButton);
+    BalanceLayoutDialog* dialog = balance->layoutDialog();
+    QVERIFY(dialog);
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->pickers().size(), 21);
+    // Two accounts on the first line, in the order picked; one on the second column's first.
+    const int cash = pickThroughModal(dialog->pickers()[0], u"صندوق"_s);
+    QVERIFY(cash);
+    QTRY_COMPARE(idsOf(balance->lineSelections()[0]), QList<int>{cash});
+    const int bank = pickThroughModal(dialog->pickers()[0], u"بانک"_s);
+    QVERIFY(bank && bank != cash);
+    QTRY_COMPARE(idsOf(balance->lineSelections()[0]), (QList<int>{cash, bank}));
+    const int capital = pickThroughModal(dialog->pickers()[11], u"سرمایه"_s);
+    QVERIFY(capital);
+    QTRY_COMPARE(idsOf(balance->lineSelections()[11]), QList<int>{capital});
+    QCOMPARE(dialog->pickers()[0]->clearButtons().size(), 2);
+
+    const QPointer<BalanceLayoutDialog> open(dialog);
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!open && !bloc->state().isLoading, 15000);
+    QVERIFY2(bloc->state().failure.isEmpty(), qPrintable(bloc->state().failure));
+    QVERIFY(!balance->rowTexts(11).isEmpty());  // the reply's rows
+
+    // Opened again, the screen shows the stored layout in the dialog.
+    navigator->replace(u"dashboar"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!navigator->currentScreen()->findChild<AccountingBalanceScreen*>(), 10000);
+    navigator->replace(u"accounting_balance"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(balanceOnTop(*navigator), 15000);
+    balance = balanceOnTop(*navigator);
+    QTRY_COMPARE(idsOf(balance->lineSelections()[0]), (QList<int>{cash, bank}));
+    QCOMPARE(idsOf(balance->lineSelections()[11]), QList<int>{capital});
+    for (int i : {1, 10, 12, 20}) QVERIFY(balance->lineSelections()[i]->selectedItems().isEmpty());
+    QTest::mouseClick(balance->saveButton(), Qt::LeftButton);
+    QVERIFY(balance->layoutDialog());
+    QCOMPARE(balance->layoutDialog()->pickers()[0]->clearButtons().size(), 2);
+    balance->layoutDialog()->reject();
+
+    // Another book chosen while the sheet is open: the sheet of that book, empty.
+    const auto session = shell.app().get<SessionCubit>();
+    const auto repository = shell.app().fiscalYearRepository();
+    const auto created = awaitTask(repository->create(session->state().tenant()->tenantID));
+    QVERIFY(created.obj);
+    const auto stored = awaitTask(repository->insert(created.obj));
+    QVERIFY2(stored.succeded && stored.obj, qPrintable(stored.message));
+    session->add(ChooseRole{.role = session->state().role,
+                            .book = std::make_shared<AccountingFiscalYear>(*stored.obj)});
+    QTRY_VERIFY_WITH_TIMEOUT(
+        session->state().year && session->state().year->fiscalYearID == stored.obj->fiscalYearID, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!balance->isShowingProgress() && balance->rowTexts(11).isEmpty(), 15000);
+    QVERIFY(balance->failureText().isEmpty());
+    QCOMPARE(balance->sheet().totalAssets(), 0.0);
 }
 
 QTEST_MAIN(AccountReviewE2eTest)

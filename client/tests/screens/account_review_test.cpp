@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -16,12 +17,15 @@
 #include "app_style.h"
 #include "blocs/accounting_balance/accounting_balance_screen.h"
 #include "blocs/accounting_balance/accounting_balance_texts.h"
+#include "blocs/accounting_balance/balance_layout_dialog.h"
 #include "blocs/brows_accounts/brows_accounts_screen.h"
 #include "blocs/brows_accounts/brows_accounts_texts.h"
 #include "blocs/brows_accounts/brows_filter_panel.h"
 #include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
+#include "blocs/search/kezsearch_bloc.h"
 #include "blocs/session/session_cubit.h"
 #include "components/search/kezsearch_controller.h"
+#include "components/search/kezsearch_screen.h"
 #include "components/widgets/accounting_code_brows_table.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/brows_table_texts.h"
@@ -403,7 +407,8 @@ void AccountReviewTest::theTreeButtonOpensTheBooksTree() {
 
 namespace {
 
-QByteArray balanceReply() {
+// The rows below, and the stored layout's two columns when given.
+QByteArray balanceReply(const QByteArray& firstColumn = {}, const QByteArray& secondColumn = {}) {
     const auto row = [](int id, int type, const char* group, int debit, int credit) {
         return QByteArray(R"({"accountID":)") + QByteArray::number(id) + R"(,"accountCode":"a)" +
                QByteArray::number(id) + R"(","accountName":"n","accountDescription":"d","sumDebit":)" +
@@ -415,7 +420,10 @@ QByteArray balanceReply() {
                                  row(4, 12, "F", 3000, 0), row(5, 13, "D", 0, 250),  row(6, 15, "L", 0, 500),
                                  row(7, 16, "N", 0, 900),  row(8, 17, "E", 0, 2500), row(9, 17, "E", 0, 500),
                                  row(10, 31, "R", 0, 9999)};
-    return R"({"succeded":true,"message":"","obj":{"rows":[)" + rows.join(',') + "]}}";
+    QByteArray layout;
+    if (!firstColumn.isEmpty())
+        layout = R"(,"firstColumn":)" + firstColumn + R"(,"secondColumn":)" + secondColumn;
+    return R"({"succeded":true,"message":"","obj":{"rows":[)" + rows.join(',') + "]" + layout + "}}";
 }
 
 }  // namespace
@@ -482,26 +490,56 @@ void AccountReviewTest::balanceFailureIsSaidAndRetried() {
 
 void AccountReviewTest::anEmptyLayoutIsNotSaved() {
     ShellFixture shell;
-    shell.setReply(u"POST /api/account/loadbalance"_s, {200, balanceReply()});
+    // The stored layout: accounts 5 then 4 on the first line, 9 on the last.
+    shell.setReply(
+        u"POST /api/account/loadbalance"_s,
+        {200, balanceReply(R"([[)"
+                           R"({"accountID":5,"tenantID":1,"accountCode":"1/01","accountName":"a"},)"
+                           R"({"accountID":4,"tenantID":1,"accountCode":"1/02","accountName":"b"}]])",
+                           R"([[],[],[],[],[],[],[],[],[],[)"
+                           R"({"accountID":9,"tenantID":1,"accountCode":"3","accountName":"c"}]])")});
     shell.setReply(u"POST /api/account/savebalance"_s, {200, R"({"succeded":true,"message":"","obj":[]})"});
     QVERIFY(shell.start());
     AccountingBalanceScreen screen(
-        {shell.app().get<AccountingBalanceBloc>(), shell.app().get<SessionCubit>()});
+        {shell.app().get<AccountingBalanceBloc>(), shell.app().get<SessionCubit>(),
+         [&] { return std::make_shared<KEZSearchBloc>(shell.app().searchData()); }});
     screen.show();
     QTRY_COMPARE_WITH_TIMEOUT(screen.rowTexts(11).size(), 3, 10000);
     QCOMPARE(screen.lineSelections().size(), 21);
+    const auto ids = [&](int line) {
+        QList<int> list;
+        for (const auto& record : screen.lineSelections()[line]->selectedItems())
+            list.append(std::dynamic_pointer_cast<AccountingCode>(record)->accountID);
+        return list;
+    };
+    QCOMPARE(ids(0), (QList<int>{5, 4}));
+    QCOMPARE(ids(20), QList<int>{9});
+    // The dialog shows the stored layout, each account by its full code and name.
     screen.saveButton()->click();
-    QTRY_COMPARE(SnackHost::of(&screen)->currentText(), t(AccountingBalanceTexts::nothingToSave));
+    QVERIFY(screen.layoutDialog() && screen.layoutDialog()->isVisible());
+    QCOMPARE(screen.layoutDialog()->pickers()[0]->clearButtons().size(), 2);
+    QVERIFY(!screen.layoutDialog()->pickers()[0]->findChildren<QLabel*>().isEmpty());
+    QStringList shown;
+    for (const QLabel* label : screen.layoutDialog()->pickers()[0]->findChildren<QLabel*>())
+        shown.append(label->text());
+    QVERIFY2(shown.contains(u"1/01 - a"_s) && shown.contains(u"1/02 - b"_s), qPrintable(shown.join(u'|')));
+
+    // Every account taken off: nothing is sent, and the notice says what to do.
+    for (auto* line : screen.lineSelections()) line->setSelectedItems({});
+    screen.layoutDialog()->saveButton()->click();
+    QTRY_COMPARE(SnackHost::of(screen.layoutDialog())->currentText(),
+                 t(AccountingBalanceTexts::nothingToSave));
     QTest::qWait(200);
     QCOMPARE(shell.count(u"POST /api/account/savebalance"_s), 0);
     QCOMPARE(screen.rowTexts(11).size(), 3);  // the sheet on show stays
+    QVERIFY(screen.layoutDialog());           // and the dialog, to pick accounts in
 
     // One account on the second line of the second column is sent in its place.
     auto account = std::make_shared<AccountingCode>();
     account->accountID = 8;
     account->tenantID = 1;
     screen.lineSelections()[12]->setSelectedItems({account});
-    screen.saveButton()->click();
+    screen.layoutDialog()->saveButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(shell.count(u"POST /api/account/savebalance"_s), 1, 10000);
     const QJsonObject sent = QJsonDocument::fromJson(shell.requests().last().second).object();
     QCOMPARE(sent.value(u"firstColumn"_s).toArray().size(), 11);

@@ -115,6 +115,7 @@ void InvoiceFormTest::aStoredInvoiceClosesTheForm() {
     fillLine(*form, 0, u"pens"_s, u"2"_s, u"1500"_s);
     fillLine(*form, 1, u"fitting"_s, u""_s, u""_s);
     form->saveButton()->click();
+    form->saveButton()->click();  // a double click sends one invoice (counted below)
     QTRY_COMPARE_WITH_TIMEOUT(closing.calls, 1, 10000);
     QVERIFY(closing.result);
     const auto requests = shell.requests();

@@ -229,7 +229,10 @@ void MaterialFormTest::aSaveSendsThePickedGroupAndPackagingAndAnInsertTurnsToUpd
         R"({"idenCode":9,"defineIdenCode":4,"measureUnitCode":2,"stepNo":2,"measureUnit":{"code":2,"unitName":"b"}}]})"));
     form->packagingSelection()->setSelectedItems({pattern});
 
-    form->toolbar()->button(t(FormTexts::save))->click();
+    // Each save clicked twice before its reply: one request.
+    QPushButton* save = form->toolbar()->button(t(FormTexts::save));
+    save->click();
+    save->click();
     QTRY_COMPARE_WITH_TIMEOUT(shell.count(u"POST /api/material/insert"_s), 1, 10000);
     const QJsonObject sent =
         QJsonDocument::fromJson(lastBody(shell, u"POST /api/material/insert"_s)).object();
@@ -244,8 +247,12 @@ void MaterialFormTest::aSaveSendsThePickedGroupAndPackagingAndAnInsertTurnsToUpd
     QTRY_COMPARE_WITH_TIMEOUT(form->toolbar()->labels(), updateBar(), 10000);
     QCOMPARE(form->currentCode(), u"K 1"_s);
     form->nameBox()->setText(u"again"_s);
-    form->toolbar()->button(t(FormTexts::save))->click();
+    save = form->toolbar()->button(t(FormTexts::save));
+    save->click();
+    save->click();
     QTRY_COMPARE_WITH_TIMEOUT(shell.count(u"POST /api/material/update"_s), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(form->toolbar()->labels(), updateBar(), 10000);
+    QCOMPARE(shell.count(u"POST /api/material/update"_s), 1);
     QCOMPARE(shell.count(u"POST /api/material/insert"_s), 1);
 }
 

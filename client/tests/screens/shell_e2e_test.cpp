@@ -152,6 +152,19 @@ private:
     QList<QPair<QString, QColor>> seen_;
 };
 
+// The layout of the screen on top, once it shows its content.
+MainLayout* layoutOnTop(AppNavigator& navigator) {
+    QWidget* screen = navigator.currentScreen();
+    auto* layout = screen ? screen->findChild<MainLayout*>() : nullptr;
+    return layout && layout->showing() == MainLayout::Showing::content ? layout : nullptr;
+}
+
+// Clicks a row of the side menu's tree where a user would.
+void clickMenuRow(QTreeWidget* tree, QTreeWidgetItem* item) {
+    tree->scrollToItem(item);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+}
+
 }  // namespace
 
 class ShellE2eTest : public QObject {
@@ -161,6 +174,7 @@ private slots:
     void newUserSignsUpRegistersTheTenantAndIsSentToTheBooks();
     void demoUserWorksSignsOutAndComesBack();
     void accountGroupsArePagedFilteredRefusedAndHandedBack();
+    void everySideMenuEntryOpensByClickTwice();
 };
 
 void ShellE2eTest::newUserSignsUpRegistersTheTenantAndIsSentToTheBooks() {
@@ -344,11 +358,15 @@ void ShellE2eTest::accountGroupsArePagedFilteredRefusedAndHandedBack() {
     QVERIFY(books);
     QTRY_VERIFY_WITH_TIMEOUT(
         books->toolbar()->button(t(FormTexts::save)) && !books->nameBox()->text().isEmpty(), 10000);
-    books->toolbar()->button(t(FormTexts::save))->click();
+    // A double click stores one book.
+    QPushButton* saveBook = books->toolbar()->button(t(FormTexts::save));
+    saveBook->click();
+    saveBook->click();
     auto session = shell.app().get<SessionCubit>();
     QTRY_VERIFY_WITH_TIMEOUT(session->state().role && booksOfRole(session->state().role.get()).size() == 1,
                              10000);
     settle(*navigator);
+    QCOMPARE(booksOfRole(session->state().role.get()).size(), 1);
     const int tenantID = session->state().tenant()->tenantID;
 
     navigator->replace(u"accounting_code_group"_s);
@@ -372,7 +390,10 @@ void ShellE2eTest::accountGroupsArePagedFilteredRefusedAndHandedBack() {
         form->parentButtons().at(i % 2 == 0 ? 2 : 0)->click();
         QTRY_COMPARE(form->entityTypeText(), i % 2 == 0 ? u"31"_s : u"11"_s);
         QCOMPARE(form->nameBox()->text(), u"گروه %1"_s.arg(i));  // choosing a kind keeps the typed name
-        form->toolbar()->button(t(FormTexts::save))->click();
+        // Each save double-clicked: one group stored (the counts below say 25).
+        QPushButton* save = form->toolbar()->button(t(FormTexts::save));
+        save->click();
+        save->click();
         QTRY_COMPARE_WITH_TIMEOUT(inserted, i, 10000);
     }
     QTRY_VERIFY(!groups->state().isLoading && groups->state().showState == FormShowState::insert);
@@ -498,6 +519,59 @@ void ShellE2eTest::accountGroupsArePagedFilteredRefusedAndHandedBack() {
         QTRY_COMPARE(modal->rows()->index(0, 1).data().toString(), expected);
     }
     modal->close();
+    settle(*navigator);
+}
+
+// Every entry of the side menu, opened by a click on its row, twice over:
+// each click replaces the screen, its layout and the menu that was clicked.
+void ShellE2eTest::everySideMenuEntryOpensByClickTwice() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
+    QMainWindow window;
+    AppNavigator* navigator = shell.app().run();
+    window.setCentralWidget(navigator);
+    window.resize(1200, 800);
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
+    signIn(top<LoginScreen>(*navigator), server.demoUser(), server.demoPassword());
+    QTRY_VERIFY_WITH_TIMEOUT(dashboardOnTop(*navigator), 15000);
+
+    // (group, entry) positions in the menu; an entry outside a group has -1.
+    QList<std::pair<int, int>> positions;
+    const QList<MenuItem> menu = layoutOnTop(*navigator)->shownMenu();
+    for (int i = 0; i < menu.size(); ++i) {
+        if (!menu[i].isGroup()) positions.append({-1, i});
+        for (int j = 0; j < menu[i].children.size(); ++j) positions.append({i, j});
+    }
+    QVERIFY(positions.size() >= 10);
+
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [group, index] : positions) {
+            MainLayout* layout = layoutOnTop(*navigator);
+            QVERIFY(layout);
+            const MenuItem entry = group < 0 ? menu[index] : menu[group].children[index];
+            QTest::mouseClick(layout->menuButton(), Qt::LeftButton);
+            QTRY_VERIFY(layout->sideMenu()->isVisible());
+            QTreeWidget* tree = layout->sideMenu()->tree();
+            QTreeWidgetItem* item = tree->topLevelItem(group < 0 ? index : group);
+            QVERIFY(item);
+            if (group >= 0) {
+                if (!item->isExpanded()) clickMenuRow(tree, item);
+                QTRY_VERIFY(item->isExpanded());
+                item = item->child(index);
+            }
+            QCOMPARE(item->text(0), entry.label);
+            const QPointer<MainLayout> clicked(layout);
+            clickMenuRow(tree, item);
+            // The clicked screen goes and the entry's screen comes, loaded.
+            QTRY_VERIFY_WITH_TIMEOUT(!clicked && layoutOnTop(*navigator), 15000);
+            const QString route = navigator->currentRoute();
+            QVERIFY2(route == entry.key, qPrintable(entry.label + u" opened "_s + route));
+            QCOMPARE(layoutOnTop(*navigator)->selectedMenuKey(), entry.key);
+        }
+    }
     settle(*navigator);
 }
 

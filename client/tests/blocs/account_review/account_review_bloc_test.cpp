@@ -129,6 +129,8 @@ private slots:
     void aLayoutIsSentColumnByColumn();
     void sheetSectionsGroupsAndTotals_data();
     void sheetSectionsGroupsAndTotals();
+    void sheetBalancesWhicheverSideANetFallsOn_data();
+    void sheetBalancesWhicheverSideANetFallsOn();
     void rowFiguresArePlainReals_data();
     void rowFiguresArePlainReals();
 };
@@ -445,6 +447,47 @@ void AccountReviewBlocTest::sheetSectionsGroupsAndTotals() {
         QCOMPARE(sheet.sections[0].groups[0].rows, (Rows{rows[0], rows[2]}));
         QCOMPARE(sheet.sections[0].groups[1].rows, (Rows{rows[1]}));
     }
+}
+
+// Books whose vouchers balance, as the server answers them (the current
+// result closing the equity): the two sides agree, and a section whose net
+// runs against its side takes away from its side's total.
+void AccountReviewBlocTest::sheetBalancesWhicheverSideANetFallsOn_data() {
+    using Rows = QList<std::shared_ptr<BalanceData>>;
+    QTest::addColumn<Rows>("rows");
+    QTest::addColumn<QList<double>>("totals");  // T(11), T(12), T(13), T(15), T(16), T(17)
+    QTest::addColumn<double>("side");           // total assets = total liabilities and equity
+    // Capital 1400 as cash 1000 and equipment 400; sales 300 in cash; 40 of depreciation.
+    QTest::newRow("ordinary profit") << Rows{row(11, u"cash"_s, 1300, 0), row(12, u"equipment"_s, 400, 0),
+                                             row(13, u"depr"_s, 0, 40), row(17, u"capital"_s, 0, 1400),
+                                             row(17, u"result"_s, 0, 260)}
+                                     << QList<double>{1300, 400, 40, 0, 0, 1660} << 1660.0;
+    // Capital 100 and a loan of 200 in cash; expenses of 150 paid: equity -50.
+    QTest::newRow("a loss larger than the capital")
+        << Rows{row(11, u"cash"_s, 300, 150), row(15, u"loan"_s, 0, 200), row(17, u"capital"_s, 0, 100),
+                row(17, u"result"_s, 150, 0)}
+        << QList<double>{150, 0, 0, 200, 0, -50} << 150.0;
+    // Capital 100 in the bank; equipment of 300 paid from it.
+    QTest::newRow("an overdrawn bank")
+        << Rows{row(11, u"bank"_s, 100, 300), row(12, u"equipment"_s, 300, 0), row(17, u"capital"_s, 0, 100)}
+        << QList<double>{-200, 300, 0, 0, 0, 100} << 100.0;
+    // Capital 500 in cash; goods of 100 on credit; the supplier paid 150.
+    QTest::newRow("an overpaid supplier")
+        << Rows{row(11, u"goods"_s, 100, 0), row(11, u"cash"_s, 500, 150), row(15, u"supplier"_s, 150, 100),
+                row(17, u"capital"_s, 0, 500)}
+        << QList<double>{450, 0, 0, -50, 0, 500} << 450.0;
+    QTest::newRow("every section empty") << Rows{} << QList<double>{0, 0, 0, 0, 0, 0} << 0.0;
+}
+
+void AccountReviewBlocTest::sheetBalancesWhicheverSideANetFallsOn() {
+    using Rows = QList<std::shared_ptr<BalanceData>>;
+    QFETCH(Rows, rows);
+    QFETCH(QList<double>, totals);
+    QFETCH(double, side);
+    const BalanceSheet sheet = buildBalanceSheet(rows);
+    for (int i = 0; i < 6; ++i) QCOMPARE(sheet.total(kBalanceSectionTypes[i]), totals[i]);
+    QCOMPARE(sheet.totalAssets(), side);
+    QCOMPARE(sheet.totalLiabilitiesAndEquity(), side);
 }
 
 void AccountReviewBlocTest::rowFiguresArePlainReals_data() {
