@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -9,6 +10,7 @@
 
 #include "app_style.h"
 #include "blocs/brows_accounts_tree/account_tree_texts.h"
+#include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
 #include "repository/extension_methods.h"
 
 using namespace Qt::StringLiterals;
@@ -33,6 +35,9 @@ LazyAccountTile::LazyAccountTile(std::shared_ptr<AccountNode> node, std::shared_
     layout->setSpacing(0);
     row_ = new QFrame(this);
     row_->setCursor(Qt::PointingHandCursor);
+    row_->setObjectName(u"treeRow"_s);
+    row_->setFocusPolicy(Qt::StrongFocus);
+    row_->setStyleSheet(u"#treeRow:focus { background: %1; }"_s.arg(AppColors::highlight.name()));
     row_->installEventFilter(this);
     auto* rowLayout = new QHBoxLayout(row_);
     // The indent is on the left whatever the direction of the text.
@@ -130,7 +135,42 @@ void LazyAccountTile::doubleTap() {
     if (onNodeDoubleTap_) onNodeDoubleTap_(node_);
 }
 
+void LazyAccountTile::focusRow() {
+    row_->setFocus(Qt::OtherFocusReason);
+}
+
+bool LazyAccountTile::rowHasFocus() const {
+    return row_->hasFocus();
+}
+
 bool LazyAccountTile::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == row_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+        switch (key) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+                for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+                    if (auto* tree = qobject_cast<AccountsLazyTree*>(up)) {
+                        tree->focusNeighbour(this, key == Qt::Key_Down ? 1 : -1);
+                        break;
+                    }
+                }
+                return true;
+            case Qt::Key_Left:
+            case Qt::Key_Right: {
+                const bool open = (key == Qt::Key_Left) == rightToLeft;
+                if (node_->hasChild && open != expanded_) tap();
+                return true;
+            }
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                doubleTap();
+                return true;
+            default:
+                break;
+        }
+    }
     if (watched == row_) {
         if (event->type() == QEvent::MouseButtonRelease) {
             tap();

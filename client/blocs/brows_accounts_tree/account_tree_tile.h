@@ -31,6 +31,11 @@ public:
     QList<LazyAccountTile*> childTiles() const;
     QCoro::Task<> tap();
     void doubleTap();
+    // The row takes the keys: Up and Down move to the row above or below,
+    // the key towards the reading end opens the node and the other closes
+    // it, Enter does what a double click does.
+    void focusRow();
+    bool rowHasFocus() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,6 +8,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
 
 #include "app_style.h"
 #include "blocs/brows_accounts_tree/account_tree_texts.h"
@@ -61,6 +63,26 @@ QList<LazyAccountTile*> AccountsLazyTree::rootTiles() const {
     return list_->findChildren<LazyAccountTile*>(Qt::FindDirectChildrenOnly);
 }
 
+QList<LazyAccountTile*> AccountsLazyTree::shownTiles() const {
+    QList<LazyAccountTile*> shown;
+    std::function<void(LazyAccountTile*)> add = [&](LazyAccountTile* tile) {
+        shown.append(tile);
+        if (tile->isExpanded())
+            for (LazyAccountTile* child : tile->childTiles()) add(child);
+    };
+    for (LazyAccountTile* root : rootTiles()) add(root);
+    return shown;
+}
+
+void AccountsLazyTree::focusNeighbour(LazyAccountTile* from, int step) {
+    const QList<LazyAccountTile*> shown = shownTiles();
+    const qsizetype at = shown.indexOf(from);
+    if (at < 0) return;
+    const qsizetype next = std::clamp<qsizetype>(at + step, 0, shown.size() - 1);
+    shown[next]->focusRow();
+    if (auto* scroll = findChild<QScrollArea*>()) scroll->ensureWidgetVisible(shown[next], 0, 20);
+}
+
 void AccountsLazyTree::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (started_) return;
@@ -92,6 +114,8 @@ QCoro::Task<> AccountsLazyTree::loadRoots() {
         listLayout_->insertWidget(
             listLayout_->count() - 1,
             new LazyAccountTile(node, loader_, 0, onLeafSelected_, onNodeDoubleTap_, list_));
+    // The keys work at once: the first row takes the focus.
+    if (!rootTiles().isEmpty()) rootTiles().first()->focusRow();
 }
 
 AccountTreeDialog::AccountTreeDialog(std::shared_ptr<AccountTreeLoader> loader,

@@ -22,6 +22,10 @@ public:
     QString failure() const { return failure_; }
     QList<LazyAccountTile*> rootTiles() const;
     QPushButton* retryButton() const { return retry_; }
+    // The rows on show, top to bottom (open nodes with their children).
+    QList<LazyAccountTile*> shownTiles() const;
+    // Moves the keyboard focus `step` rows down (up when negative) from `from`.
+    void focusNeighbour(LazyAccountTile* from, int step);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -3,6 +3,7 @@
 // a double click reporting the account.
 #include <httplib.h>
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
@@ -111,6 +112,7 @@ class AccountTreeTest : public QObject {
 private slots:
     void eachLevelLoadsOnceWhenOpened();
     void failuresAreShownAndCanBeRetried();
+    void keysMoveOpenCloseAndPick();
 };
 
 void AccountTreeTest::eachLevelLoadsOnceWhenOpened() {
@@ -178,6 +180,61 @@ void AccountTreeTest::failuresAreShownAndCanBeRetried() {
     QCOMPARE(group->childTiles().size(), 2);
     QVERIFY(group->failure().isEmpty());
     QCOMPARE(server.requests(), (QStringList{u"top"_s, u"top"_s, u"g3"_s, u"g3"_s}));
+}
+
+// By keyboard only: the first row has the focus once the groups are in; Down
+// and Up move through the rows on show, the key towards the reading end
+// (Left, right to left) opens a node and the other closes it, Enter picks as
+// a double click does, and Escape closes the tree dialog.
+void AccountTreeTest::keysMoveOpenCloseAndPick() {
+    TreeServer server;
+    QVERIFY(server.start());
+    QList<int> doubled;
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    auto* dialog = new AccountTreeDialog(
+        server.loader(), [&doubled](int id) { doubled.append(id); }, &window);
+    window.resize(800, 600);
+    window.show();
+    dialog->open();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    AccountsLazyTree& tree = *dialog->tree();
+    QTRY_COMPARE_WITH_TIMEOUT(tree.rootTiles().size(), 1, 10000);
+    LazyAccountTile* group = tree.rootTiles().first();
+    QTRY_VERIFY(group->rowHasFocus());
+    const auto focused = [&]() -> LazyAccountTile* {
+        for (LazyAccountTile* tile : tree.shownTiles())
+            if (tile->rowHasFocus()) return tile;
+        return nullptr;
+    };
+    const auto key = [&](Qt::Key k) { QTest::keyClick(QApplication::focusWidget(), k); };
+    key(Qt::Key_Left);  // opens
+    QTRY_VERIFY_WITH_TIMEOUT(group->isExpanded() && group->childTiles().size() == 2, 10000);
+    key(Qt::Key_Down);
+    QCOMPARE(focused(), group->childTiles().at(0));
+    key(Qt::Key_Down);
+    QCOMPARE(focused(), group->childTiles().at(1));
+    key(Qt::Key_Down);  // the last row stays
+    QCOMPARE(focused(), group->childTiles().at(1));
+    key(Qt::Key_Up);
+    LazyAccountTile* kol = group->childTiles().at(0);
+    QCOMPARE(focused(), kol);
+    key(Qt::Key_Left);
+    QTRY_VERIFY_WITH_TIMEOUT(kol->isExpanded() && kol->childTiles().size() == 1, 10000);
+    key(Qt::Key_Right);  // closes
+    QVERIFY(!kol->isExpanded());
+    key(Qt::Key_Right);  // stays closed
+    QVERIFY(!kol->isExpanded());
+    key(Qt::Key_Return);  // picks the account, as a double click
+    QCOMPARE(doubled, QList<int>{10});
+    QTRY_VERIFY(!dialog->isVisible());
+
+    auto* again = new AccountTreeDialog(server.loader(), {}, &window);
+    again->open();
+    QVERIFY(QTest::qWaitForWindowActive(again));
+    QTRY_VERIFY_WITH_TIMEOUT(!again->tree()->rootTiles().isEmpty(), 10000);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!again->isVisible());
 }
 
 QTEST_MAIN(AccountTreeTest)
