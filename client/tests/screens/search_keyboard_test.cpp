@@ -82,6 +82,8 @@ void SearchKeyboardTest::inlineSuggestionsShowOnTheWindowAndAnswerKeys() {
                    {200, groupsPage(text, 4, 4, 1)});
     QVERIFY(shell.start());
     auto bloc = std::make_shared<KEZSearchBloc>(std::make_shared<SearchData>(ApiClient::sharedPointer()));
+    shell.setReply(u"GET /api/search/accountingCodeGroup/1/"_s + encoded(u"هیچ"_s),
+                   {200, groupsPage(text, 0, 0, 1)});
     // The modal was on page 3 before the type-ahead was used.
     bloc->add(SearchFilterChanged{u"old"_s, u"accountingCodeGroup"_s, 3, {}, {}});
 
@@ -150,6 +152,15 @@ void SearchKeyboardTest::inlineSuggestionsShowOnTheWindowAndAnswerKeys() {
     press(field->typeAheadEdit(), Qt::Key_Escape);
     QTRY_VERIFY(!bloc->state().searchMode);
     QTRY_VERIFY(!field->typeAheadEdit()->isVisible());
+
+    // A text nothing matches says so, on the window too.
+    QTest::mouseClick(field->filterButton(), Qt::LeftButton);
+    QTRY_VERIFY(field->typeAheadEdit()->isVisible());
+    field->typeAheadEdit()->setFocus();
+    QTest::keyClicks(field->typeAheadEdit(), u"هیچ"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(field->suggestionNote(), QString::fromUtf16(SearchTexts::nothingFound), 10000);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(controller->selectedItems().size(), 1);  // the earlier pick stays
 }
 
 void SearchKeyboardTest::modalShowsItsTextAndAnswersKeys() {
