@@ -383,6 +383,18 @@ void ShellE2eTest::accountGroupsArePagedFilteredRefusedAndHandedBack() {
     // No group yet: a fresh one to insert.
     QTRY_COMPARE_WITH_TIMEOUT(form->toolbar()->labels(),
                               (QStringList{t(FormTexts::save), t(FormTexts::refresh)}), 10000);
+    // By keyboard: Space on a kind, then on one of its entries; the focus
+    // stays on the chosen button although the buttons are drawn again.
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    form->parentButtons().at(2)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE(form->entityTypeText(), u"31"_s);
+    QTRY_VERIFY(form->parentButtons().at(2)->hasFocus() && form->parentButtons().at(2)->isChecked());
+    QVERIFY(form->childButtons().size() >= 2);
+    form->childButtons().at(1)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_COMPARE(form->entityTypeText(), u"32"_s);
+    QTRY_VERIFY(form->childButtons().at(1)->hasFocus() && form->childButtons().at(1)->isChecked());
     // 25 groups, the even ones income (31), the odd ones current assets (11).
     for (int i = 1; i <= 25; ++i) {
         QTRY_VERIFY(!groups->state().isLoading && form->toolbar()->button(t(FormTexts::save)));
