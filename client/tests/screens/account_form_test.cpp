@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include "app_routes.h"
+#include "blocs/account/account_bloc.h"
 #include "blocs/account/account_texts.h"
 #include "components/search/kezsearch_controller.h"
 #include "components/search/kezsearch_screen.h"
@@ -61,6 +62,7 @@ private slots:
     void opensEmptyAndComposesTheCodeUnderTheParent();
     void aSaveThatCannotBeSentSaysWhy();
     void aLaterVisitStartsClean();
+    void aStoredAccountSavesAnUpdateOrANewAccount();
     void rowTexts();
 };
 
@@ -160,6 +162,48 @@ void AccountFormTest::aLaterVisitStartsClean() {
                               (QStringList{t(FormTexts::save), t(FormTexts::refresh), t(AccountTexts::tree)}),
                               10000);
     QVERIFY(second.nameBox()->text().isEmpty());
+}
+
+// An account on show: "ذخیره" updates it, "ذخیره جدید" stores the inputs as a
+// new account under the same parent.
+void AccountFormTest::aStoredAccountSavesAnUpdateOrANewAccount() {
+    ShellFixture shell;
+    shell.setReply(u"GET /api/account/refresh/0/0"_s, {200, R"({"succeded":true,"message":"","obj":null})"});
+    shell.setReply(u"GET /api/account/refresh/7/0"_s, {200, stored});
+    shell.setReply(u"POST /api/account/update"_s, {200, stored});
+    shell.setReply(u"POST /api/account/insert"_s, {200, R"({"succeded":true,"message":"","obj":null})"});
+    QVERIFY(shell.start());
+    AccountFormScreen form(accountFormServices(shell.app()));
+    form.show();
+    QTRY_VERIFY_WITH_TIMEOUT(form.toolbar()->button(t(FormTexts::save)), 10000);
+    shell.app().get<AccountBloc>()->add(RefreshAccount{7, 0});
+    QTRY_COMPARE_WITH_TIMEOUT(form.nameBox()->text(), u"C"_s, 10000);
+    QTRY_VERIFY(form.toolbar()->button(t(FormTexts::saveNew)));
+    const auto sent = [&](const QString& route) {
+        QByteArray body;
+        for (const auto& [r, content] : shell.requests())
+            if (r == route) body = content;
+        return QJsonDocument::fromJson(body).object();
+    };
+
+    form.nameBox()->setText(u"renamed"_s);
+    form.toolbar()->button(t(FormTexts::save))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shell.count(u"POST /api/account/update"_s), 1, 10000);
+    QCOMPARE(sent(u"POST /api/account/update"_s).value(u"accountID"_s).toInt(), 7);
+    QCOMPARE(sent(u"POST /api/account/update"_s).value(u"accountName"_s).toString(), u"renamed"_s);
+    QCOMPARE(shell.count(u"POST /api/account/insert"_s), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(form.toolbar()->button(t(FormTexts::saveNew)), 10000);
+    form.nameBox()->setText(u"another"_s);
+    form.codeBox()->lineEdit()->setText(u"006"_s);
+    form.toolbar()->button(t(FormTexts::saveNew))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shell.count(u"POST /api/account/insert"_s), 1, 10000);
+    const QJsonObject inserted = sent(u"POST /api/account/insert"_s);
+    QCOMPARE(inserted.value(u"accountID"_s).toInt(), 0);
+    QCOMPARE(inserted.value(u"accountName"_s).toString(), u"another"_s);
+    QCOMPARE(inserted.value(u"accountCode"_s).toString(), u"006"_s);
+    QCOMPARE(inserted.value(u"parentAccountID"_s).toInt(), 6);
+    QCOMPARE(shell.count(u"POST /api/account/update"_s), 1);
 }
 
 void AccountFormTest::rowTexts() {
