@@ -376,6 +376,7 @@ int pickThroughModal(KEZSearch* picker, const QString& text) {
     QTest::mouseClick(picker->searchButton(), Qt::LeftButton);
     KEZSearchModal* modal = picker->modal();
     if (!modal || !QTest::qWaitForWindowExposed(modal)) return 0;
+    modal->queryEdit()->clear();  // the box opens on the last text searched
     QTest::keyClicks(modal->queryEdit(), text);
     const auto first = [&] {
         return modal->rows()->rowCount() > 0
