@@ -756,13 +756,13 @@ TEST_F(Accounts, CodesSortByTheirNumberOnEveryPageOfTheSearchTheTreeAndTheBrowse
                   {"toNumber", nullptr},   {"voucherType", {2, 3, 5, 7}}, {"voucherState", false},
                   {"tenantID", tenant},    {"masterCode", 0},       {"masterLevel", 0},
                   {"slaveLevel", nullptr}, {"includeEmptyCodes", true}};
-  auto browse = http.request("POST", "/api/accvoucher/brows", filters, account.accessToken,
+  auto browse = http.request("POST", "/api/accvoucher/brows", filters, Books::account.accessToken,
                              {{"X-Fiscal-Year-ID", std::to_string(book)}});
   ASSERT_EQ(browse.status, 200) << browse.text;
   EXPECT_EQ(codesOf(browse.body["obj"], "accountCode"), levelOne);
   filters["masterCode"] = top["2"];
   filters["masterLevel"] = 1;
-  browse = http.request("POST", "/api/accvoucher/brows", filters, account.accessToken,
+  browse = http.request("POST", "/api/accvoucher/brows", filters, Books::account.accessToken,
                         {{"X-Fiscal-Year-ID", std::to_string(book)}});
   ASSERT_EQ(browse.status, 200) << browse.text;
   EXPECT_EQ(codesOf(browse.body["obj"], "accountCode"), (std::vector<std::string>{"9", "10"}));
