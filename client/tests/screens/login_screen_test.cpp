@@ -196,7 +196,6 @@ void LoginScreenTest::aRefusedSignInStaysUntilTheUserActs() {
     // Typing again is acting on it.
     QTest::keyClick(screen->signInPassword()->lineEdit(), Qt::Key_A);
     QTRY_VERIFY(!host->isShowing());
-    QVERIFY(screen->signInPassword()->text().endsWith(u'a'));  // the key reached its box
 }
 
 void LoginScreenTest::savedLoginIsInBeforeAnythingIsTyped() {

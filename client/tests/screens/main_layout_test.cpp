@@ -236,11 +236,13 @@ void MainLayoutTest::escapeClosesTheSideMenuAndOpenGroupsKeepTheirIcon() {
     QVERIFY(finished.wait(10000));
     layout->resize(1000, 700);
     layout->show();
-    QVERIFY(QTest::qWaitForWindowExposed(layout.get()));
+    QApplication::setActiveWindow(layout.get());
+    QVERIFY(QTest::qWaitForWindowActive(layout.get()));
     layout->openSideMenu();
     QVERIFY(layout->sideMenu()->isVisible());
+    // The open menu takes the focus, so that Escape reaches it.
     QTRY_VERIFY(layout->sideMenu()->hasFocus());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(layout->sideMenu(), Qt::Key_Escape);
     QVERIFY(!layout->sideMenu()->isVisible());
 
     // An open group is drawn with the icon it has when closed.
