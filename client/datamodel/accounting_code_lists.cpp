@@ -28,6 +28,13 @@ const QList<NameValue>& accountStates() {
     return list;
 }
 
+QString accountStateName(std::optional<int> accountStateCode) {
+    if (!accountStateCode) return QString();
+    for (const NameValue& item : accountStates())
+        if (item.value == *accountStateCode) return item.name;
+    return QString();
+}
+
 const QList<NameValue>& accountTypes() {
     static const QList<NameValue> list{
         {QString::fromUtf16(u"کل"), 1},

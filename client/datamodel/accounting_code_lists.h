@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <optional>
 
 #include "datamodel/name_value.h"
 
@@ -11,5 +12,8 @@
 const QList<NameValue>& entityTypes();
 // The nature of an account (accountStateCode).
 const QList<NameValue>& accountStates();
+// The word of a nature as the lists name it, the one mapping every screen
+// uses; "" for an absent or unknown nature.
+QString accountStateName(std::optional<int> accountStateCode);
 // The level of an account (accountTypeCode), 1 to 4.
 const QList<NameValue>& accountTypes();

@@ -10,6 +10,7 @@ MaterialOrService MaterialOrService::read(const JsonValue& o) {
     r.code = kjson::requiredText(o, "code");
     r.name = kjson::requiredText(o, "name");
     r.description = kjson::requiredText(o, "description");
+    r.technicalSpec = kjson::textOr(o, "technicalSpec");
     r.measureUnitDefineCode = kjson::intOr(o, "measureUnitDefineCode", 1);
     r.companyUnitDefineDetID = kjson::intOr(o, "companyUnitDefineDetID", 1);
     r.productName = kjson::textOr(o, "productName");
@@ -34,6 +35,7 @@ void MaterialOrService::writeJson(JsonWriter& out) const {
     out.key("code").value(code);
     out.key("name").value(name);
     out.key("description").value(description);
+    out.key("technicalSpec").value(technicalSpec);
     out.key("measureUnitDefineCode").value(measureUnitDefineCode);
     out.key("companyUnitDefineDetID").value(companyUnitDefineDetID);
     out.key("productName").value(productName);

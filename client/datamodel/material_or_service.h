@@ -22,6 +22,8 @@ public:
     QString code;
     QString name;
     QString description;
+    // The tenant's own technical specification of a good ("" for services).
+    QString technicalSpec;
     int measureUnitDefineCode = 1;
     int companyUnitDefineDetID = 1;
     QString productName;

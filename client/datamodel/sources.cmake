@@ -50,6 +50,7 @@ target_sources(kez_datamodel PRIVATE
   ${_d}/user_data.h ${_d}/user_data.cpp
   ${_d}/work_shift.h ${_d}/work_shift.cpp
   ${_d}/work_time.h ${_d}/work_time.cpp
+  ${_d}/text_runs.h ${_d}/text_runs.cpp
   ${_d}/../repository/jalali_calendar.h ${_d}/../repository/jalali_calendar.cpp
   ${_d}/../repository/extension_methods.h ${_d}/../repository/extension_methods.cpp
   ${_d}/../components/widgets/persian_date_controller.h ${_d}/../components/widgets/persian_date_controller.cpp

@@ -38,6 +38,12 @@ inline constexpr const char16_t* openFailed =
 inline constexpr const char16_t* cancelled = u"ساختن فایل لغو شد";
 inline constexpr const char16_t* busy = u"فایل دیگری در حال ساخته شدن است";
 inline constexpr const char16_t* printFailed = u"چاپ ممکن نشد: ";
+// The file is written but no viewer opened it.
+inline constexpr const char16_t* writtenTitle = u"فایل ساخته شد";
+inline constexpr const char16_t* writtenTo =
+    u"برنامه‌ای فایل را باز نکرد. فایل در این مسیر نوشته شد:";
+inline constexpr const char16_t* openFolder = u"باز کردن پوشه";
+inline constexpr const char16_t* closeNotice = u"بستن";
 }  // namespace ReportRunTexts
 
 // Texts of the voucher journal of a date range.

@@ -9,6 +9,7 @@ add_library(kez_reports STATIC
   ${_rp}/report_texts.h ${_rp}/voucher_report_texts.h
   ${_rp}/report_fonts.h ${_rp}/report_fonts.cpp
   ${_rp}/report_files.h ${_rp}/report_files.cpp
+  ${_rp}/report_written_notice.h ${_rp}/report_written_notice.cpp
   ${_rp}/rtl_page_document.h ${_rp}/rtl_page_document.cpp
   ${_rp}/voucher_report_writers.h ${_rp}/voucher_report_writers.cpp
   ${_rp}/voucher_report_generator.h ${_rp}/voucher_report_generator.cpp

@@ -4,6 +4,7 @@
 
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "components/widgets/app_snack.h"
+#include "reports/report_written_notice.h"
 #include "reports/voucher_report_generator.h"
 #include "repository/voucher_report_repository.h"
 
@@ -21,7 +22,9 @@ QCoro::Task<> run(QPointer<AccountingVoucherFormScreen> form, QPointer<VoucherRe
                                                 : generator->generateAndPreviewExcell(std::move(fetch));
     const ReportOutcome outcome = co_await std::move(generating);
     if (!form || outcome.ok()) co_return;
-    if (outcome.kind == ReportOutcome::Kind::cancelled)
+    if (outcome.kind == ReportOutcome::Kind::notOpened)
+        ReportWrittenNotice::showFor(form, outcome.path);
+    else if (outcome.kind == ReportOutcome::Kind::cancelled)
         AppSnack::warning(form, outcome.message);
     else
         AppSnack::error(form, outcome.message);

@@ -234,7 +234,7 @@ QCoro::Task<ReportOutcome> VoucherReportGenerator::generate(Kind kind, PageFetch
     partPath.clear();
     ReportOutcome outcome{ReportOutcome::Kind::written, {}, finalPath};
     if (!opener(finalPath)) {
-        outcome.kind = ReportOutcome::Kind::failed;
+        outcome.kind = ReportOutcome::Kind::notOpened;
         outcome.message = t(ReportRunTexts::openFailed) + finalPath;
     }
     co_return finishRun(outcome);

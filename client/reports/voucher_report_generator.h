@@ -23,7 +23,8 @@ class QProgressDialog;
 class QThreadPool;
 
 struct ReportOutcome {
-    enum class Kind { written, failed, cancelled };
+    // notOpened: the file is written whole but no viewer took it.
+    enum class Kind { written, notOpened, failed, cancelled };
     Kind kind = Kind::failed;
     QString message;  // what failed, for the user
     QString path;     // the file written (also when only opening failed)

@@ -14,6 +14,7 @@
 
 #include "app_style.h"
 #include "components/widgets/app_snack.h"
+#include "datamodel/text_runs.h"
 #include "screens/invoice_texts.h"
 
 using namespace Qt::StringLiterals;
@@ -37,6 +38,7 @@ QLabel* errorLabel(QWidget* parent) {
 
 CustomerFormScreen::CustomerFormScreen(QWidget* parent) : QWidget(parent) {
     setWindowTitle(t(InvoiceTexts::customerFormTitle));
+    setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(t(InvoiceTexts::customerFormTitle), this);
     title->setFont(appFont(AppSizes::title, QFont::Medium));
@@ -44,6 +46,7 @@ CustomerFormScreen::CustomerFormScreen(QWidget* parent) : QWidget(parent) {
     auto* form = new QFormLayout;
     name_ = new QLineEdit(this);
     email_ = new QLineEdit(this);
+    email_->setLayoutDirection(Qt::LeftToRight);  // an address reads left to right
     nameError_ = errorLabel(this);
     emailError_ = errorLabel(this);
     form->addRow(t(InvoiceTexts::name), name_);
@@ -92,6 +95,7 @@ CustomersScreen::CustomersScreen(OpenForm openForm, QWidget* parent)
     : QWidget(parent), openForm_(std::move(openForm)) {
     customers_ = {{1, t(InvoiceTexts::sampleCustomer1), u"info@acme.example"_s},
                   {2, t(InvoiceTexts::sampleCustomer2), u"contact@globex.example"_s}};
+    setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(t(InvoiceTexts::customersTitle), this);
@@ -141,8 +145,8 @@ void CustomersScreen::tapRow(int row) {
 void CustomersScreen::redrawList() {
     list_->clear();
     for (const CustomerEntry& customer : customers_) {
-        auto* item =
-            new QListWidgetItem(QIcon(u":/icons/person.svg"_s), customer.name + u'\n' + customer.email);
+        auto* item = new QListWidgetItem(QIcon(u":/icons/person.svg"_s),
+                                         customer.name + u'\n' + leftToRightRun(customer.email));
         list_->addItem(item);
     }
 }

@@ -9,6 +9,7 @@
 #include "datamodel/orgchart_point.h"
 #include "datamodel/person.h"
 #include "datamodel/personnel.h"
+#include "datamodel/text_runs.h"
 #include "kez_version.h"
 #include "screens/main_layout.h"
 #include "screens/shell_texts.h"
@@ -66,7 +67,9 @@ DashboardScreen::DashboardScreen(ShellServices services, std::function<QWidget*(
 }
 
 QString DashboardScreen::versionLine() const {
-    return QString::fromUtf16(ShellTexts::version) + version_;
+    // The version reads left to right inside the Persian line.
+    return QString::fromUtf16(ShellTexts::version) +
+           (version_.isEmpty() ? QString() : leftToRightRun(version_));
 }
 
 QString DashboardScreen::positionLine() const {
@@ -81,9 +84,7 @@ QString DashboardScreen::nameLine() const {
 }
 
 void DashboardScreen::redraw() {
-    // The version reads left to right inside the Persian line.
-    versionLabel_->setText(QString::fromUtf16(ShellTexts::version) + QChar(0x2066) + version_ +
-                           QChar(0x2069));
+    versionLabel_->setText(versionLine());
     positionLabel_->setText(positionLine());
     nameLabel_->setText(nameLine());
 }

@@ -13,6 +13,7 @@
 #include "app_style.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/labeled_textbox.h"
+#include "datamodel/text_runs.h"
 #include "screens/invoice_texts.h"
 
 using namespace Qt::StringLiterals;
@@ -25,27 +26,33 @@ QString t(const char16_t* text) {
 
 }  // namespace
 
+bool isBlankInvoiceLine(const InvoiceLineInput& input) {
+    return input.description.trimmed().isEmpty() && input.quantity.trimmed().isEmpty() &&
+           input.unitPrice.trimmed().isEmpty();
+}
+
 InvoiceLineParse parseInvoiceLine(const InvoiceLineInput& input, int lineNumber) {
     InvoiceLine line;
     line.description = input.description;
-    const QString quantity = input.quantity.trimmed();
+    // Digits typed on a Persian keyboard read as every other number box reads them.
+    const QString quantity = withAsciiDigits(input.quantity.trimmed());
     if (!quantity.isEmpty()) {
         bool ok = false;
         const int value = quantity.toInt(&ok);
         if (!ok || value < 0)
             return {std::nullopt,
-                    u"Line %1: the quantity must be a whole number of 0 or more, not \"%2\""_s.arg(lineNumber)
-                        .arg(quantity)};
+                    t(InvoiceTexts::badQuantity)
+                        .arg(QString::number(lineNumber), leftToRightRun(input.quantity.trimmed()))};
         line.quantity = value;
     }
-    const QString price = input.unitPrice.trimmed();
+    const QString price = withAsciiDigits(input.unitPrice.trimmed());
     if (!price.isEmpty()) {
         bool ok = false;
         const double value = price.toDouble(&ok);
         if (!ok || !std::isfinite(value) || value < 0)
             return {std::nullopt,
-                    u"Line %1: the unit price must be a number of 0 or more, not \"%2\""_s.arg(lineNumber)
-                        .arg(price)};
+                    t(InvoiceTexts::badUnitPrice)
+                        .arg(QString::number(lineNumber), leftToRightRun(input.unitPrice.trimmed()))};
         line.unitPrice = value;
     }
     return {line, QString()};
@@ -54,6 +61,7 @@ InvoiceLineParse parseInvoiceLine(const InvoiceLineInput& input, int lineNumber)
 InvoiceFormScreen::InvoiceFormScreen(std::shared_ptr<InvoiceBloc> bloc, std::function<void(bool)> close,
                                      QWidget* parent)
     : QWidget(parent), bloc_(std::move(bloc)), close_(std::move(close)), date_(QDateTime::currentDateTime()) {
+    setLayoutDirection(Qt::RightToLeft);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(12, 8, 12, 8);
     auto* scroll = new QScrollArea(this);
@@ -90,6 +98,8 @@ InvoiceFormScreen::InvoiceFormScreen(std::shared_ptr<InvoiceBloc> bloc, std::fun
     bloc_->subscribe(this, [this](const InvoiceState& previous, const InvoiceState& next) {
         save_->setEnabled(!next.isSaving);
         if (next.saved && !previous.saved) {
+            // The notice lives in the window, so it stays once the form is gone.
+            AppSnack::success(this, t(InvoiceTexts::saved));
             if (close_) close_(true);
             return;
         }
@@ -142,13 +152,20 @@ void InvoiceFormScreen::saveInvoice() {
     invoice.memo = memo_->text();
     for (int i = 0; i < lines_.size(); ++i) {
         const LineBoxes& boxes = lines_.at(i);
-        const InvoiceLineParse parsed = parseInvoiceLine(
-            {boxes.description->text(), boxes.quantity->text(), boxes.unitPrice->text()}, i + 1);
+        const InvoiceLineInput input{boxes.description->text(), boxes.quantity->text(),
+                                     boxes.unitPrice->text()};
+        // A line left blank is no sale: it is not sent.
+        if (isBlankInvoiceLine(input)) continue;
+        const InvoiceLineParse parsed = parseInvoiceLine(input, i + 1);
         if (!parsed.line) {
             showMessage(parsed.refusal);
             return;
         }
         invoice.lines.append(*parsed.line);
+    }
+    if (invoice.lines.isEmpty()) {
+        showMessage(t(InvoiceTexts::emptyInvoice));
+        return;
     }
     showMessage(QString());
     bloc_->add(CreateInvoice{std::move(invoice)});

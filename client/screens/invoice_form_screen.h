@@ -30,10 +30,14 @@ struct InvoiceLineParse {
     QString refusal;
 };
 InvoiceLineParse parseInvoiceLine(const InvoiceLineInput& input, int lineNumber);
+// A line whose three boxes are empty or blank: it is not sent, and an invoice
+// of such lines only is refused before it leaves the form.
+bool isBlankInvoiceLine(const InvoiceLineInput& input);
 
 // The sales invoice form: a memo and the lines, each a description, a
-// quantity and a unit price. "Save" sends the invoice; a stored invoice
-// closes the form, a refused one keeps it open with its lines.
+// quantity and a unit price. "ذخیره" sends the invoice; a stored invoice is
+// announced and closes the form, a refused one keeps it open with its lines.
+// An invoice without a line that says anything is refused on the form.
 class InvoiceFormScreen : public QWidget {
     Q_OBJECT
 public:

@@ -119,6 +119,7 @@ MainLayout::MainLayout(ShellServices services, const QString& title, QWidget* ti
     sideMenu_ = new SideMenu(content_);
     sideMenu_->hide();
     connect(sideMenu_, &SideMenu::tapped, this, &MainLayout::tapMenuEntry);
+    connect(sideMenu_, &SideMenu::closeRequested, this, &MainLayout::closeSideMenu);
 
     services_.session->subscribe(this,
                                  [this](const SessionState&, const SessionState& next) { onSession(next); });
@@ -297,6 +298,7 @@ void MainLayout::openSideMenu() {
     scrim_->raise();
     sideMenu_->show();
     sideMenu_->raise();
+    sideMenu_->setFocus(Qt::PopupFocusReason);  // Escape closes it
 }
 
 void MainLayout::closeSideMenu() {

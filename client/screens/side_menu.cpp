@@ -1,6 +1,8 @@
 #include "screens/side_menu.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -14,9 +16,36 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int entryRole = Qt::UserRole + 1;        // index into the shown entries
 constexpr int highlightedRole = Qt::UserRole + 2;  // drawn highlighted
+
+// The highlight spans the whole row, the indentation and branch area too,
+// not only the cell of the text.
+class MenuTree : public QTreeWidget {
+public:
+    using QTreeWidget::QTreeWidget;
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
+        if (index.data(highlightedRole).toBool())
+            painter->fillRect(QRect(0, option.rect.top(), viewport()->width(), option.rect.height()),
+                              AppColors::highlight);
+        QTreeWidget::drawRow(painter, option, index);
+    }
+};
+
+// The same picture whether a group is open or closed: an item view asks an
+// open group for the icon's "on" state.
+QIcon sameWhenOpen(const QIcon& icon, int size) {
+    QIcon out;
+    const QPixmap pixmap = icon.pixmap(size, size);
+    out.addPixmap(pixmap, QIcon::Normal, QIcon::Off);
+    out.addPixmap(pixmap, QIcon::Normal, QIcon::On);
+    return out;
+}
 }  // namespace
 
-SideMenu::SideMenu(QWidget* parent) : QWidget(parent), tree_(new QTreeWidget(this)) {
+SideMenu::SideMenu(QWidget* parent) : QWidget(parent), tree_(new MenuTree(this)) {
+    setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_StyledBackground);
     setObjectName(u"sideMenu"_s);
     setStyleSheet(u"#sideMenu { background: %1; border-left: 1px solid %2; }"_s.arg(
@@ -65,9 +94,8 @@ void SideMenu::setEntries(const QList<MenuItem>& entries, const QString& selecte
         const MenuItem& entry = entries[i];
         auto* item = new QTreeWidgetItem(tree_, QStringList{entry.label});
         item->setData(0, entryRole, i);
-        item->setIcon(0, entry.icon(AppColors::primary));
+        item->setIcon(0, sameWhenOpen(entry.icon(AppColors::primary), 22));
         const bool highlighted = entry.keys().contains(selectedKey);
-        if (highlighted) item->setBackground(0, AppColors::highlight);
         item->setData(0, highlightedRole, highlighted);
         for (int j = 0; j < entry.children.size(); ++j) {
             const MenuItem& child = entry.children[j];
@@ -75,11 +103,18 @@ void SideMenu::setEntries(const QList<MenuItem>& entries, const QString& selecte
             childItem->setData(0, entryRole, j);
             childItem->setIcon(0, child.icon(AppColors::secondaryText));
             const bool childHighlighted = child.key == selectedKey;
-            if (childHighlighted) childItem->setBackground(0, AppColors::highlight);
             childItem->setData(0, highlightedRole, childHighlighted);
         }
         if (highlighted && entry.isGroup()) item->setExpanded(true);
     }
+}
+
+void SideMenu::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        emit closeRequested();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QStringList SideMenu::labels() const {

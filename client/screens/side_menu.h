@@ -8,7 +8,8 @@
 
 class QTreeWidget;
 
-// The drawer with the menu entries the role may open.
+// The drawer with the menu entries the role may open. It takes the focus when
+// opened, so that Escape closes it.
 class SideMenu : public QWidget {
     Q_OBJECT
 public:
@@ -22,6 +23,11 @@ public:
 
 signals:
     void tapped(const MenuItem& entry);
+    // Escape was pressed while the menu had the focus.
+    void closeRequested();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QTreeWidget* tree_;

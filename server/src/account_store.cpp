@@ -17,6 +17,11 @@ std::string searchOf(const Account& account) {
 
 }  // namespace
 
+std::string numericCodeOrder(const std::string& code) {
+  const std::string digits = "LTRIM(" + code + ", '0')";
+  return "LENGTH(" + digits + "), " + digits;
+}
+
 std::optional<Account> readAccount(TenantDb& db, long long id) {
   Account a;
   db.once(std::string("SELECT ") + kColumns + " FROM accounting_codes WHERE tenant_id = :tenant AND account_id = :id"),
@@ -175,7 +180,7 @@ std::vector<AccountNodeRow> accountNodes(TenantDb& db, const std::string& condit
                   "(SELECT COUNT(*) FROM accounting_codes c WHERE c.tenant_id = a.tenant_id "
                   "AND c.parent_account_id = a.account_id) "
                   "FROM accounting_codes a WHERE a.tenant_id = :tenant AND " +
-                  condition + " ORDER BY a.account_code, a.account_id"),
+                  condition + " ORDER BY " + numericCodeOrder("a.account_code") + ", a.account_id"),
        soci::into(row.nodeCode), soci::into(row.level), soci::into(row.code), soci::into(row.name),
        soci::into(row.description), soci::into(children), soci::use(value, "value"));
   st.execute();

@@ -26,6 +26,11 @@ struct Account {
   std::string path;  // "/<level-1 id>/.../<own id>/"
 };
 
+// The ORDER BY terms that sort account codes (a text column or expression)
+// by their number: "2" before "10", leading zeros ignored. Codes that are not
+// numbers fall in by length, then as text.
+std::string numericCodeOrder(const std::string& code);
+
 std::optional<Account> readAccount(TenantDb& db, long long id);
 // The account with its parent chain and its group, as the client reads it.
 Json accountJson(TenantDb& db, const Account& account);

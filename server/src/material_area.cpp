@@ -44,6 +44,7 @@ MaterialValues valuesFromBody(BookContext& book) {
   v.code = trimmed(optionalString(body, "code", kCodeBytes + 200));
   v.name = trimmed(optionalString(body, "name", kNameBytes + 200));
   v.description = optionalString(body, "description", kDescriptionBytes);
+  v.technicalSpec = optionalString(body, "technicalSpec", kDescriptionBytes);
   v.measureUnitDefineCode = optionalInt(body, "measureUnitDefineCode", 0);
   v.companyUnitDefineDetId = optionalInt(body, "companyUnitDefineDetID", 0);
   v.productName = optionalString(body, "productName", kTextBytes);

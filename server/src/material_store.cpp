@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kHoldingColumns =
     "material_code, name, description, COALESCE(measure_unit_define_code, 0), "
     "COALESCE(company_unit_define_det_id, 0), product_name, producer_name, pro_name, scm_code, ir_code, "
-    "gt_item_number, supplier_name, image_iden, image_group_id, material_group_code, added_date_time, added_point_id";
+    "gt_item_number, supplier_name, image_iden, image_group_id, material_group_code, added_date_time, added_point_id, technical_spec";
 
 std::string searchOf(const MaterialValues& v) { return searchColumn({v.code, v.name, v.description}); }
 
@@ -107,7 +107,7 @@ std::optional<Holding> readHolding(TenantDb& db, const std::string& code) {
       soci::into(v.companyUnitDefineDetId), soci::into(v.productName), soci::into(v.producerName),
       soci::into(v.proName), soci::into(v.scmCode), soci::into(v.irCode), soci::into(v.gtItemNumber),
       soci::into(v.supplierName), soci::into(v.imageIden), soci::into(v.imageGroupId), soci::into(v.groupCode),
-      soci::into(h.addedAt), soci::into(h.addedPointId), soci::use(code, "code");
+      soci::into(h.addedAt), soci::into(h.addedPointId), soci::into(v.technicalSpec), soci::use(code, "code");
   if (!db.gotData()) return std::nullopt;
   return h;
 }
@@ -148,14 +148,15 @@ void insertHolding(TenantDb& db, const MaterialValues& v, const std::string& now
   db.once("INSERT INTO tenant_materials (tenant_id, material_code, name, description, measure_unit_define_code, "
           "company_unit_define_det_id, product_name, producer_name, pro_name, scm_code, ir_code, gt_item_number, "
           "supplier_name, image_iden, image_group_id, material_group_code, added_date_time, added_point_id, "
-          "search_text) VALUES (:tenant, :code, :name, :description, :define, :detail, :product, :producer, :pro, "
-          ":scm, :ir, :gt, :supplier, :image, :imageGroup, :grp, :now, :point, :search)"),
+          "search_text, technical_spec) VALUES (:tenant, :code, :name, :description, :define, :detail, :product, "
+          ":producer, :pro, :scm, :ir, :gt, :supplier, :image, :imageGroup, :grp, :now, :point, :search, :spec)"),
       soci::use(v.code, "code"), soci::use(v.name, "name"), soci::use(v.description, "description"),
       soci::use(v.measureUnitDefineCode, defineInd, "define"), soci::use(v.companyUnitDefineDetId, detailInd, "detail"),
       soci::use(v.productName, "product"), soci::use(v.producerName, "producer"), soci::use(v.proName, "pro"),
       soci::use(v.scmCode, "scm"), soci::use(v.irCode, "ir"), soci::use(v.gtItemNumber, "gt"),
       soci::use(v.supplierName, "supplier"), soci::use(v.imageIden, "image"), soci::use(v.imageGroupId, "imageGroup"),
-      soci::use(v.groupCode, "grp"), soci::use(now, "now"), soci::use(pointId, "point"), soci::use(search, "search");
+      soci::use(v.groupCode, "grp"), soci::use(now, "now"), soci::use(pointId, "point"), soci::use(search, "search"),
+      soci::use(v.technicalSpec, "spec");
 }
 
 void updateHolding(TenantDb& db, const MaterialValues& v) {
@@ -165,14 +166,15 @@ void updateHolding(TenantDb& db, const MaterialValues& v) {
   db.once("UPDATE tenant_materials SET name = :name, description = :description, measure_unit_define_code = :define, "
           "company_unit_define_det_id = :detail, product_name = :product, producer_name = :producer, pro_name = :pro, "
           "scm_code = :scm, ir_code = :ir, gt_item_number = :gt, supplier_name = :supplier, image_iden = :image, "
-          "image_group_id = :imageGroup, material_group_code = :grp, search_text = :search "
+          "image_group_id = :imageGroup, material_group_code = :grp, search_text = :search, technical_spec = :spec "
           "WHERE tenant_id = :tenant AND material_code = :code"),
       soci::use(v.name, "name"), soci::use(v.description, "description"),
       soci::use(v.measureUnitDefineCode, defineInd, "define"), soci::use(v.companyUnitDefineDetId, detailInd, "detail"),
       soci::use(v.productName, "product"), soci::use(v.producerName, "producer"), soci::use(v.proName, "pro"),
       soci::use(v.scmCode, "scm"), soci::use(v.irCode, "ir"), soci::use(v.gtItemNumber, "gt"),
       soci::use(v.supplierName, "supplier"), soci::use(v.imageIden, "image"), soci::use(v.imageGroupId, "imageGroup"),
-      soci::use(v.groupCode, "grp"), soci::use(search, "search"), soci::use(v.code, "code");
+      soci::use(v.groupCode, "grp"), soci::use(search, "search"), soci::use(v.technicalSpec, "spec"),
+      soci::use(v.code, "code");
   db.once("UPDATE materials SET name = :name, description = :description, product_name = :product, "
           "producer_name = :producer, pro_name = :pro, scm_code = :scm, ir_code = :ir, gt_item_number = :gt, "
           "supplier_name = :supplier WHERE code = :code AND introduced_by = :tenant"),
@@ -274,6 +276,7 @@ Json materialJson(TenantDb& db, const MaterialValues& v) {
   m["code"] = v.code;
   m["name"] = v.name;
   m["description"] = v.description;
+  m["technicalSpec"] = v.technicalSpec;
   m["measureUnitDefineCode"] = v.measureUnitDefineCode;
   m["companyUnitDefineDetID"] = v.companyUnitDefineDetId;
   m["productName"] = v.productName;

@@ -20,6 +20,7 @@ struct MaterialValues {
   std::string code;
   std::string name;
   std::string description;
+  std::string technicalSpec;  // the tenant's own; never in the catalogue
   long long measureUnitDefineCode = 0;   // 0: no packaging pattern
   long long companyUnitDefineDetId = 0;  // 0: none
   std::string productName;

@@ -95,7 +95,8 @@ std::vector<BrowseRow> topLevel(TenantDb& db) {
       (db.prepare(std::string("SELECT a.account_id, a.account_code, a.account_name, a.description, ") + kHasChild +
                   ", g.code, g.account_group_name FROM accounting_codes a JOIN accounting_code_groups g "
                   "ON g.tenant_id = a.tenant_id AND g.code = a.account_group_code "
-                  "WHERE a.tenant_id = :tenant AND a.account_type_code = 1 ORDER BY a.account_code, a.account_id"),
+                  "WHERE a.tenant_id = :tenant AND a.account_type_code = 1 ORDER BY " +
+                  numericCodeOrder("a.account_code") + ", a.account_id"),
        soci::into(row.id), soci::into(row.code), soci::into(row.name), soci::into(row.description),
        soci::into(hasChild), soci::into(groupCode), soci::into(row.parentName));
   st.execute();
@@ -123,7 +124,8 @@ std::vector<BrowseRow> childrenOf(TenantDb& db, const Account& parent) {
   soci::statement st =
       (db.prepare(std::string("SELECT a.account_id, a.account_code, a.account_name, a.description, ") + kHasChild +
                   " FROM accounting_codes a WHERE a.tenant_id = :tenant AND a.parent_account_id = :parent "
-                  "ORDER BY a.account_code, a.account_id"),
+                  "ORDER BY " +
+                  numericCodeOrder("a.account_code") + ", a.account_id"),
        soci::into(row.id), soci::into(row.code), soci::into(row.name), soci::into(row.description),
        soci::into(hasChild), soci::use(parent.id, "parent"));
   st.execute();

@@ -78,6 +78,12 @@ std::string ancestorCode(int up) {
 }
 const std::string kJoinedFullCode = ancestorCode(3) + " || " + ancestorCode(2) + " || " + ancestorCode(1) +
                                     " || accounting_codes.account_code";
+// Accounts by level, then as the chart lists them: by the numbers of their
+// ancestors' codes from the top, then of their own, so that "2" comes before
+// "10" on every page.
+const std::string kAccountOrder = "account_type_code, " + numericCodeOrder(ancestorCode(3)) + ", " +
+                                  numericCodeOrder(ancestorCode(2)) + ", " + numericCodeOrder(ancestorCode(1)) +
+                                  ", " + numericCodeOrder("accounting_codes.account_code") + ", account_id";
 
 long long idOf(const std::string& id) { return std::stoll(id); }
 
@@ -115,7 +121,7 @@ const std::vector<SearchKind>& registry() {
        {},
        "accounting_codes",
        "account_id",
-       "account_type_code, account_code, account_id",
+       kAccountOrder,
        // acountType is the level the parent search of the form asks for (0: any).
        {{"acountType", "account_type_code", true},
         {"accType", "account_type_code"},
@@ -137,7 +143,7 @@ const std::vector<SearchKind>& registry() {
        {"accounting_code.read"},
        "accounting_codes",
        "account_id",
-       "account_type_code, account_code, account_id",
+       kAccountOrder,
        {{"accType", "account_type_code"}, {"accState", "account_state_code"}},
        [](TenantDb& db, const std::string& id) { return accountJson(db, *readAccount(db, idOf(id))); },
        [](const SampleIds& ids) { return std::to_string(ids.accountId); },

@@ -723,6 +723,51 @@ TEST_F(Accounts, TheTreeAnswersOneLevelARequest) {
   EXPECT_EQ(otherBook.status, 404);
 }
 
+// Codes sort by their number, in the database, so that every page of the
+// search holds the right rows: "2" before "10", leading zeros ignored.
+TEST_F(Accounts, CodesSortByTheirNumberOnEveryPageOfTheSearchTheTreeAndTheBrowse) {
+  const long long g = insertGroup("دارایی", 11);
+  std::map<std::string, long long> top;
+  for (const char* code : {"12", "3", "10", "1", "11", "2", "05", "4", "9", "7", "6", "8"})
+    top[code] = insert(account(0, code, std::string("حساب ") + code, 1, 0, g));
+  insert(account(0, "10", "ده زیر دو", 2, top["2"], 0));
+  insert(account(0, "9", "نه زیر دو", 2, top["2"], 0));
+  insert(account(0, "1", "یک زیر ده", 2, top["10"], 0));
+
+  const std::vector<std::string> levelOne = {"1", "2", "3", "4", "05", "6", "7", "8", "9", "10", "11", "12"};
+  // Level 1 by number, a page of ten at a time; level 2 by its parent's
+  // number, then its own.
+  EXPECT_EQ(names(search("accountingCode", 1, ""), "accountCode"),
+            std::vector<std::string>(levelOne.begin(), levelOne.begin() + 10));
+  EXPECT_EQ(names(search("accountingCode", 2, ""), "accountCode"),
+            (std::vector<std::string>{"11", "12", "9", "10", "1"}));
+  EXPECT_EQ(names(search("accountingCode", 1, "", "&acountType=2"), "accountCode"),
+            (std::vector<std::string>{"9", "10", "1"}));
+
+  const auto codesOf = [](const json& rows, const char* key) {
+    std::vector<std::string> out;
+    for (const auto& row : rows) out.push_back(row[key].get<std::string>());
+    return out;
+  };
+  EXPECT_EQ(codesOf(tree(g, false).body["obj"], "accountCode"), levelOne);
+  EXPECT_EQ(codesOf(tree(top["2"], true).body["obj"], "accountCode"), (std::vector<std::string>{"9", "10"}));
+
+  json filters = {{"fromDate", nullptr},   {"toDate", nullptr},     {"fromNumber", nullptr},
+                  {"toNumber", nullptr},   {"voucherType", {2, 3, 5, 7}}, {"voucherState", false},
+                  {"tenantID", tenant},    {"masterCode", 0},       {"masterLevel", 0},
+                  {"slaveLevel", nullptr}, {"includeEmptyCodes", true}};
+  auto browse = http.request("POST", "/api/accvoucher/brows", filters, Books::account.accessToken,
+                             {{"X-Fiscal-Year-ID", std::to_string(book)}});
+  ASSERT_EQ(browse.status, 200) << browse.text;
+  EXPECT_EQ(codesOf(browse.body["obj"], "accountCode"), levelOne);
+  filters["masterCode"] = top["2"];
+  filters["masterLevel"] = 1;
+  browse = http.request("POST", "/api/accvoucher/brows", filters, Books::account.accessToken,
+                        {{"X-Fiscal-Year-ID", std::to_string(book)}});
+  ASSERT_EQ(browse.status, 200) << browse.text;
+  EXPECT_EQ(codesOf(browse.body["obj"], "accountCode"), (std::vector<std::string>{"9", "10"}));
+}
+
 TEST_F(Accounts, SearchFindsAccountsByTextLevelAndNature) {
   const long long g = insertGroup("دارایی", 11);
   const long long a = insert(account(0, "1", "دارایی جاری", 1, 0, g, 1));

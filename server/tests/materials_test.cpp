@@ -234,6 +234,26 @@ TEST_F(Materials, TwoInsertsOfOneCodeAtOnceStoreOne) {
   EXPECT_EQ(rows("SELECT COUNT(*) FROM tenant_materials WHERE material_code = 'D1'"), 1);
 }
 
+TEST_F(Materials, TheTechnicalSpecificationIsKeptPerTenantWithItsHolding) {
+  auto body = material("K-1", "کتری برقی", kCookware);
+  body["technicalSpec"] = "2200 W, 1.7 L";
+  EXPECT_EQ(insert(alice, body)["material"]["technicalSpec"], "2200 W, 1.7 L");
+  EXPECT_EQ(refresh(alice, "K-1").body["obj"]["material"]["technicalSpec"], "2200 W, 1.7 L");
+  body["technicalSpec"] = "1800 W";
+  ASSERT_EQ(post(alice, "/api/material/update", body).body["succeded"], true);
+  EXPECT_EQ(check(alice, "K-1").body["obj"]["material"]["technicalSpec"], "1800 W");
+
+  // Another company taking the code over starts without it and keeps its own.
+  EXPECT_EQ(check(bob, "K-1").body["obj"]["material"]["technicalSpec"], "");
+  body["technicalSpec"] = "220 V";
+  EXPECT_EQ(insert(bob, body)["material"]["technicalSpec"], "220 V");
+  EXPECT_EQ(refresh(alice, "K-1").body["obj"]["material"]["technicalSpec"], "1800 W");
+
+  // A body without the key stores "".
+  body = material("K-2", "قوری", kCookware);
+  EXPECT_EQ(insert(alice, body)["material"]["technicalSpec"], "");
+}
+
 TEST_F(Materials, PackagingAndGroupAreSavedAndComeBack) {
   const auto stored = insert(alice, material("B12", "خودکار آبی", kStationery, kBoxOf12, 0, "جعبه ۱۲ عددی"));
   const auto& m = stored["material"];

@@ -53,9 +53,11 @@ SearchRowTexts accountPickedRow(const SearchRecord& record) {
 SearchRowTexts accountSearchRow(const SearchRecord& record) {
     const auto account = std::dynamic_pointer_cast<AccountingCode>(record);
     if (!account) return {};
+    const QString nature = accountNatureWord(account->accountStateCode);
     return {accountLevelWord(account->accountTypeCode) + u" - "_s + account->accountCode + u" - "_s +
                 account->accountName + u" - "_s + account->accountFullCode(),
-            accountNatureWord(account->accountStateCode) + u" - "_s + account->description + u" : "_s +
+            // Without a nature the row says nothing of it rather than a wrong word.
+            (nature.isEmpty() ? QString() : nature + u" - "_s) + account->description + u" : "_s +
                 account->accountFullName()};
 }
 
@@ -83,9 +85,7 @@ QString accountLevelWord(int accountTypeCode) {
 }
 
 QString accountNatureWord(std::optional<int> accountStateCode) {
-    if (accountStateCode == 2) return t(AccountTexts::credit);
-    if (accountStateCode == 3) return t(AccountTexts::both);
-    return t(AccountTexts::debit);
+    return accountStateName(accountStateCode);
 }
 
 AccountFormScreen::AccountFormScreen(Services services, QWidget* parent)

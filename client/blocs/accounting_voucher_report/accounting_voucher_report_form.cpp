@@ -20,6 +20,7 @@
 #include "components/widgets/persian_datetime_textbox.h"
 #include "datamodel/tenant.h"
 #include "reports/report_texts.h"
+#include "reports/report_written_notice.h"
 #include "reports/rtl_page_document.h"
 #include "reports/voucher_journal.h"
 #include "reports/voucher_report_texts.h"
@@ -150,8 +151,9 @@ QCoro::Task<> AccountingVoucherReportForm::deliver(AccountingVoucherReportState 
     VoucherJournal journal{state.fromDate, state.toDate,
                            state.vouchers ? *state.vouchers : QList<std::shared_ptr<AccountingVoucher>>{}};
     QString failure;
+    bool notOpened = false;
+    QString path;
     if (state.preview) {
-        QString path;
         try {
             const QString folder = ReportFiles::folder();
             ReportFiles::sweep(folder);
@@ -177,8 +179,9 @@ QCoro::Task<> AccountingVoucherReportForm::deliver(AccountingVoucherReportState 
                 QFile::remove(part);
                 failure = t(ReportRunTexts::writeFailed) + (error.isEmpty() ? path : error);
             } else {
-                if (self) self->lastPreview_ = path;
-                if (!services_.opener(path)) failure = t(ReportRunTexts::openFailed) + path;
+                if (!self) co_return;  // the form went while the journal was drawn
+                lastPreview_ = path;
+                notOpened = !services_.opener(path);
             }
         }
     } else {
@@ -198,6 +201,12 @@ QCoro::Task<> AccountingVoucherReportForm::deliver(AccountingVoucherReportState 
     if (!self) co_return;
     if (!failure.isEmpty()) {
         AppSnack::error(this, failure);
+        setBusy(false);
+        co_return;
+    }
+    if (notOpened) {
+        // Written, but no viewer showed it: say where it is instead.
+        ReportWrittenNotice::showFor(this, path, services_.openFolder);
         setBusy(false);
         co_return;
     }

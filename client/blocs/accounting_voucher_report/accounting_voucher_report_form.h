@@ -31,6 +31,8 @@ public:
         std::shared_ptr<SessionCubit> session;
         // Opens the previewed file; none: the system's viewer.
         ReportFiles::Opener opener;
+        // Opens the folder of a file no viewer took; none: the file manager.
+        ReportFiles::Opener openFolder;
         // Lets the user choose and set up a printer; false when declined.
         // None: the system's print dialog.
         std::function<bool(QPrinter& printer, QWidget* parent)> choosePrinter;

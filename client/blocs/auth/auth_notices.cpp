@@ -16,9 +16,12 @@ bool sameFormAgain(const AuthState& previous, const AuthState& next) {
 void notify(QWidget* host, const AuthState& state) {
     QString message;
     MessageType type = MessageType::success;
+    NoticeStay stay = NoticeStay::forAWhile;
     if (const auto* failure = state.as<AuthFailure>()) {
+        // Why the sign-in failed stays until the user acts on it.
         message = failure->message;
         type = MessageType::error;
+        stay = NoticeStay::untilUserActs;
     } else if (const auto* tenant = state.as<AuthTenant>()) {
         message = tenant->message;
         type = tenant->messageType.value_or(MessageType::success);
@@ -32,7 +35,7 @@ void notify(QWidget* host, const AuthState& state) {
         return;
     }
     if (message.trimmed().isEmpty() && !state.is<AuthFailure>()) return;
-    AppSnack::showMessage(host, message, type);
+    AppSnack::showMessage(host, message, type, stay);
 }
 
 }  // namespace

@@ -87,11 +87,13 @@ QList<LazyAccountTile*> LazyAccountTile::childTiles() const {
 }
 
 void LazyAccountTile::redraw() {
-    QString icon = u"chevron_right"_s;
+    // A closed node points where its text reads on: left in a right-to-left tree.
+    QString icon = layoutDirection() == Qt::RightToLeft ? u"chevron_left"_s : u"chevron_right"_s;
     if (!node_->hasChild)  // nothing below: never fetched, shown as a leaf at once
         icon = u"account_tree"_s;
     else if (node_->children && expanded_)
         icon = u"expand_more"_s;
+    iconName_ = icon;
     icon_->setPixmap(
         materialIcon(icon, failure_.isEmpty() ? AppColors::secondaryText : AppColors::error).pixmap(20, 20));
     title_->setText(titleText());

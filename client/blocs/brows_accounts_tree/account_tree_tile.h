@@ -27,6 +27,8 @@ public:
     QString titleText() const;
     QString subtitleText() const;
     QString failure() const { return failure_; }
+    // The name of the icon before the title ("chevron_left", "expand_more", ...).
+    QString iconName() const { return iconName_; }
     // The tiles of the children on show.
     QList<LazyAccountTile*> childTiles() const;
     QCoro::Task<> tap();
@@ -51,6 +53,7 @@ private:
     bool expanded_ = false;
     bool childrenBuilt_ = false;
     QString failure_;
+    QString iconName_;
     QFrame* row_;
     QLabel* icon_;
     QLabel* title_;

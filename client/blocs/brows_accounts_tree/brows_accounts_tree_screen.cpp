@@ -13,6 +13,7 @@
 
 #include "app_style.h"
 #include "blocs/brows_accounts_tree/account_tree_texts.h"
+#include "components/widgets/dialog_scrim.h"
 
 using namespace Qt::StringLiterals;
 
@@ -29,6 +30,7 @@ AccountsLazyTree::AccountsLazyTree(std::shared_ptr<AccountTreeLoader> loader,
       loader_(std::move(loader)),
       onLeafSelected_(std::move(onLeafSelected)),
       onNodeDoubleTap_(std::move(onNodeDoubleTap)) {
+    setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     progress_ = new QProgressBar(this);
@@ -145,8 +147,11 @@ AccountTreeDialog::AccountTreeDialog(std::shared_ptr<AccountTreeLoader> loader,
         },
         this);
     layout->addWidget(tree_, 1);
-    if (parent && parent->window()) {
-        const QSize window = parent->window()->size();
-        resize(std::max(320, window.width() - 20), std::max(240, window.height() - 20));
-    }
+    // Over the window, centred, with the screen underneath dimmed.
+    DialogScrim::attach(this);
+}
+
+void AccountTreeDialog::showEvent(QShowEvent* event) {
+    DialogScrim::centreOverWindow(this, 0.9, QSize(320, 240));
+    QDialog::showEvent(event);
 }

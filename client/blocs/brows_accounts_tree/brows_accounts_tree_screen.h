@@ -46,7 +46,8 @@ private:
     QVBoxLayout* listLayout_;
 };
 
-// The account tree in a dialog with its title and a close button. A double
+// The account tree in a dialog with its title and a close button, nine
+// tenths of its window, centred over it with the window dimmed. A double
 // click on an account closes it and reports the account's id.
 class AccountTreeDialog : public QDialog {
     Q_OBJECT
@@ -55,6 +56,9 @@ public:
                       QWidget* parent = nullptr);
 
     AccountsLazyTree* tree() const { return tree_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     AccountsLazyTree* tree_;

@@ -50,7 +50,7 @@ QCoro::Task<> MaterialOrServiceBloc::_onNewMaterialOrService(NewMaterialOrServic
         publish(state().copyWith({.isLoading = false,
                                   .data = reply.obj,
                                   .messageType = MessageType::success,
-                                  .message = t(MaterialTexts::creating)}));
+                                  .message = t(MaterialTexts::of(event.kind).creating)}));
         publish(state().copyWith({.isLoading = false,
                                   .mustSetData = true,
                                   .data = reply.obj,
@@ -74,7 +74,7 @@ QCoro::Task<> MaterialOrServiceBloc::_onInsertMaterialOrService(InsertMaterialOr
         publish(state().copyWith({.isLoading = false,
                                   .data = reply.obj,
                                   .messageType = MessageType::success,
-                                  .message = t(MaterialTexts::inserted)}));
+                                  .message = t(MaterialTexts::of(event.kind).inserted)}));
         // The stored material is now the tenant's: a second save updates it
         // instead of inserting the same code again.
         publish(state().copyWith({.isLoading = false,
@@ -97,8 +97,9 @@ QCoro::Task<> MaterialOrServiceBloc::_onUpdateMaterialOrService(UpdateMaterialOr
             co_return;
         }
         if (!reply.obj) throw JsonFormatError(u"obj"_s, u"a record is required"_s);
-        publish(state().copyWith(
-            {.isLoading = false, .messageType = MessageType::success, .message = t(MaterialTexts::updated)}));
+        publish(state().copyWith({.isLoading = false,
+                                  .messageType = MessageType::success,
+                                  .message = t(MaterialTexts::of(event.kind).updated)}));
         publish(state().copyWith({.isLoading = false,
                                   .mustSetData = true,
                                   .data = reply.obj,
@@ -132,7 +133,7 @@ QCoro::Task<> MaterialOrServiceBloc::_onDeleteMaterialOrService(DeleteMaterialOr
                                   .data = reply.obj,
                                   .showState = FormShowState::update,
                                   .messageType = MessageType::success,
-                                  .message = t(MaterialTexts::deleted)}));
+                                  .message = t(MaterialTexts::of(event.kind).deleted)}));
     } catch (...) {
         publishFailure(describeFailure(std::current_exception()));
     }

@@ -6,25 +6,33 @@
 
 #include "datamodel/material_or_service.h"
 
+// Goods and services are one record; what tells them apart is the group
+// tree a form files them under, and the words its messages use.
+enum class MaterialKind { goods, services };
+
 struct NewMaterialOrService {
     int tenantID = 0;
+    MaterialKind kind = MaterialKind::goods;
     friend bool operator==(const NewMaterialOrService&, const NewMaterialOrService&) = default;
 };
 // The material of the form's inputs, filed under the picked group (none: no group).
 struct InsertMaterialOrService {
     std::shared_ptr<const MaterialOrService> record;
     std::optional<int> materialGroupCode;
+    MaterialKind kind = MaterialKind::goods;
     friend bool operator==(const InsertMaterialOrService&, const InsertMaterialOrService&) = default;
 };
 struct UpdateMaterialOrService {
     std::shared_ptr<const MaterialOrService> record;
     std::optional<int> materialGroupCode;
+    MaterialKind kind = MaterialKind::goods;
     friend bool operator==(const UpdateMaterialOrService&, const UpdateMaterialOrService&) = default;
 };
 // The code of the material on show.
 struct DeleteMaterialOrService {
     QString code;
     int tenantID = 0;
+    MaterialKind kind = MaterialKind::goods;
     friend bool operator==(const DeleteMaterialOrService&, const DeleteMaterialOrService&) = default;
 };
 // A code typed into the form and Enter pressed.

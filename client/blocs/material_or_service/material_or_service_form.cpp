@@ -35,12 +35,6 @@ QString t(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-SearchRowTexts materialRow(const SearchRecord& record) {
-    const auto material = std::dynamic_pointer_cast<MaterialOrService>(record);
-    if (!material) return {};
-    return {material->name + t(MaterialTexts::from), material->description};
-}
-
 SearchRowBuilder groupRow(const char16_t* separator) {
     return [separator](const SearchRecord& record) -> SearchRowTexts {
         const auto group = std::dynamic_pointer_cast<MaterialGroupData>(record);
@@ -67,6 +61,12 @@ QString MaterialOrServiceForm::materialsKey(MaterialKind kind) {
 
 int MaterialOrServiceForm::materialType(MaterialKind kind) {
     return kind == MaterialKind::goods ? 1 : 2;
+}
+
+SearchRowTexts MaterialOrServiceForm::materialRowTexts(const SearchRecord& record) {
+    const auto material = std::dynamic_pointer_cast<MaterialOrService>(record);
+    if (!material) return {};
+    return {material->name, material->description};
 }
 
 QString MaterialOrServiceForm::groupKey(MaterialKind kind) {
@@ -99,8 +99,8 @@ MaterialOrServiceForm::MaterialOrServiceForm(MaterialKind kind, Services service
         settings.searchKey = materialsKey(kind_);
         settings.searchType = SearchType::searchButton;
         settings.dataStructure = DataStructure::simpleTableData;
-        settings.searchRowBuilder = materialRow;
-        settings.selectedRowBuilder = materialRow;
+        settings.searchRowBuilder = materialRowTexts;
+        settings.selectedRowBuilder = materialRowTexts;
         settings.returnSelectedValue = [this](const SearchRecord& record) {
             if (const auto material = std::dynamic_pointer_cast<MaterialOrService>(record))
                 bloc_->add(RefreshMaterialOrService{material->code, tenantID(), std::nullopt});
@@ -258,10 +258,12 @@ void MaterialOrServiceForm::redrawBody(const BaseState<TenantMaterial>& state) {
     code_->setText(material ? material->code : QString());
     name_->setText(material ? material->name : QString());
     description_->setText(material ? material->description : QString());
-    // The group and packaging the material was stored with; a record that
-    // names none (a new one, a code known elsewhere) leaves the picks as
-    // they are, and nothing on show clears them.
-    if (!material) {
+    if (technical_) technical_->setText(material ? material->technicalSpec : QString());
+    // The group and packaging the material was stored with. A new record
+    // (no code yet) starts without a group; a code known elsewhere names
+    // none of this tenant's, so the pick the user made stays.
+    if (!material ||
+        (material->code.isEmpty() && material->materialGroupCode == 0 && !material->materialGroup)) {
         groupController_->setSelectedItems({});
     } else if (material->materialGroup) {
         groupController_->setSelectedItems({material->materialGroup});
@@ -276,7 +278,6 @@ void MaterialOrServiceForm::redrawBody(const BaseState<TenantMaterial>& state) {
         else if (material->measureUnitDefine)
             packagingController_->setSelectedItems({material->measureUnitDefine});
     }
-    if (technical_ && !material) technical_->setText(QString());
 }
 
 std::optional<int> MaterialOrServiceForm::pickedGroupCode() const {
@@ -291,6 +292,7 @@ std::shared_ptr<const MaterialOrService> MaterialOrServiceForm::recordOfInputs()
     record->code = code_->text().trimmed();
     record->name = name_->text().trimmed();
     record->description = description_->text().trimmed();
+    if (technical_) record->technicalSpec = technical_->text().trimmed();
     record->imageIden = 0;
     record->imageGroupID = 0;
     // No pattern picked (always so on the services form): no packaging.
@@ -310,20 +312,20 @@ std::shared_ptr<const MaterialOrService> MaterialOrServiceForm::recordOfInputs()
 void MaterialOrServiceForm::save(bool insert) {
     const auto record = recordOfInputs();
     if (insert)
-        bloc_->add(InsertMaterialOrService{record, pickedGroupCode()});
+        bloc_->add(InsertMaterialOrService{record, pickedGroupCode(), kind_});
     else
-        bloc_->add(UpdateMaterialOrService{record, pickedGroupCode()});
+        bloc_->add(UpdateMaterialOrService{record, pickedGroupCode(), kind_});
 }
 
 QCoro::Task<> MaterialOrServiceForm::confirmDelete() {
     QPointer<MaterialOrServiceForm> self(this);
     const QString code = currentCode_;
     const int tenant = tenantID();
-    const bool confirmed =
-        co_await showPersianConfirmDialog(this, t(MaterialTexts::deleteQuestion),
-                                          t(MaterialTexts::deleteConfirm), t(MaterialTexts::deleteTitle));
+    const auto& texts = MaterialTexts::of(kind_);
+    const bool confirmed = co_await showPersianConfirmDialog(
+        this, t(texts.deleteQuestion), t(MaterialTexts::deleteConfirm), t(texts.deleteTitle));
     if (!confirmed || !self || code.isEmpty()) co_return;
-    bloc_->add(DeleteMaterialOrService{code, tenant});
+    bloc_->add(DeleteMaterialOrService{code, tenant, kind_});
 }
 
 void MaterialOrServiceForm::redrawToolbar(const BaseState<TenantMaterial>& state) {
@@ -341,12 +343,14 @@ void MaterialOrServiceForm::redrawToolbar(const BaseState<TenantMaterial>& state
             toolbar_->showActions({{t(FormTexts::save), [this] { save(true); }}, refresh});
             break;
         case FormShowState::update:
-            toolbar_->showActions(
-                {{t(FormTexts::newRecord), [this, tenant] { bloc_->add(NewMaterialOrService{tenant}); }},
-                 {t(FormTexts::save), [this] { save(false); }},
-                 {t(FormTexts::saveNew), [this] { save(true); }},
-                 {t(FormTexts::remove), [this] { confirmDelete(); }, true},
-                 refresh});
+            toolbar_->showActions({{t(FormTexts::newRecord),
+                                    [this, tenant] {
+                                        bloc_->add(NewMaterialOrService{tenant, kind_});
+                                    }},
+                                   {t(FormTexts::save), [this] { save(false); }},
+                                   {t(FormTexts::saveNew), [this] { save(true); }},
+                                   {t(FormTexts::remove), [this] { confirmDelete(); }, true},
+                                   refresh});
             break;
         case FormShowState::insertFromOtherForm:
             toolbar_->showActions({});

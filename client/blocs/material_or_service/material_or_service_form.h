@@ -7,6 +7,7 @@
 
 #include "blocs/material_or_service/material_or_service_bloc.h"
 #include "blocs/search/kezsearch_bloc.h"
+#include "components/search/kezsearch_filter_field.h"
 
 class FormToolbar;
 class KEZSearch;
@@ -17,10 +18,6 @@ class MeasureUnitDefineData;
 class QLabel;
 class SectionCard;
 class SessionCubit;
-
-// Goods and services are one record; what tells them apart is the group
-// tree a form files them under.
-enum class MaterialKind { goods, services };
 
 // The goods or services form: code (Enter checks who holds it), name, the
 // group picked from its tree, for goods a packaging pattern, and a
@@ -63,6 +60,8 @@ public:
     static int materialType(MaterialKind kind);
     // The group tree's search key of a kind.
     static QString groupKey(MaterialKind kind);
+    // The texts of a material's row in the toolbar search (title; subtitle).
+    static SearchRowTexts materialRowTexts(const SearchRecord& record);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -25,10 +25,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Moves a branch's rows in from the start edge by their depth.
+// Moves a branch's rows in from the start edge by their depth: the number
+// and the texts alike, so that a row's number stands with its label.
 class IndentDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) +
+               QSize(index.data(Qt::UserRole).toInt() * SearchRowsModel::branchIndent, 0);
+    }
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyleOptionViewItem indented = option;
@@ -157,6 +162,7 @@ KEZSearchModal::KEZSearchModal(std::shared_ptr<KEZSearchBloc> bloc, KEZSearchMod
     model_ = new SearchRowsModel(settings_.searchRowBuilder, this);
     table_ = new QTableView;
     table_->setModel(model_);
+    table_->setItemDelegateForColumn(0, new IndentDelegate(table_));
     table_->setItemDelegateForColumn(1, new IndentDelegate(table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);

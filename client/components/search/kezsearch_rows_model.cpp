@@ -53,6 +53,7 @@ QVariant SearchRowsModel::data(const QModelIndex& index, int role) const {
                 row.kind == Kind::expanded ? QStringLiteral("remove_circle") : QStringLiteral("add_circle"),
                 AppColors::branch);
         if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
+        if (role == Qt::UserRole) return row.depth;  // indented with the label
         return {};
     }
     const SearchRowTexts texts = rowBuilder_ ? rowBuilder_(row.record) : SearchRowTexts{};

@@ -49,8 +49,8 @@ std::pair<QRect, QRect> actionRects(const QRect& cell, Qt::LayoutDirection direc
     return {leftRect, rightRect};
 }
 
-// Draws the edit and delete buttons of a plain row, the save and cancel
-// buttons of the selected row.
+// Draws the edit button of a plain row, the save and cancel buttons of the
+// selected row. A browse deletes nothing, so a plain row has no delete button.
 class ActionDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -65,10 +65,8 @@ public:
         const auto [first, second] = actionRects(option.rect, option.direction);
         const QIcon firstIcon = selected ? materialIcon(u"check"_s, AppColors::success)
                                          : materialIcon(u"edit"_s, AppColors::info);
-        const QIcon secondIcon = selected ? materialIcon(u"close"_s, AppColors::error)
-                                          : materialIcon(u"delete"_s, AppColors::error);
         firstIcon.paint(painter, first);
-        secondIcon.paint(painter, second);
+        if (selected) materialIcon(u"close"_s, AppColors::error).paint(painter, second);
     }
 };
 
@@ -118,7 +116,7 @@ QVariant AccountBrowsTableModel::data(const QModelIndex& index, int role) const 
         case Qt::ToolTipRole:
             if (index.column() != actions) return {};
             return selected ? t(BrowsTableTexts::save) + u" / "_s + t(BrowsTableTexts::cancel)
-                            : t(BrowsTableTexts::edit) + u" / "_s + t(BrowsTableTexts::remove);
+                            : t(BrowsTableTexts::edit);
         case Qt::DisplayRole:
             break;
         default:
@@ -376,7 +374,7 @@ void AccountingCodeBrowsTable::actionClicked(int index, bool firstButton) {
             _cancelEdit();
         return;
     }
-    if (firstButton) _startEdit(index, false);  // edit selects; delete does nothing here
+    if (firstButton) _startEdit(index, false);  // edit selects; a plain row has no second button
 }
 
 bool AccountingCodeBrowsTable::tableKeyEvent(QKeyEvent* event) {

@@ -88,7 +88,8 @@ public:
     void prevClick();
     void nextClick();
     // A click in the action cell of a shown row: the first button (edit, or
-    // save on the selected row) or the second (delete, or cancel).
+    // save on the selected row) or the second (cancel on the selected row;
+    // nothing is drawn there on a plain row).
     void actionClicked(int index, bool firstButton);
 
 protected:

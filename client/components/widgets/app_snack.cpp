@@ -1,5 +1,6 @@
 #include "components/widgets/app_snack.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 
@@ -23,9 +24,10 @@ QColor AppSnack::colorOf(MessageType messageType) {
     return AppColors::info;
 }
 
-void AppSnack::showMessage(QWidget* context, const QString& message, MessageType messageType) {
+void AppSnack::showMessage(QWidget* context, const QString& message, MessageType messageType,
+                           NoticeStay stay) {
     if (!context) return;
-    SnackHost::of(context)->enqueue(message, colorOf(messageType));
+    SnackHost::of(context)->enqueue(message, colorOf(messageType), stay);
 }
 
 void AppSnack::error(QWidget* context, const QString& message) {
@@ -64,8 +66,8 @@ SnackHost::SnackHost(QWidget* window) : QWidget(window) {
     window->installEventFilter(this);
 }
 
-void SnackHost::enqueue(const QString& message, const QColor& background) {
-    queue_.enqueue({message, background});
+void SnackHost::enqueue(const QString& message, const QColor& background, NoticeStay stay) {
+    queue_.enqueue({message, background, stay});
     if (!showing_) showNext();
 }
 
@@ -74,6 +76,10 @@ QString SnackHost::currentText() const {
 }
 
 void SnackHost::showNext() {
+    if (waitingForUser_) {
+        waitingForUser_ = false;
+        qApp->removeEventFilter(this);
+    }
     if (queue_.isEmpty()) {
         showing_ = false;
         currentColor_ = QColor();
@@ -90,7 +96,14 @@ void SnackHost::showNext() {
     place();
     show();
     raise();
-    timer_.start(AppSnack::displayMilliseconds);
+    if (notice.stay == NoticeStay::untilUserActs) {
+        // Every key and click of the application passes here first; those in
+        // this window end the notice.
+        waitingForUser_ = true;
+        qApp->installEventFilter(this);
+    } else {
+        timer_.start(AppSnack::displayMilliseconds);
+    }
 }
 
 void SnackHost::place() {
@@ -102,6 +115,16 @@ void SnackHost::place() {
 }
 
 bool SnackHost::eventFilter(QObject* watched, QEvent* event) {
+    if (waitingForUser_ && watched->isWidgetType() &&
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) &&
+        static_cast<QWidget*>(watched)->window() == parentWidget()) {
+        // Ended after the press has reached its widget, which may queue a
+        // notice of its own.
+        QTimer::singleShot(0, this, [this] {
+            if (waitingForUser_) showNext();
+        });
+        return false;
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize && showing_) place();
     return QWidget::eventFilter(watched, event);
 }

@@ -12,7 +12,6 @@ inline constexpr const char16_t* remainingDebit = u"مانده بدهکار";
 inline constexpr const char16_t* remainingCredit = u"مانده بستانکار";
 inline constexpr const char16_t* actions = u"عملیات";
 inline constexpr const char16_t* edit = u"ویرایش";
-inline constexpr const char16_t* remove = u"حذف";
 inline constexpr const char16_t* save = u"ذخیره";
 inline constexpr const char16_t* cancel = u"لغو";
 inline constexpr const char16_t* rowCount = u"تعداد ردیف: ";

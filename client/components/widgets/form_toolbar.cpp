@@ -43,6 +43,8 @@ void FormToolbar::showActions(const QList<Action>& actions) {
     for (const Action& action : actions) {
         auto* button = new QPushButton(action.label, this);
         button->setCursor(Qt::PointingHandCursor);
+        // Enter presses the focused button, as Space does.
+        button->setAutoDefault(true);
         button->setFont(appFont(AppSizes::body, QFont::Medium));
         const QColor background = action.danger ? AppColors::error : AppColors::primary;
         button->setStyleSheet(

@@ -17,6 +17,9 @@ PersianConfirmDialog::PersianConfirmDialog(QWidget* parent, const QString& messa
     setLayoutDirection(Qt::RightToLeft);
     setModal(true);
     setWindowTitle(title);
+    // Wide enough for its title, in the window's title bar as in the card:
+    // a narrow dialog showed the title cut to a dash.
+    setMinimumWidth(380);
 
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(u"title"_s);
@@ -24,6 +27,8 @@ PersianConfirmDialog::PersianConfirmDialog(QWidget* parent, const QString& messa
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() + 2);
     titleLabel->setFont(titleFont);
+    titleLabel->setWordWrap(true);
+    titleLabel->setMinimumWidth(QFontMetrics(titleFont).horizontalAdvance(title) + 2);
 
     auto* messageLabel = new QLabel(message, this);
     messageLabel->setObjectName(u"message"_s);

@@ -285,6 +285,13 @@ void PersianDatePickerDialog::playScale(QWidget* target) {
     new ScaleOverlay(target, AppColors::surface);
 }
 
+void PersianDatePickerDialog::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(rect()), kRadius, kRadius);
+    setMask(QRegion(card.toFillPolygon().toPolygon()));
+}
+
 void PersianDatePickerDialog::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

@@ -49,6 +49,9 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The window's shape is the rounded card: without a compositor a
+    // translucent window's corners would show black.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void rebuildGrid();

@@ -5,9 +5,12 @@
 #include <QToolButton>
 
 #include "app_style.h"
+#include "components/widgets/app_snack.h"
 #include "components/widgets/persian_date_controller.h"
 #include "components/widgets/persian_date_picker.h"
 #include "components/widgets/text_filters.h"
+#include "components/widgets/widget_texts.h"
+#include "datamodel/text_runs.h"
 
 namespace {
 
@@ -110,7 +113,10 @@ void PersianDateField::copyFromController() {
 void PersianDateField::storeTyped(const QString& text) {
     if (!m_controller || text.trimmed().isEmpty()) return;
     const std::optional<JalaliDate> date = parseTyped(text);
-    if (!date) return;
+    if (!date) {
+        refuse(text);
+        return;
+    }
     if (date == m_controller->jalaliDate()) {
         // Already stored; only the form may differ ("1403/11/1").
         copyFromController();
@@ -118,6 +124,14 @@ void PersianDateField::storeTyped(const QString& text) {
     }
     m_controller->setJalaliDate(date);
     emit dateEdited();
+}
+
+void PersianDateField::refuse(const QString& text) {
+    const QString message =
+        QString::fromUtf16(WidgetTexts::impossibleDate).arg(leftToRightRun(text.trimmed()));
+    m_edit->setText(m_controller->text());
+    AppSnack::warning(this, message);
+    emit dateRefused(message);
 }
 
 QCoro::Task<> PersianDateField::pickDate() {

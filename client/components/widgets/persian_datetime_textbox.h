@@ -17,8 +17,11 @@ class QLineEdit;
 // picker. A date being typed is left as it stands; it is stored once the
 // mask is full and the date exists, or when editing ends (Enter, focus
 // leaving) on any text that reads as an existing date, which then shows in
-// its normal form ("1403/11/1" becomes "1403/11/01"). Text that reads as no
-// date leaves the stored date alone.
+// its normal form ("1403/11/1" becomes "1403/11/01"). A full mask, or text
+// left on ending the edit, that names no date ("1405/13/40") is refused
+// where it is typed: a notice names it and the field shows the stored date
+// again, so that what is shown is always what is stored. A field emptied by
+// hand leaves the stored date alone.
 class PersianDateField : public OutlinedFrame {
     Q_OBJECT
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
@@ -48,10 +51,13 @@ signals:
     void textChanged(const QString& text);
     // The user stored a date or none: by typing, picking or the clear button.
     void dateEdited();
+    // Typed text that names no date was refused; `message` says so.
+    void dateRefused(const QString& message);
 
 private:
     void copyFromController();
     void storeTyped(const QString& text);
+    void refuse(const QString& text);
     QCoro::Task<> pickDate();
 
     QPointer<PersianDateController> m_controller;

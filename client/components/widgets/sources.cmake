@@ -3,6 +3,7 @@ set(_w ${CMAKE_CURRENT_LIST_DIR})
 target_sources(kez_ui PRIVATE
   ${_w}/app_snack.h ${_w}/app_snack.cpp
   ${_w}/persian_confirm_dialog.h ${_w}/persian_confirm_dialog.cpp
+  ${_w}/dialog_scrim.h ${_w}/dialog_scrim.cpp
   ${_w}/widget_texts.h
   ${_w}/text_filters.h ${_w}/text_filters.cpp
   ${_w}/outlined_frame.h ${_w}/outlined_frame.cpp

@@ -1,5 +1,6 @@
 #include "components/widgets/text_filters.h"
 
+#include "datamodel/text_runs.h"
 #include "repository/extension_methods.h"
 
 DigitsOnly keepDigits(const QString& text, int caret) {
@@ -8,14 +9,7 @@ DigitsOnly keepDigits(const QString& text, int caret) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         // A Persian keyboard types Extended Arabic-Indic digits: keep them as
         // the ASCII digits every number reader downstream expects.
-        const char16_t c = text[i].unicode();
-        int digit = -1;
-        if (c >= u'0' && c <= u'9')
-            digit = c - u'0';
-        else if (c >= 0x06F0 && c <= 0x06F9)
-            digit = c - 0x06F0;
-        else if (c >= 0x0660 && c <= 0x0669)
-            digit = c - 0x0660;
+        const int digit = digitValue(text[i]);
         if (digit >= 0) {
             out.digits += QChar(char16_t(u'0' + digit));
             if (i < caret) ++out.caret;

@@ -12,4 +12,7 @@ inline constexpr std::array<const char16_t*, 7> pickerWeekdayLetters = {u"ش", u
                                                                         u"چ", u"پ", u"ج"};
 inline constexpr const char16_t* pickerCancel = u"لغو";
 inline constexpr const char16_t* attachedCodeLabel = u"کد حساب";
+// %1: the date as typed.
+inline constexpr const char16_t* impossibleDate =
+    u"تاریخ %1 وجود ندارد؛ تاریخ را به شکل سال/ماه/روز وارد کنید";
 }  // namespace WidgetTexts

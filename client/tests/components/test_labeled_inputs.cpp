@@ -2,12 +2,14 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
 
 #include "app_style.h"
 #include "components/widgets/custom_dropdown.h"
+#include "components/widgets/form_toolbar.h"
 #include "components/widgets/labele_attached_textbox.h"
 #include "components/widgets/labeled_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
@@ -23,6 +25,26 @@ class TestLabeledInputs : public QObject {
     Q_OBJECT
 
 private slots:
+    // Enter, as well as Space, presses the toolbar button that has the focus.
+    void enterPressesTheFocusedToolbarButton() {
+        FormToolbar toolbar;
+        int saves = 0;
+        int refreshes = 0;
+        toolbar.showActions(
+            {{QStringLiteral("save"), [&] { ++saves; }}, {QStringLiteral("refresh"), [&] { ++refreshes; }}});
+        toolbar.show();
+        QApplication::setActiveWindow(&toolbar);
+        QVERIFY(QTest::qWaitForWindowActive(&toolbar));
+        toolbar.button(QStringLiteral("refresh"))->setFocus();
+        QTest::keyClick(toolbar.button(QStringLiteral("refresh")), Qt::Key_Return);
+        QCOMPARE(refreshes, 1);
+        toolbar.button(QStringLiteral("save"))->setFocus();
+        QTest::keyClick(toolbar.button(QStringLiteral("save")), Qt::Key_Enter);
+        QTest::keyClick(toolbar.button(QStringLiteral("save")), Qt::Key_Space);
+        QCOMPARE(saves, 2);
+        QCOMPARE(refreshes, 1);
+    }
+
     void initTestCase() { applyAppStyle(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
 
     void numbersOnlyDropsEverythingElse() {

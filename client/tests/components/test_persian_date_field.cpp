@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app_style.h"
+#include "components/widgets/app_snack.h"
 #include "components/widgets/persian_date_controller.h"
 #include "components/widgets/persian_date_picker.h"
 #include "components/widgets/persian_datetime_textbox.h"
@@ -65,10 +66,11 @@ private slots:
                                               << "1403/11/25" << ymd(1403, 11, 25);
         QTest::newRow("day 31") << "14030631"
                                 << "1403/06/31" << ymd(1403, 6, 31);
+        // A full mask that names no date is refused: nothing stored, nothing shown.
         QTest::newRow("month 13") << "14031301"
-                                  << "1403/13/01" << std::optional<JalaliDate>();
+                                  << "" << std::optional<JalaliDate>();
         QTest::newRow("Esfand 30 of a common year") << "14021230"
-                                                    << "1402/12/30" << std::optional<JalaliDate>();
+                                                    << "" << std::optional<JalaliDate>();
         QTest::newRow("day still being typed") << "1403112"
                                                << "1403/11/2" << std::optional<JalaliDate>();
         QTest::newRow("letters and a ninth digit") << "1403a01059"
@@ -125,7 +127,30 @@ private slots:
         form.other->setFocus();
         QTRY_VERIFY(!form.edit()->hasFocus());
         QCOMPARE(form.controller.jalaliDate(), ymd(1400, 2, 2));
-        QCOMPARE(form.field->text(), QStringLiteral("1403/1"));
+        // Shown as stored, not as the unfinished text.
+        QCOMPARE(form.field->text(), QStringLiteral("1400/02/02"));
+    }
+
+    // "1405/13/40" is refused as it is typed, with a notice that names it,
+    // and the stored date shows again.
+    void anImpossibleDateIsRefusedWhereItIsTyped() {
+        Form form;
+        form.controller.setJalaliDate(JalaliDate{1400, 2, 2});
+        QSignalSpy refused(form.field, &PersianDateField::dateRefused);
+        QSignalSpy edited(form.field, &PersianDateField::dateEdited);
+        form.edit()->selectAll();
+        QTest::keyClicks(form.edit(), QStringLiteral("14051340"));
+        QCOMPARE(refused.count(), 1);
+        const QString message = refused.first().first().toString();
+        QVERIFY2(message.contains(QStringLiteral("1405/13/40")), qPrintable(message));
+        QCOMPARE(SnackHost::of(form.field)->currentText(), message);
+        QCOMPARE(form.field->text(), QStringLiteral("1400/02/02"));
+        QCOMPARE(form.controller.jalaliDate(), ymd(1400, 2, 2));
+        QCOMPARE(edited.count(), 0);
+        // Leaving the field afterwards refuses nothing more.
+        form.other->setFocus();
+        QTRY_VERIFY(!form.edit()->hasFocus());
+        QCOMPARE(refused.count(), 1);
     }
 
     void clearingByHandKeepsTheDateTheButtonEmptiesBoth() {

@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QRegion>
 #include <QTest>
 
 #include "app_style.h"
@@ -66,6 +67,22 @@ private slots:
         // the last day continues the count.
         QCOMPARE(cellOf(p.dialog, 1), qMakePair(0, offset));
         QCOMPARE(cellOf(p.dialog, days), qMakePair((offset + days - 1) / 7, (offset + days - 1) % 7));
+    }
+
+    // The card's corners are outside the window, so nothing is drawn there
+    // (no black corners without a compositor).
+    void theWindowIsShapedAsTheRoundedCard() {
+        Picker p({1403, 1, 5});
+        p.dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.dialog));
+        const QRegion shape = p.dialog.mask();
+        QVERIFY(!shape.isEmpty());
+        const QRect r = p.dialog.rect();
+        for (const QPoint corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()})
+            QVERIFY(!shape.contains(corner));
+        QVERIFY(shape.contains(r.center()));
+        QVERIFY(shape.contains(QPoint(r.center().x(), r.top() + 1)));
+        p.dialog.close();
     }
 
     void titleAndWeekdays() {

@@ -119,6 +119,7 @@ void TestSearchComponents::treeRowsOpenCloseAndNumberTheirBranches() {
     QCOMPARE(model.rowAt(3).number, 12);
     QCOMPARE(model.rowAt(4).kind, SearchRowsModel::Kind::plain);
     QCOMPARE(model.index(2, 1).data(Qt::UserRole).toInt(), 1);  // indented one level
+    QCOMPARE(model.index(2, 0).data(Qt::UserRole).toInt(), 1);  // its number with it
 
     // A closed branch shows its add button again.
     attachChildren({top1, top2, leaf}, {}, 1);

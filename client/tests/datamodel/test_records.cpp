@@ -235,12 +235,17 @@ void TestRecords::roundTrip_data() {
         << "WorkShift" << QByteArray(R"({"code":1,"startTime":"8"})")
         << QByteArray(R"({"code":1,"shiftName":null,"startTime":null,"endTime":null,"description":null})");
 
-    // Materials: the defaults, the fourteen written keys, read-only lists.
+    // Materials: the defaults, the fifteen written keys, read-only lists.
     QTest::newRow("material defaults")
         << "MaterialOrService"
         << QByteArray(R"({"code":"A1","name":"n","description":"d","materialGroupList":null})")
         << QByteArray(
-               R"({"code":"A1","name":"n","description":"d","measureUnitDefineCode":1,"companyUnitDefineDetID":1,"productName":"","producerName":"","proName":"","scmCode":"","irCode":"","gtItemNumber":"","supplierName":"","imageIden":-1,"imageGroupID":-1})");
+               R"({"code":"A1","name":"n","description":"d","technicalSpec":"","measureUnitDefineCode":1,"companyUnitDefineDetID":1,"productName":"","producerName":"","proName":"","scmCode":"","irCode":"","gtItemNumber":"","supplierName":"","imageIden":-1,"imageGroupID":-1})");
+    QTest::newRow("material technical specification")
+        << "MaterialOrService"
+        << QByteArray(R"({"code":"A1","name":"n","description":"d","technicalSpec":"220 V"})")
+        << QByteArray(
+               R"({"code":"A1","name":"n","description":"d","technicalSpec":"220 V","measureUnitDefineCode":1,"companyUnitDefineDetID":1,"productName":"","producerName":"","proName":"","scmCode":"","irCode":"","gtItemNumber":"","supplierName":"","imageIden":-1,"imageGroupID":-1})");
     QTest::newRow("tenant material defaults")
         << "TenantMaterial" << QByteArray(R"({"materialCode":"A1","tenantID":null})")
         << QByteArray(

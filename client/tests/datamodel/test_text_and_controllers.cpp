@@ -4,6 +4,7 @@
 
 #include "components/widgets/persian_date_controller.h"
 #include "components/widgets/table_paging_controller.h"
+#include "datamodel/text_runs.h"
 #include "repository/extension_methods.h"
 
 class TestTextAndControllers : public QObject {
@@ -50,6 +51,26 @@ private slots:
         QVERIFY(!isNullEmptyOrWhitespace(QStringLiteral(" a ")));
         QVERIFY(isNullOrEmpty(QString()));
         QVERIFY(!isNullOrEmpty(QStringLiteral(" ")));
+    }
+
+    void digitsOfEveryKeyboardReadAsAscii_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("Persian") << QString::fromUtf16(u"۱۲۳۴۵۶۷۸۹۰") << QStringLiteral("1234567890");
+        QTest::newRow("Arabic-Indic") << QString::fromUtf16(u"٤٥") << QStringLiteral("45");
+        QTest::newRow("Arabic decimal separator") << QString::fromUtf16(u"۱٫۵") << QStringLiteral("1.5");
+        QTest::newRow("other text unchanged") << QString::fromUtf16(u"a-۲ b") << QStringLiteral("a-2 b");
+    }
+    void digitsOfEveryKeyboardReadAsAscii() {
+        QFETCH(QString, typed);
+        QFETCH(QString, read);
+        QCOMPARE(withAsciiDigits(typed), read);
+    }
+
+    // A run wrapped in a left-to-right isolate: LRI, the run, PDI.
+    void leftToRightRunsAreIsolated() {
+        QCOMPARE(leftToRightRun(QStringLiteral("1.0.0+1")),
+                 QString(QChar(0x2066)) + QStringLiteral("1.0.0+1") + QChar(0x2069));
     }
 
     void pagingNotifiesOnlyOnChange() {

@@ -377,7 +377,7 @@ private slots:
         FakeServer server{voucherOf(3, 4, u"بدون نمایشگر"_s)};
         auto g = generator(20);
         ReportOutcome outcome = awaitTask(g->generateAndPreviewExcell(server.fetch()));
-        QCOMPARE(outcome.kind, ReportOutcome::Kind::failed);
+        QCOMPARE(outcome.kind, ReportOutcome::Kind::notOpened);
         QCOMPARE(outcome.message, t(ReportRunTexts::openFailed) + outcome.path);
         QVERIFY(QFile::exists(outcome.path));
         opened_.clear();

@@ -22,6 +22,8 @@
 #include "components/widgets/labeled_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
 #include "components/widgets/section_card.h"
+#include "datamodel/accounting_code.h"
+#include "datamodel/accounting_code_lists.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -64,6 +66,7 @@ private slots:
     void aLaterVisitStartsClean();
     void aStoredAccountSavesAnUpdateOrANewAccount();
     void rowTexts();
+    void everyNatureHasOneWord();
 };
 
 void AccountFormTest::opensEmptyAndComposesTheCodeUnderTheParent() {
@@ -210,8 +213,35 @@ void AccountFormTest::rowTexts() {
     QCOMPARE(accountLevelWord(3), t(AccountTexts::level3Word));
     QCOMPARE(accountLevelWord(7), t(AccountTexts::level4Word));
     QCOMPARE(accountLevelWord(0), t(AccountTexts::level1Word));
-    QCOMPARE(accountNatureWord(3), t(AccountTexts::both));
-    QCOMPARE(accountNatureWord(std::nullopt), t(AccountTexts::debit));
+    QCOMPARE(accountNatureWord(std::nullopt), QString());
+    QCOMPARE(accountNatureWord(9), QString());
+}
+
+// Every nature is named alike by the form's drop-down and by the search rows.
+void AccountFormTest::everyNatureHasOneWord() {
+    ShellFixture shell;
+    QVERIFY(shell.start());
+    AccountFormScreen form(accountFormServices(shell.app()));
+    QCOMPARE(accountStates().size(), 4);
+    for (const NameValue& nature : accountStates()) {
+        form.natureBox()->setText(QString::number(nature.value));
+        const QString shown = form.natureBox()->currentItem().name;
+        QCOMPARE(accountNatureWord(nature.value), shown);
+        auto account = std::make_shared<AccountingCode>();
+        account->accountTypeCode = 3;
+        account->accountCode = u"005"_s;
+        account->accountName = u"بانک"_s;
+        account->description = u"شرح"_s;
+        account->accountStateCode = nature.value;
+        const SearchRowTexts row = accountSearchRowTexts(account);
+        QVERIFY2(row.subtitle.value_or(QString()).startsWith(shown + u" - "_s),
+                 qPrintable(row.subtitle.value_or(QString())));
+    }
+    // The words of natures 3 and 4 are their own, not those of 1 and 2.
+    QCOMPARE(accountNatureWord(3), accountStates()[2].name);
+    QCOMPARE(accountNatureWord(4), accountStates()[3].name);
+    QVERIFY(accountNatureWord(3) != accountNatureWord(1));
+    QVERIFY(accountNatureWord(4) != accountNatureWord(2));
 }
 
 QTEST_MAIN(AccountFormTest)

@@ -246,8 +246,11 @@ void AccountReviewTest::tableActionButtons() {
     QCOMPARE(table.selectedIndex().value_or(-1), 0);
     table.actionClicked(0, false);
     QVERIFY(!table.selectedIndex());
-    table.actionClicked(1, false);  // delete does nothing
+    table.actionClicked(1, false);  // no button there on a plain row
     QVERIFY(!table.selectedIndex());
+    // A plain row offers only "ویرایش": no delete button without a delete.
+    QCOMPARE(table.model()->index(1, AccountBrowsTableModel::actions).data(Qt::ToolTipRole).toString(),
+             t(BrowsTableTexts::edit));
 }
 
 void AccountReviewTest::browseSendsMasterCodesAndTheDetailWithTheMasterFilters() {

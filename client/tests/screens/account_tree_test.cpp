@@ -4,8 +4,10 @@
 #include <httplib.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QSettings>
 #include <QtTest>
@@ -113,6 +115,7 @@ private slots:
     void eachLevelLoadsOnceWhenOpened();
     void failuresAreShownAndCanBeRetried();
     void keysMoveOpenCloseAndPick();
+    void theDialogCoversItsWindowCentredWithTheWindowDimmed();
 };
 
 void AccountTreeTest::eachLevelLoadsOnceWhenOpened() {
@@ -128,10 +131,13 @@ void AccountTreeTest::eachLevelLoadsOnceWhenOpened() {
     QTRY_COMPARE_WITH_TIMEOUT(tree.rootTiles().size(), 1, 10000);
     LazyAccountTile* group = tree.rootTiles().first();
     QVERIFY(group->titleText().contains(u"1,500"_s));
+    // A closed node points left in the right-to-left tree; an open one down.
+    QCOMPARE(group->iconName(), u"chevron_left"_s);
     group->tap();
     group->tap();  // while the level comes: nothing more
     QTRY_VERIFY_WITH_TIMEOUT(group->isExpanded(), 10000);
     QCOMPARE(group->childTiles().size(), 2);
+    QCOMPARE(group->iconName(), u"expand_more"_s);
     LazyAccountTile* kol = group->childTiles().at(0);
     LazyAccountTile* noChildren = group->childTiles().at(1);
     kol->tap();
@@ -178,6 +184,7 @@ void AccountTreeTest::failuresAreShownAndCanBeRetried() {
     group->tap();
     QTRY_VERIFY_WITH_TIMEOUT(group->isExpanded(), 10000);
     QCOMPARE(group->childTiles().size(), 2);
+    QCOMPARE(group->iconName(), u"expand_more"_s);
     QVERIFY(group->failure().isEmpty());
     QCOMPARE(server.requests(), (QStringList{u"top"_s, u"top"_s, u"g3"_s, u"g3"_s}));
 }
@@ -235,6 +242,41 @@ void AccountTreeTest::keysMoveOpenCloseAndPick() {
     QTRY_VERIFY_WITH_TIMEOUT(!again->tree()->rootTiles().isEmpty(), 10000);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QTRY_VERIFY(!again->isVisible());
+}
+
+void AccountTreeTest::theDialogCoversItsWindowCentredWithTheWindowDimmed() {
+    TreeServer server;
+    QVERIFY(server.start());
+    QWidget window;
+    window.resize(1000, 700);
+    window.move(40, 30);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* dialog = new AccountTreeDialog(server.loader(), {}, &window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    const QRect over(window.mapToGlobal(QPoint(0, 0)), window.size());
+    const QRect shown = dialog->frameGeometry();
+    QVERIFY2(over.contains(dialog->geometry()),
+             qPrintable(u"%1 %2"_s.arg(shown.width()).arg(shown.height())));
+    QVERIFY(dialog->width() >= window.width() * 8 / 10);
+    QVERIFY(qAbs(dialog->geometry().center().x() - over.center().x()) <= 2);
+    QVERIFY(qAbs(dialog->geometry().center().y() - over.center().y()) <= 2);
+    const QPointer<QWidget> scrim = window.findChild<QWidget*>(u"dialogScrim"_s);
+    QVERIFY(scrim && scrim->isVisible());
+    QCOMPARE(scrim->geometry(), window.rect());
+    const QString folder = qEnvironmentVariable("KEZ_SCREENSHOT_DIR");
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->tree()->rootTiles().size(), 1, 10000);
+    if (!folder.isEmpty()) {
+        QTest::qWait(300);
+        QVERIFY(dialog->grab().save(QDir(folder).filePath(u"account-tree-dialog-centred.png"_s)));
+    }
+    // Escape closes it, and the window is no longer dimmed.
+    const QPointer<AccountTreeDialog> alive(dialog);
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    QTRY_VERIFY(!alive || !alive->isVisible());
+    QTRY_VERIFY(!scrim || !scrim->isVisible());
 }
 
 QTEST_MAIN(AccountTreeTest)

@@ -5,9 +5,12 @@
 
 #include "blocs/accounting_voucher_report/accounting_voucher_report_form.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPrinter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include "datamodel/accounting_fiscal_year.h"
 #include "report_readback.h"
 #include "reports/report_texts.h"
+#include "reports/report_written_notice.h"
 #include "reports/voucher_report_texts.h"
 #include "repository/jalali_calendar.h"
 #include "shell_fixture.h"
@@ -63,6 +67,8 @@ QString comparable(const QString& text) {
 struct Screen {
     ShellFixture shell;
     QStringList opened;
+    bool viewerOpens = true;
+    QStringList foldersOpened;
     int printDialogs = 0;
     bool acceptPrinter = true;
     QString printedTo;
@@ -83,6 +89,11 @@ struct Screen {
             .opener =
                 [this](const QString& path) {
                     opened << path;
+                    return viewerOpens;
+                },
+            .openFolder =
+                [this](const QString& folder) {
+                    foldersOpened << folder;
                     return true;
                 },
             .choosePrinter =
@@ -221,6 +232,35 @@ private slots:
             QVERIFY2(found >= 0, qPrintable(piece));
             at = found;
         }
+    }
+
+    // No viewer took the journal: a notice says where it was written and
+    // opens its folder; nothing claims a preview is on screen.
+    void aPreviewNoViewerTookSaysWhereTheFileIs() {
+        Screen screen;
+        screen.viewerOpens = false;
+        screen.shell.setReply(route, {200, answer});
+        QVERIFY(screen.open());
+        screen.range(JalaliDate{1403, 1, 1}, JalaliDate{1403, 2, 31});
+        screen.form->previewButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!screen.form->isBusy(), 20000);
+        QCOMPARE(screen.opened.size(), 1);
+        ReportWrittenNotice* notice = nullptr;
+        QTRY_VERIFY((notice = screen.form->window()->findChild<ReportWrittenNotice*>()) &&
+                    notice->isVisible());
+        QCOMPARE(notice->path(), screen.opened.first());
+        QVERIFY(QFile::exists(notice->path()));
+        QVERIFY2(notice->text().contains(QDir::toNativeSeparators(notice->path())),
+                 qPrintable(notice->text()));
+        QVERIFY(!screen.notices().contains(t(VoucherReportTexts::previewReady)));
+        if (const QString folder = qEnvironmentVariable("KEZ_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            QTest::qWait(300);
+            QVERIFY(notice->grab().save(QDir(folder).filePath(u"report-written-to.png"_s)));
+        }
+        const QPointer<ReportWrittenNotice> alive(notice);
+        notice->openFolderButton()->click();
+        QCOMPARE(screen.foldersOpened, QStringList{QFileInfo(screen.opened.first()).absolutePath()});
+        QTRY_VERIFY(!alive);
     }
 
     void aPrintGoesToTheChosenPrinterAndADeclinedOneSendsNothing() {

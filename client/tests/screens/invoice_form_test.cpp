@@ -2,6 +2,7 @@
 // read as (and what is refused), a stored invoice closing the form, a
 // refused one keeping it open with its lines, and the customers list with
 // its form.
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,6 +61,7 @@ private slots:
     void aStoredInvoiceClosesTheForm();
     void aRefusedInvoiceKeepsTheFormAndItsLines_data();
     void aRefusedInvoiceKeepsTheFormAndItsLines();
+    void anEmptyInvoiceIsRefusedOnTheForm();
     void customerFormChecksItsBoxes_data();
     void customerFormChecksItsBoxes();
     void aNewCustomerJoinsTheList();
@@ -79,6 +81,9 @@ void InvoiceFormTest::lineBoxesAreReadOrRefused_data() {
     QTest::newRow("a negative quantity") << u"-1"_s << u"10"_s << false << 0 << 0.0;
     QTest::newRow("a negative price") << u"1"_s << u"-10"_s << false << 0 << 0.0;
     QTest::newRow("a price that is not finite") << u"1"_s << u"inf"_s << false << 0 << 0.0;
+    QTest::newRow("Persian digits read as ASCII ones") << u"۱۲"_s << u"۱۵۰۰٫۵"_s << true << 12 << 1500.5;
+    QTest::newRow("Arabic-Indic digits too") << u"٥"_s << u"٢٠"_s << true << 5 << 20.0;
+    QTest::newRow("a Persian fraction of a quantity") << u"۲٫۵"_s << u"10"_s << false << 0 << 0.0;
 }
 
 void InvoiceFormTest::lineBoxesAreReadOrRefused() {
@@ -96,7 +101,9 @@ void InvoiceFormTest::lineBoxesAreReadOrRefused() {
         QVERIFY(!parsed.line->accountId);
         QVERIFY(parsed.refusal.isEmpty());
     } else {
-        QVERIFY(parsed.refusal.contains(u"Line 2"_s));
+        // The line by its number, and what was typed as typed.
+        QVERIFY(parsed.refusal.startsWith(t(InvoiceTexts::badQuantity).left(5) + u"2"_s));
+        QVERIFY(parsed.refusal.contains(quantity.trimmed()) || parsed.refusal.contains(price));
     }
 }
 
@@ -111,13 +118,17 @@ void InvoiceFormTest::aStoredInvoiceClosesTheForm() {
     form->memoBox()->setText(u"memo"_s);
     form->addLineButton()->click();
     form->addLineButton()->click();
-    QCOMPARE(form->lineCount(), 2);
-    fillLine(*form, 0, u"pens"_s, u"2"_s, u"1500"_s);
+    form->addLineButton()->click();
+    QCOMPARE(form->lineCount(), 3);
+    fillLine(*form, 0, u"pens"_s, u"۲"_s, u"1500"_s);
     fillLine(*form, 1, u"fitting"_s, u""_s, u""_s);
+    fillLine(*form, 2, u" "_s, u""_s, u""_s);  // left blank: not sent
     form->saveButton()->click();
     form->saveButton()->click();  // a double click sends one invoice (counted below)
     QTRY_COMPARE_WITH_TIMEOUT(closing.calls, 1, 10000);
     QVERIFY(closing.result);
+    // Stored, and said so.
+    QCOMPARE(SnackHost::of(form.get())->currentText(), t(InvoiceTexts::saved));
     const auto requests = shell.requests();
     QCOMPARE(requests.size(), 1);
     const QJsonObject sent = QJsonDocument::fromJson(requests.first().second).object();
@@ -168,6 +179,32 @@ void InvoiceFormTest::aRefusedInvoiceKeepsTheFormAndItsLines() {
     QCOMPARE(form->descriptionBox(1)->text(), u"b"_s);
     QCOMPARE(form->quantityBox(1)->text(), quantity);
     QVERIFY(form->saveButton()->isEnabled());
+}
+
+void InvoiceFormTest::anEmptyInvoiceIsRefusedOnTheForm() {
+    ShellFixture shell;
+    shell.setReply(u"POST /api/invoices"_s,
+                   {201, R"({"succeded":true,"message":"","obj":{"invoiceNumber":1}})"});
+    QVERIFY(shell.start());
+    Closing closing;
+    auto form = openInvoice(shell, closing);
+    QCOMPARE(form->layoutDirection(), Qt::RightToLeft);
+    // No line at all, then one line left empty: refused without a request.
+    form->saveButton()->click();
+    QCOMPARE(form->message(), t(InvoiceTexts::emptyInvoice));
+    form->addLineButton()->click();
+    fillLine(*form, 0, u""_s, u"  "_s, u""_s);
+    form->saveButton()->click();
+    QCOMPARE(form->message(), t(InvoiceTexts::emptyInvoice));
+    QTest::qWait(100);
+    QCOMPARE(shell.count(u"POST /api/invoices"_s), 0);
+    QCOMPARE(closing.calls, 0);
+    if (const QString folder = qEnvironmentVariable("KEZ_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        fillLine(*form, 0, u"خودکار آبی"_s, u"۱۲"_s, u"15000"_s);
+        form->memoBox()->setText(u"فروش نقدی"_s);
+        QTest::qWait(300);
+        QVERIFY(form->grab().save(QDir(folder).filePath(u"invoice-form-persian.png"_s)));
+    }
 }
 
 void InvoiceFormTest::customerFormChecksItsBoxes_data() {

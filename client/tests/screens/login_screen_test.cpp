@@ -56,6 +56,7 @@ private slots:
     void rememberedPasswordFillsTheBoxAndTicksIt();
     void signInFromTheKeyboard();
     void twoFailedSignInsBothShowTheirMessage();
+    void aRefusedSignInStaysUntilTheUserActs();
     void savedLoginIsInBeforeAnythingIsTyped();
     void refusedTenantKeepsWhatWasTyped();
     void signUpPasswordsCompareWithoutSurroundingBlanks_data();
@@ -181,6 +182,20 @@ void LoginScreenTest::twoFailedSignInsBothShowTheirMessage() {
     QTRY_COMPARE(host->queuedCount(), 1);  // the second waits its turn
     QTest::qWait(100);
     QCOMPARE(host->queuedCount(), 1);
+}
+
+void LoginScreenTest::aRefusedSignInStaysUntilTheUserActs() {
+    shell_->setReply(u"POST /api/auth/login"_s, {200, R"({"success":false,"message":"رمز نادرست"})"});
+    LoginScreen* screen = open();
+    QVERIFY(screen);
+    SnackHost* host = SnackHost::of(screen);
+    screen->signInButton()->click();
+    QTRY_COMPARE(host->currentText(), u"رمز نادرست"_s);
+    QTest::qWait(AppSnack::displayMilliseconds + 400);
+    QCOMPARE(host->currentText(), u"رمز نادرست"_s);
+    // Typing again is acting on it.
+    QTest::keyClick(screen->signInPassword()->lineEdit(), Qt::Key_A);
+    QTRY_VERIFY(!host->isShowing());
 }
 
 void LoginScreenTest::savedLoginIsInBeforeAnythingIsTyped() {

@@ -3,7 +3,9 @@
 // selector, the security-data dialog and the dashboard.
 #include "screens/main_layout.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QMenu>
@@ -65,6 +67,7 @@ private slots:
     void menuShowsWhatThePermissionsAllow_data();
     void menuShowsWhatThePermissionsAllow();
     void tappedEntryIsStoredAndHighlightedNextTime();
+    void escapeClosesTheSideMenuAndOpenGroupsKeepTheirIcon();
     void roleWithoutBooksRedirectsOnce();
     void roleSelectorChoosesRoleAndBook();
     void securityDataDialog();
@@ -224,6 +227,35 @@ void MainLayoutTest::menuShowsWhatThePermissionsAllow() {
     for (const QString& label : shown) QVERIFY2(labels.contains(label), qPrintable(label));
     for (const QString& label : hidden) QVERIFY2(!labels.contains(label), qPrintable(label));
     if (granted.isEmpty()) QVERIFY(labels.isEmpty());
+}
+
+void MainLayoutTest::escapeClosesTheSideMenuAndOpenGroupsKeepTheirIcon() {
+    signIn();
+    std::unique_ptr<MainLayout> layout(newLayout(*shell_));
+    QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
+    QVERIFY(finished.wait(10000));
+    layout->resize(1000, 700);
+    layout->show();
+    QApplication::setActiveWindow(layout.get());
+    QVERIFY(QTest::qWaitForWindowActive(layout.get()));
+    layout->openSideMenu();
+    QVERIFY(layout->sideMenu()->isVisible());
+    // The open menu takes the focus, so that Escape reaches it.
+    QTRY_VERIFY(layout->sideMenu()->hasFocus());
+    QTest::keyClick(layout->sideMenu(), Qt::Key_Escape);
+    QVERIFY(!layout->sideMenu()->isVisible());
+
+    // An open group is drawn with the icon it has when closed.
+    QTreeWidget* tree = layout->sideMenu()->tree();
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* item = tree->topLevelItem(i);
+        if (item->childCount() == 0) continue;
+        item->setExpanded(true);
+        const QIcon icon = item->icon(0);
+        QVERIFY2(!icon.pixmap(22, 22, QIcon::Normal, QIcon::On).isNull(), qPrintable(item->text(0)));
+        QCOMPARE(icon.pixmap(22, 22, QIcon::Normal, QIcon::On).toImage(),
+                 icon.pixmap(22, 22, QIcon::Normal, QIcon::Off).toImage());
+    }
 }
 
 void MainLayoutTest::tappedEntryIsStoredAndHighlightedNextTime() {
@@ -414,9 +446,19 @@ void MainLayoutTest::dashboardShowsVersionPositionAndName() {
     QSignalSpy finished(dashboard->mainLayout(), &MainLayout::loadFinished);
     QVERIFY(finished.wait(10000));
     QVERIFY(dashboard->versionLine().startsWith(t(ShellTexts::version)));
-    QVERIFY(QRegularExpression(u"^\\d+\\.\\d+\\.\\d+\\+\\d+$"_s)
+    // "1.0.0+1" held in a left-to-right isolate: shown as is, not as "1+1.0.0".
+    QVERIFY(QRegularExpression(u"^\\x{2066}\\d+\\.\\d+\\.\\d+\\+\\d+\\x{2069}$"_s)
                 .match(dashboard->versionLine().mid(t(ShellTexts::version).size()))
                 .hasMatch());
+    QCOMPARE(dashboard->findChild<QLabel*>(u"version"_s)->text(), dashboard->versionLine());
+    if (const QString folder = qEnvironmentVariable("KEZ_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        dashboard->resize(900, 300);
+        dashboard->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dashboard.get()));
+        QTest::qWait(300);
+        QVERIFY(dashboard->grab().save(QDir(folder).filePath(u"dashboard-version.png"_s)));
+        dashboard->hide();
+    }
     QCOMPARE(dashboard->positionLine(), t(ShellTexts::position) + u"حسابدار"_s);
     QCOMPARE(dashboard->nameLine(), t(ShellTexts::fullName) + u"علی رضایی"_s);
     QCOMPARE(dashboard->findChild<QLabel*>(u"name"_s)->text(), dashboard->nameLine());

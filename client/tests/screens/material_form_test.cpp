@@ -2,6 +2,7 @@
 // what Enter in the code box sends and leaves, what a save sends, and the
 // delete of the material on show.
 #include <QApplication>
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -14,12 +15,15 @@
 #include "blocs/material_or_service/material_or_service_form.h"
 #include "blocs/material_or_service/material_texts.h"
 #include "components/search/kezsearch_controller.h"
+#include "components/widgets/app_snack.h"
 #include "components/widgets/form_texts.h"
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_textbox.h"
 #include "components/widgets/persian_confirm_dialog.h"
 #include "datamodel/material_group_data.h"
+#include "datamodel/material_or_service.h"
 #include "datamodel/measure_unit_define_data.h"
+#include "datamodel/tenant_material.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -31,10 +35,11 @@ QString t(const char16_t* text) {
 }
 
 QByteArray material(const QString& code, const QString& name, const QString& description, int group = 12,
-                    bool packaged = true) {
+                    bool packaged = true, const QString& spec = {}) {
     QByteArray json = R"({"tenantID":0,"materialCode":")" + code.toUtf8() + R"(","material":{"code":")" +
                       code.toUtf8() + R"(","name":")" + name.toUtf8() + R"(","description":")" +
-                      description.toUtf8() + R"(","materialGroupCode":)" + QByteArray::number(group);
+                      description.toUtf8() + R"(","technicalSpec":")" + spec.toUtf8() +
+                      R"(","materialGroupCode":)" + QByteArray::number(group);
     if (group != 0)
         json += R"(,"materialGroup":{"code":)" + QByteArray::number(group) + R"(,"groupName":"g)" +
                 QByteArray::number(group) + R"(","hasChild":false})";
@@ -91,6 +96,13 @@ QByteArray lastBody(ShellFixture& shell, const QString& route) {
     return body;
 }
 
+PersianConfirmDialog* visibleQuestion() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<PersianConfirmDialog*>(top); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
 // Answers the delete question once it is on screen.
 void answerDeleteQuestion(bool confirm) {
     QTimer::singleShot(50, [confirm] {
@@ -112,6 +124,8 @@ private slots:
     void enterChecksTheTypedCode();
     void aSaveSendsThePickedGroupAndPackagingAndAnInsertTurnsToUpdate();
     void deleteSendsTheShownCodeOnlyAfterConfirmation();
+    void theSpecificationIsTheShownGoodsAndNewStartsEmpty();
+    void searchRowsNameTheMaterialOnly();
 };
 
 void MaterialFormTest::opensWithTheFirstMaterial_data() {
@@ -264,8 +278,20 @@ void MaterialFormTest::deleteSendsTheShownCodeOnlyAfterConfirmation() {
     auto form = openForm(shell, MaterialKind::goods);
     QTRY_COMPARE_WITH_TIMEOUT(form->toolbar()->labels(), updateBar(), 10000);
 
-    answerDeleteQuestion(false);
     form->toolbar()->button(t(FormTexts::remove))->click();
+    PersianConfirmDialog* question = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((question = visibleQuestion()), 5000);
+    // It asks about a good, and shows its whole title.
+    auto* title = question->findChild<QLabel*>(u"title"_s);
+    QCOMPARE(title->text(), t(MaterialTexts::goods.deleteTitle));
+    QCOMPARE(question->windowTitle(), t(MaterialTexts::goods.deleteTitle));
+    QCOMPARE(question->findChild<QLabel*>(u"message"_s)->text(), t(MaterialTexts::goods.deleteQuestion));
+    QVERIFY(title->width() >= title->fontMetrics().horizontalAdvance(title->text()));
+    if (const QString folder = qEnvironmentVariable("KEZ_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QTest::qWait(300);
+        QVERIFY(question->grab().save(QDir(folder).filePath(u"confirm-delete-good.png"_s)));
+    }
+    question->findChild<QPushButton*>(u"cancel"_s)->click();
     QTest::qWait(400);
     QCOMPARE(shell.count(u"GET /api/material/delete/M1/0"_s), 0);
 
@@ -280,6 +306,60 @@ void MaterialFormTest::deleteSendsTheShownCodeOnlyAfterConfirmation() {
     QVERIFY(form->descriptionBox()->text().isEmpty());
     QVERIFY(form->groupSelection()->selectedItems().isEmpty());
     QVERIFY(form->packagingSelection()->selectedItems().isEmpty());
+}
+
+void MaterialFormTest::theSpecificationIsTheShownGoodsAndNewStartsEmpty() {
+    ShellFixture shell;
+    shell.setReply(u"GET /api/material/refresh/-/0"_s,
+                   {200, envelope(true, material(u"M1"_s, u"first"_s, u"d1"_s, 12, true, u"220 V"_s))});
+    shell.setReply(u"POST /api/material/update"_s,
+                   {200, envelope(true, material(u"M1"_s, u"first"_s, u"d1"_s, 12, true, u"110 V"_s))});
+    shell.setReply(u"GET /api/material/refresh/M2/0"_s,
+                   {200, envelope(true, material(u"M2"_s, u"second"_s, u""_s, 13))});
+    shell.setReply(u"GET /api/material/create/0"_s, {200, envelope(true, material(u""_s, u""_s, u""_s, 0))});
+    QVERIFY(shell.start());
+    auto form = openForm(shell, MaterialKind::goods);
+    QTRY_COMPARE_WITH_TIMEOUT(form->technicalBox()->text(), u"220 V"_s, 10000);
+
+    // Saved with the good, and the holder's words name a good.
+    form->technicalBox()->setText(u" 110 V "_s);
+    form->toolbar()->button(t(FormTexts::save))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shell.count(u"POST /api/material/update"_s), 1, 10000);
+    QCOMPARE(QJsonDocument::fromJson(lastBody(shell, u"POST /api/material/update"_s))
+                 .object()
+                 .value(u"technicalSpec"_s)
+                 .toString(),
+             u"110 V"_s);
+    auto* snack = SnackHost::of(form.get());
+    QTRY_VERIFY_WITH_TIMEOUT(snack->currentText() == t(MaterialTexts::goods.updated) ||
+                                 snack->queuedTexts().contains(t(MaterialTexts::goods.updated)),
+                             10000);
+
+    // Another good shows its own (none), not the text left on screen.
+    QTRY_COMPARE_WITH_TIMEOUT(form->toolbar()->labels(), updateBar(), 10000);
+    form->technicalBox()->setText(u"typed, not saved"_s);
+    form->materialSearch()->reportPick(
+        TenantMaterial::fromJsonText(material(u"M2"_s, u"second"_s, u""_s, 13)).material);
+    QTRY_COMPARE_WITH_TIMEOUT(form->codeBox()->text(), u"M2"_s, 10000);
+    QCOMPARE(form->technicalBox()->text(), QString());
+    QCOMPARE(pickedGroup(*form), 13);
+
+    // "New": an empty record, without the last good's group or specification.
+    form->technicalBox()->setText(u"left over"_s);
+    form->toolbar()->button(t(FormTexts::newRecord))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(form->toolbar()->labels(), insertBar(), 10000);
+    QVERIFY(form->codeBox()->text().isEmpty());
+    QVERIFY(form->technicalBox()->text().isEmpty());
+    QCOMPARE(pickedGroup(*form), 0);
+}
+
+void MaterialFormTest::searchRowsNameTheMaterialOnly() {
+    auto record = std::make_shared<MaterialOrService>();
+    record->name = u"کتری"_s;
+    record->description = u"برقی"_s;
+    const SearchRowTexts row = MaterialOrServiceForm::materialRowTexts(record);
+    QCOMPARE(row.title, u"کتری"_s);
+    QCOMPARE(row.subtitle.value_or(QString()), u"برقی"_s);
 }
 
 QTEST_MAIN(MaterialFormTest)

@@ -165,7 +165,7 @@ void MaterialOrServiceBlocTest::eventsSendTheirRequestAndRepliesLeaveTheRightMat
     QTest::newRow("delete sends the shown code and shows the next material")
         << u"delete"_s << u" A 1 "_s << 200 << b(envelope(true, "", held("N1", "next")))
         << u"GET /api/material/delete/A%201/7"_s << u"N1"_s << true << update
-        << QStringList{t(MaterialTexts::deleted)} << success;
+        << QStringList{t(MaterialTexts::goods.deleted)} << success;
     QTest::newRow("delete of the last material clears the inputs for insert")
         << u"delete"_s << u"A1"_s << 200 << b(envelope(true, "", "null"))
         << u"GET /api/material/delete/A1/7"_s << u""_s << true << insert << QStringList{} << info;
@@ -190,12 +190,12 @@ void MaterialOrServiceBlocTest::eventsSendTheirRequestAndRepliesLeaveTheRightMat
 
     QTest::newRow("new: the server's template for insert")
         << u"new"_s << u""_s << 200 << b(envelope(true, "", held("", ""))) << u"GET /api/material/create/7"_s
-        << u""_s << true << insert << QStringList{t(MaterialTexts::creating)} << success;
+        << u""_s << true << insert << QStringList{t(MaterialTexts::goods.creating)} << success;
 
     QTest::newRow("insert stores and switches to update, so a second save updates")
         << u"insert"_s << u"S1"_s << 200 << b(envelope(true, "", held("S1", "typed")))
         << u"POST /api/material/insert"_s << u"S1"_s << true << update
-        << QStringList{t(MaterialTexts::inserted)} << success;
+        << QStringList{t(MaterialTexts::goods.inserted)} << success;
     QTest::newRow("insert refused: the server's word, the typed inputs stay")
         << u"insert"_s << u"S1"_s << 200 << b(envelope(false, "duplicate", "null"))
         << u"POST /api/material/insert"_s << u"OLD"_s << false << update << QStringList{u"duplicate"_s}
@@ -207,7 +207,24 @@ void MaterialOrServiceBlocTest::eventsSendTheirRequestAndRepliesLeaveTheRightMat
     QTest::newRow("update stores and shows the stored material")
         << u"update"_s << u"S1"_s << 200 << b(envelope(true, "", held("S1", "stored")))
         << u"POST /api/material/update"_s << u"S1"_s << true << update
-        << QStringList{t(MaterialTexts::updated)} << success;
+        << QStringList{t(MaterialTexts::goods.updated)} << success;
+
+    // The services form's events speak of a service, never of a good.
+    QTest::newRow("new service") << u"new service"_s << u""_s << 200 << b(envelope(true, "", held("", "")))
+                                 << u"GET /api/material/create/7"_s << u""_s << true << insert
+                                 << QStringList{t(MaterialTexts::services.creating)} << success;
+    QTest::newRow("insert service") << u"insert service"_s << u"S1"_s << 200
+                                    << b(envelope(true, "", held("S1", "typed")))
+                                    << u"POST /api/material/insert"_s << u"S1"_s << true << update
+                                    << QStringList{t(MaterialTexts::services.inserted)} << success;
+    QTest::newRow("update service") << u"update service"_s << u"S1"_s << 200
+                                    << b(envelope(true, "", held("S1", "stored")))
+                                    << u"POST /api/material/update"_s << u"S1"_s << true << update
+                                    << QStringList{t(MaterialTexts::services.updated)} << success;
+    QTest::newRow("delete service") << u"delete service"_s << u"A1"_s << 200
+                                    << b(envelope(true, "", held("N1", "next")))
+                                    << u"GET /api/material/delete/A1/7"_s << u"N1"_s << true << update
+                                    << QStringList{t(MaterialTexts::services.deleted)} << success;
 }
 
 void MaterialOrServiceBlocTest::eventsSendTheirRequestAndRepliesLeaveTheRightMaterial() {
@@ -239,20 +256,23 @@ void MaterialOrServiceBlocTest::eventsSendTheirRequestAndRepliesLeaveTheRightMat
         if (!next.message.isEmpty() && next.message != previous.message) seen.append(next.message);
         if (previous.isLoading && !next.isLoading) loaded = true;
     });
+    const QString service = u" service"_s;
+    const MaterialKind kind = call.endsWith(service) ? MaterialKind::services : MaterialKind::goods;
+    if (kind == MaterialKind::services) call.chop(service.size());
     if (call == u"check")
         bloc->add(CheckIfMaterialOrServiceEists{code, 7, 3});
     else if (call == u"delete")
-        bloc->add(DeleteMaterialOrService{code, 7});
+        bloc->add(DeleteMaterialOrService{code, 7, kind});
     else if (call == u"refresh")
         bloc->add(RefreshMaterialOrService{code, 7, std::nullopt});
     else if (call == u"refresh services")
         bloc->add(RefreshMaterialOrService{code, 7, 2});
     else if (call == u"new")
-        bloc->add(NewMaterialOrService{7});
+        bloc->add(NewMaterialOrService{7, kind});
     else if (call == u"insert")
-        bloc->add(InsertMaterialOrService{typed(code), 12});
+        bloc->add(InsertMaterialOrService{typed(code), 12, kind});
     else
-        bloc->add(UpdateMaterialOrService{typed(code), 12});
+        bloc->add(UpdateMaterialOrService{typed(code), 12, kind});
     QTRY_VERIFY(loaded);
     QTest::qWait(50);
 
