@@ -489,6 +489,37 @@ def run_mandatory(wine, args, updater, app, cwd, server, texts):
             wine.kill_all()
 
 
+# --- the installer ------------------------------------------------------------
+
+def install_with_setup(wine, args, work):
+    """Installs kez-setup.exe silently into Program Files; returns the folder and its updater."""
+    prefix = Path(wine.env["WINEPREFIX"])
+    if args.installer_screenshot:
+        # The installer as a user sees it, closed again without installing.
+        process = subprocess.Popen([wine.wine, str(args.installer)], env=wine.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        window_id = wait_until("the installer's window", lambda: next(
+            (found.group(1) for line in subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True,
+                                                       text=True).stdout.splitlines()
+             if (found := re.match(r"\s*(0x[0-9a-f]+) .*\(\"kez-setup\.exe\" \"[^\"]*\"\)\s+(\d+)x(\d+)", line))
+             and int(found.group(3)) >= 200), None), timeout=RUN_TIMEOUT)
+        time.sleep(2)
+        args.installer_screenshot.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["import", "-window", window_id, str(args.installer_screenshot)], check=True, timeout=60)
+        log(f"screenshot: {args.installer_screenshot}")
+        process.kill()
+        wine.kill_all()
+        wine.wait_server()
+    code, _ = wine.run(args.installer, ["/S"], None, None, work)
+    expect(code == 0, "the installer ran silently (/S)")
+    app = prefix / "drive_c" / "Program Files" / "KEZ"
+    expect((app / "KEZUpdater.exe").is_file() and (app / "uninstall.exe").is_file() and (app / "KEZ").is_dir(),
+           "KEZUpdater.exe, its KEZ folder and the uninstaller are under Program Files")
+    menu = prefix / "drive_c" / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "KEZ.lnk"
+    expect(menu.is_file(), "the Start-menu entry is there")
+    return app, app / "KEZUpdater.exe"
+
+
 # --- the test -----------------------------------------------------------------
 
 def main():
@@ -499,6 +530,9 @@ def main():
     parser.add_argument("--texts", required=True, type=Path, help="the updater core's texts.h")
     parser.add_argument("--server", help="kez_update_server; a stand-in in this script when absent")
     parser.add_argument("--screenshot", type=Path, help="where to save a picture of the update window")
+    parser.add_argument("--installer", type=Path,
+                        help="kez-setup.exe: installed silently first, and the installed updater is the one tested")
+    parser.add_argument("--installer-screenshot", type=Path, help="where to save a picture of the installer")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
@@ -555,6 +589,10 @@ def main():
         host = f"127.0.0.1:{server.port}"
 
         wine.boot()
+
+        if args.installer:
+            app, updater = install_with_setup(wine, args, work)
+            shutil.copy(args.stub_client, app / "KEZ" / "kez_acc.exe")
 
         # The check with the pin accepted, server and pin from the file beside
         # the updater; the installed version comes from the client's version resource.
