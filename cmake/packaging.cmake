@@ -29,9 +29,9 @@ endif()
 if(TARGET kez_server AND TARGET kez_update_server)
   install(TARGETS kez_server kez_update_server RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT server)
   install(FILES ${_pkg}/kez-server.service ${_pkg}/kez-update-server.service
-          DESTINATION lib/systemd/system COMPONENT server)
+          DESTINATION /lib/systemd/system COMPONENT server)
   install(FILES ${_pkg}/kez-server.conf ${_pkg}/kez-update-server.conf
-          DESTINATION ${CMAKE_INSTALL_FULL_SYSCONFDIR}/kez-server COMPONENT server)
+          DESTINATION /etc/kez-server COMPONENT server)
   install(FILES ${_pkg}/debian/copyright ${_gen}/server/changelog.Debian.gz ${_pkg}/debian/README.Debian
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kez-server COMPONENT server)
 endif()
