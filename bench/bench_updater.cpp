@@ -100,10 +100,16 @@ int main(int argc, char** argv) {
     // --- download
     std::ofstream(dir / "releases" / "9.9.9.9" / "release.json")
         << R"({"version": "9.9.9.9", "sha256": ")" << hex << R"(", "notes": "", "mandatory": false})";
+    // The server only lists complete releases; it never reads the manifest it serves.
+    std::ofstream(dir / "releases" / "9.9.9.9" / "manifest") << "unsigned";
+    std::ofstream(dir / "releases" / "9.9.9.9" / "manifest.sig") << "unsigned";
     const fs::path serverOut = dir / "server.out";
+    const std::string tlsKey = (dir / "tls-key.pem").string();
+    if (std::system((std::string(argv[1]) + " --create-tls-key " + tlsKey).c_str()) != 0) return 1;
     const std::string serverCommand = std::string(argv[1]) + " --releases " + (dir / "releases").string() +
-                                      " --data " + (dir / "data").string() + " --listen 127.0.0.1:0 >" +
-                                      serverOut.string() + " 2>/dev/null & echo $!";
+                                      " --data " + (dir / "data").string() + " --tls-key " + tlsKey +
+                                      " --listen 127.0.0.1:0 >" + serverOut.string() +
+                                      " 2>/dev/null & echo $!";
     FILE* spawn = ::popen(serverCommand.c_str(), "r");
     int serverPid = 0;
     if (!spawn || std::fscanf(spawn, "%d", &serverPid) != 1) return 1;
@@ -122,26 +128,26 @@ int main(int argc, char** argv) {
         std::cerr << "the update server did not start\n";
         return 1;
     }
-    const UpdateSettings settings{"127.0.0.1", static_cast<std::uint16_t>(port), pin};
+    const UpdateSettings settings{"127.0.0.1", static_cast<std::uint16_t>(port), {pin}, {}};
     const std::string path = "/api/sysboot/package/KEZ_ACC/9.9.9.9/kez.zip";
     const fs::path target = dir / "kez.zip";
-    // The transfer into the file with its progress reports; the digest is
-    // measured above, so it is left out here (an empty digest ends the call).
+    // The transfer into the file with its progress reports and the size and
+    // digest checked as the bytes pass, against the download alone.
     const std::string pinBase64 = curlPinnedKey(pin);
     const auto [ourDownload, peerDownload] = bestOfTurns(
         [&] {
             const auto start = Clock::now();
-            const auto r = downloadPackage(platform, settings, "https://x" + path, "", target,
+            const auto r = downloadPackage(platform, settings, {path, kSize, hex}, target,
                                            [](int, const std::string&) {});
             const double t = seconds(start);
-            return r.received == kSize ? t : 1e30;
+            return r.outcome == DownloadOutcome::Downloaded ? t : 1e30;
         },
         [&] {
             return timeCommand("curl -sk --pinnedpubkey '" + pinBase64 + "' -o " +
                                (dir / "curl.zip").string() + " https://127.0.0.1:" + std::to_string(port) +
                                path);
         });
-    row("download (loopback HTTPS)", ourDownload, peerDownload, "curl");
+    row("download + verify (loopback HTTPS)", ourDownload, peerDownload, "curl download alone");
 
     ::kill(serverPid, SIGTERM);
     ::waitpid(serverPid, nullptr, 0);

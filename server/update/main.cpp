@@ -15,6 +15,10 @@ int main(int argc, char** argv) {
       std::cout << usageText();
       return 0;
     }
+    if (args.size() == 2 && args[0] == "--create-tls-key") {
+      createTlsKey(args[1]);
+      return 0;
+    }
     options = parseOptions(args);
   } catch (const std::exception& e) {
     std::cerr << "kez_update_server: " << e.what() << "\n\n" << usageText();

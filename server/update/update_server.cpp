@@ -1,21 +1,26 @@
 #include "update_server.h"
 
 #include <httplib.h>
+#include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <thread>
 
-#include "tls_setup.h"
 
 namespace fs = std::filesystem;
 
@@ -76,8 +81,12 @@ std::optional<Release> readRelease(const fs::path& folder) {
   const auto m = json.find("mandatory");
   r.mandatory = m != json.end() && m->is_boolean() && m->get<bool>();
   r.package = folder / "kez.zip";
+  r.manifest = folder / "manifest";
+  r.signature = folder / "manifest.sig";
   std::error_code ec;
-  if (!validVersion(r.version) || !validDigest(r.sha256) || !fs::is_regular_file(r.package, ec)) return std::nullopt;
+  if (!validVersion(r.version) || !validDigest(r.sha256) || !fs::is_regular_file(r.package, ec) ||
+      !fs::is_regular_file(r.manifest, ec) || !fs::is_regular_file(r.signature, ec))
+    return std::nullopt;
   return r;
 }
 
@@ -136,10 +145,97 @@ std::string publicKeyPin(const fs::path& certificatePem) {
   return hex;
 }
 
+namespace {
+
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+  void operator()(T* p) const { Free(p); }
+};
+using Key = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY, EVP_PKEY_free>>;
+using Cert = std::unique_ptr<X509, Deleter<X509, X509_free>>;
+using File = std::unique_ptr<FILE, int (*)(FILE*)>;
+
+File openFile(const fs::path& path, const char* mode) { return File(std::fopen(path.c_str(), mode), &std::fclose); }
+
+constexpr long kCertificateDays = 397;
+constexpr long kRenewDays = 30;
+
+bool endsWithin(X509* cert, long days) {
+  time_t limit = time(nullptr) + days * 86400;
+  return X509_cmp_time(X509_get0_notAfter(cert), &limit) <= 0;
+}
+
+Cert selfSigned(EVP_PKEY* key) {
+  Cert cert(X509_new());
+  unsigned char serial[16];
+  if (!cert || RAND_bytes(serial, sizeof serial) != 1) throw std::runtime_error("cannot make a certificate");
+  serial[0] &= 0x7f;
+  std::unique_ptr<BIGNUM, Deleter<BIGNUM, BN_free>> bn(BN_bin2bn(serial, sizeof serial, nullptr));
+  X509_set_version(cert.get(), 2);
+  BN_to_ASN1_INTEGER(bn.get(), X509_get_serialNumber(cert.get()));
+  X509_gmtime_adj(X509_getm_notBefore(cert.get()), -86400);
+  X509_gmtime_adj(X509_getm_notAfter(cert.get()), kCertificateDays * 86400);
+  X509_set_pubkey(cert.get(), key);
+  X509_NAME* name = X509_get_subject_name(cert.get());
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("kez_update_server"),
+                             -1, -1, 0);
+  X509_set_issuer_name(cert.get(), name);
+  if (!X509_sign(cert.get(), key, EVP_sha256())) throw std::runtime_error("cannot sign the certificate");
+  return cert;
+}
+
+}  // namespace
+
+void createTlsKey(const fs::path& keyFile) {
+  Key key(EVP_EC_gen("P-256"));
+  if (!key) throw std::runtime_error("cannot generate a key");
+  const int fd = ::open(keyFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw std::runtime_error("cannot create " + keyFile.string() + ": " + std::strerror(errno));
+  File file(fdopen(fd, "wb"), &std::fclose);
+  if (!file) {
+    ::close(fd);
+    throw std::runtime_error("cannot write " + keyFile.string());
+  }
+  if (PEM_write_PrivateKey(file.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
+      std::fflush(file.get()) != 0 || ::fsync(fileno(file.get())) != 0)
+    throw std::runtime_error("cannot write " + keyFile.string());
+}
+
+TlsIdentity loadTlsIdentity(const fs::path& keyFile, const fs::path& dataDir) {
+  Key key;
+  if (File file = openFile(keyFile, "rb")) key.reset(PEM_read_PrivateKey(file.get(), nullptr, nullptr, nullptr));
+  if (!key)
+    throw std::runtime_error("no TLS key in " + keyFile.string() +
+                             " (the updaters pin it, so it is never made on the fly: create it once with "
+                             "kez_update_server --create-tls-key FILE)");
+  TlsIdentity identity{keyFile, dataDir / "tls-certificate.pem"};
+  Cert cert;
+  if (File file = openFile(identity.certificate, "rb")) cert.reset(PEM_read_X509(file.get(), nullptr, nullptr, nullptr));
+  if (cert && X509_check_private_key(cert.get(), key.get()) == 1 && !endsWithin(cert.get(), kRenewDays))
+    return identity;
+  // Renewed on the same key: the pin stays valid.
+  cert = selfSigned(key.get());
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  const fs::path temp = identity.certificate.string() + ".new";
+  {
+    fs::remove(temp, ec);
+    File file = openFile(temp, "wbx");
+    if (!file || PEM_write_X509(file.get(), cert.get()) != 1 || std::fflush(file.get()) != 0)
+      throw std::runtime_error("cannot write " + temp.string());
+  }
+  fs::rename(temp, identity.certificate);
+  return identity;
+}
+
 std::string usageText() {
-  return "Usage: kez_update_server --releases DIR [--data DIR] [--listen HOST:PORT] [--public-url URL] [--rate BYTES]\n"
-         "  --releases DIR     one folder per version holding release.json and kez.zip\n"
-         "  --data DIR         where the key and certificate are kept (default: ~/.local/share/kez_update_server)\n"
+  return "Usage: kez_update_server --releases DIR [--data DIR] [--tls-key FILE] [--listen HOST:PORT]\n"
+         "                         [--public-url URL] [--rate BYTES]\n"
+         "       kez_update_server --create-tls-key FILE\n"
+         "  --releases DIR     one folder per version as scripts/package writes them\n"
+         "  --data DIR         where the certificate is kept (default: ~/.local/share/kez_update_server)\n"
+         "  --tls-key FILE     the TLS private key the updaters pin; never created or replaced by the server\n"
+         "                     (default: DATA/tls-key.pem)\n"
          "  --listen HOST:PORT address to listen on (default 127.0.0.1:7294; port 0 picks a free port)\n"
          "  --public-url URL   base address written into package URLs (default: the listening address)\n"
          "  --rate BYTES       bytes per second per download, to watch the updater's progress (default: unlimited)\n"
@@ -158,6 +254,8 @@ Options parseOptions(const std::vector<std::string>& args) {
       o.releasesDir = value();
     } else if (a == "--data") {
       o.dataDir = value();
+    } else if (a == "--tls-key") {
+      o.tlsKey = value();
     } else if (a == "--listen") {
       const std::string& v = value();
       const auto colon = v.rfind(':');
@@ -191,6 +289,7 @@ Options parseOptions(const std::vector<std::string>& args) {
     o.dataDir = xdg && *xdg ? fs::path(xdg) / "kez_update_server"
                             : fs::path(home ? home : ".") / ".local" / "share" / "kez_update_server";
   }
+  if (o.tlsKey.empty()) o.tlsKey = o.dataDir / "tls-key.pem";
   return o;
 }
 
@@ -224,6 +323,19 @@ struct UpdateServer::Impl {
         return;
       }
       res.set_content(checkReply(*newest, baseUrl()), "application/json; charset=utf-8");
+    });
+
+    // The newest release's signed manifest and its signature, byte for byte as signed.
+    s.Get(R"(/api/sysboot/manifest/KEZ_ACC(\.sig)?)", [this](const httplib::Request& req, httplib::Response& res) {
+      const auto newest = newestRelease(scanReleases(options.releasesDir));
+      std::ifstream in;
+      if (newest) in.open(req.matches[1].length() ? newest->signature : newest->manifest, std::ios::binary);
+      if (!in) {
+        res.status = 404;
+        return;
+      }
+      const std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      res.set_content(body, req.matches[1].length() ? "application/octet-stream" : "text/plain; charset=utf-8");
     });
 
     s.Get(R"(/api/sysboot/package/KEZ_ACC/([0-9.+]+)/kez\.zip)", [this](const httplib::Request& req,
@@ -266,9 +378,9 @@ struct UpdateServer::Impl {
 
 UpdateServer::UpdateServer(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
-  const auto tls = server::ensureTls(impl_->options.dataDir);
+  const auto tls = loadTlsIdentity(impl_->options.tlsKey, impl_->options.dataDir);
   impl_->pin = publicKeyPin(tls.certificate);
-  impl_->server = std::make_unique<httplib::SSLServer>(tls.certificate.c_str(), tls.privateKey.c_str());
+  impl_->server = std::make_unique<httplib::SSLServer>(tls.certificate.c_str(), tls.key.c_str());
   if (!impl_->server->is_valid()) throw std::runtime_error("cannot load the key and certificate");
   impl_->routes();
 }

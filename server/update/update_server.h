@@ -10,7 +10,9 @@
 
 namespace kez::update_server {
 
-// One release: a folder holding release.json and kez.zip.
+// One release: a folder holding release.json, kez.zip, and the signed
+// manifest and its signature as scripts/package wrote them. The server never
+// signs: it serves the two files as they are.
 struct Release {
   std::string version;  // dotted, as the updater compares it
   std::string sha256;   // lower-case hexadecimal
@@ -19,6 +21,8 @@ struct Release {
   std::string releaseDate;
   bool mandatory = false;
   std::filesystem::path package;
+  std::filesystem::path manifest;   // "manifest"
+  std::filesystem::path signature;  // "manifest.sig"
 };
 
 // Reads every subfolder of `dir` that holds a valid release.json and kez.zip;
@@ -35,9 +39,21 @@ std::string checkReply(const Release& release, const std::string& baseUrl);
 // updater's pin.
 std::string publicKeyPin(const std::filesystem::path& certificatePem);
 
+// The TLS key, read from its file and never replaced: updaters pin it. The
+// certificate beside it is (re)issued on the same key when it is missing, does
+// not belong to the key or is within 30 days of its end.
+struct TlsIdentity {
+  std::filesystem::path key;
+  std::filesystem::path certificate;
+};
+TlsIdentity loadTlsIdentity(const std::filesystem::path& keyFile, const std::filesystem::path& dataDir);
+// Creates a new P-256 key in `keyFile`, readable by the owner only; refuses when the file exists.
+void createTlsKey(const std::filesystem::path& keyFile);
+
 struct Options {
   std::filesystem::path releasesDir;
   std::filesystem::path dataDir;
+  std::filesystem::path tlsKey;  // default: DATA/tls-key.pem
   std::string host = "127.0.0.1";
   int port = 7294;
   // The address written into package URLs; the listening address when empty.
@@ -53,7 +69,7 @@ std::string usageText();
 
 class UpdateServer {
  public:
-  // Creates the key and certificate in the data folder on first use.
+  // Reads the TLS key (never creates one) and renews its certificate as needed.
   explicit UpdateServer(Options options);
   ~UpdateServer();
   const std::string& pin() const;

@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   PosixPlatform platform;
-  const UpdateSettings settings = loadSettings(platform, KEZ_UPDATE_HOST_BUILT, KEZ_UPDATE_PIN_BUILT);
+  const UpdateSettings settings = loadSettings(
+      platform, {KEZ_UPDATE_HOST_BUILT, KEZ_UPDATE_PIN_BUILT, KEZ_RELEASE_KEYS_BUILT, KEZ_UPDATER_OVERRIDES != 0});
   UpdaterWindow window(platform, InstallLayout{platform.executableDir(), platform.clientExecutableName()}, settings);
   QObject::connect(&window, &UpdaterWindow::quitRequested, &app, [](int code) { QCoreApplication::exit(code); });
   QTimer::singleShot(0, &window, [&window] { window.start(); });

@@ -39,30 +39,31 @@ void syncDirectory(const fs::path& dir) {
   ::close(fd);
 }
 
+bool writeAll(int fd, std::span<const std::byte> bytes) {
+  const auto* p = reinterpret_cast<const char*>(bytes.data());
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 class PosixOutput final : public OutputFile {
  public:
   explicit PosixOutput(int fd) : fd_(fd) {}
   ~PosixOutput() override {
     if (fd_ >= 0) ::close(fd_);
   }
-  bool write(std::span<const std::byte> bytes) override {
-    const auto* p = reinterpret_cast<const char*>(bytes.data());
-    std::size_t left = bytes.size();
-    while (left > 0) {
-      const ssize_t n = ::write(fd_, p, left);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      p += n;
-      left -= static_cast<std::size_t>(n);
-    }
-    return true;
-  }
+  bool write(std::span<const std::byte> bytes) override { return writeAll(fd_, bytes); }
   bool close() override {
     const int fd = fd_;
     fd_ = -1;
     return fd >= 0 && ::close(fd) == 0;
   }
-
  private:
   int fd_;
 };
@@ -137,18 +138,105 @@ std::optional<std::string> unsafeEntry(archive_entry* entry) {
   return std::nullopt;
 }
 
-OpResult copyData(archive* in, archive* out) {
-  const void* block = nullptr;
-  size_t size = 0;
-  la_int64_t offset = 0;
-  for (;;) {
-    const int r = archive_read_data_block(in, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return OpResult::success();
-    if (r != ARCHIVE_OK) return OpResult::failure(archive_error_string(in) ? archive_error_string(in) : "read error");
-    if (archive_write_data_block(out, block, size, offset) != ARCHIVE_OK)
-      return OpResult::failure(archive_error_string(out) ? archive_error_string(out) : "write error");
+// A new file in place of whatever had the name: a link planted there is
+// removed, never followed.
+int createFresh(const fs::path& path, int access, mode_t mode, std::string& error) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    error = "cannot replace " + path.string() + ": " + systemError(errno);
+    return -1;
   }
+  const int fd = ::open(path.c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) error = "cannot create " + path.string() + ": " + systemError(errno);
+  return fd;
 }
+
+struct FdCloser {
+  int fd = -1;
+  explicit FdCloser(int f) : fd(f) {}
+  FdCloser(const FdCloser&) = delete;
+  FdCloser& operator=(const FdCloser&) = delete;
+  ~FdCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Opens (creating when `create`) the folder `name` inside `dir`, never through a link.
+int openSubfolder(int dir, const std::string& name, bool create) {
+  if (create && ::mkdirat(dir, name.c_str(), 0755) != 0 && errno != EEXIST) return -1;
+  return ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Expands the zip archive read from `fd` into `targetDir`. Every folder is
+// opened relative to its parent and every file created with O_EXCL and
+// O_NOFOLLOW, so no link, whether in the package or planted on the disk,
+// leads a write outside the folder.
+OpResult expandFromDescriptor(int fd, const fs::path& targetDir) {
+  std::error_code ec;
+  fs::create_directories(targetDir, ec);
+  if (ec) return OpResult::failure("cannot create " + targetDir.string() + ": " + ec.message());
+  FdCloser root(::open(targetDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (root.fd < 0) return errnoResult("cannot open " + targetDir.string());
+  if (::lseek(fd, 0, SEEK_SET) != 0) return errnoResult("cannot rewind the package");
+
+  std::unique_ptr<archive, int (*)(archive*)> in(archive_read_new(), archive_read_free);
+  archive_read_support_format_zip(in.get());
+  if (archive_read_open_fd(in.get(), fd, 1 << 16) != ARCHIVE_OK)
+    return OpResult::failure(std::string("cannot open the package: ") + archive_error_string(in.get()));
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = archive_read_next_header(in.get(), &entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r != ARCHIVE_OK) return OpResult::failure(std::string("bad package: ") + archive_error_string(in.get()));
+    if (auto why = unsafeEntry(entry)) return OpResult::failure("refused " + *why);
+    const std::string name = archive_entry_pathname(entry);
+    std::vector<std::string> parts;
+    std::stringstream split(name);
+    for (std::string part; std::getline(split, part, '/');)
+      if (!part.empty() && part != ".") parts.push_back(part);
+    if (parts.empty()) continue;
+    const bool folder = archive_entry_filetype(entry) == AE_IFDIR;
+    FdCloser dir(::dup(root.fd));
+    for (std::size_t i = 0; i + (folder ? 0 : 1) < parts.size(); ++i) {
+      FdCloser next(openSubfolder(dir.fd, parts[i], true));
+      if (next.fd < 0) return errnoResult("cannot make the folder of " + name);
+      std::swap(dir.fd, next.fd);
+    }
+    if (folder) continue;
+    // Owner's rights only come from the package: no set-id bits, nothing writable by others.
+    mode_t mode = archive_entry_perm(entry) & 0755;
+    if (mode == 0) mode = 0644;
+    FdCloser out(::openat(dir.fd, parts.back().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          mode | S_IRUSR | S_IWUSR));
+    if (out.fd < 0) return errnoResult("cannot write " + name);
+    PosixOutput writer(out.fd);
+    out.fd = -1;
+    for (;;) {
+      const la_ssize_t n = archive_read_data(in.get(), buffer.data(), buffer.size());
+      if (n < 0) return OpResult::failure(std::string("bad package: ") + archive_error_string(in.get()));
+      if (n == 0) break;
+      if (!writer.write(std::as_bytes(std::span(buffer.data(), static_cast<std::size_t>(n)))))
+        return errnoResult("cannot write " + name);
+    }
+    if (!writer.close()) return errnoResult("cannot write " + name);
+  }
+  // The swap that follows must not meet a half-written folder after a power cut.
+  if (::syncfs(root.fd) != 0) return errnoResult("cannot flush " + targetDir.string());
+  return OpResult::success();
+}
+
+class PosixPackage final : public PackageFile {
+ public:
+  explicit PosixPackage(int fd) : fd_(fd) {}
+  ~PosixPackage() override { ::close(fd_); }
+  bool write(std::span<const std::byte> bytes) override { return writeAll(fd_, bytes); }
+  // Flushed, but kept open: the expansion reads the bytes that were verified.
+  bool close() override { return ::fsync(fd_) == 0; }
+  OpResult expandInto(const fs::path& targetDir) override { return expandFromDescriptor(fd_, targetDir); }
+
+ private:
+  int fd_;
+};
 
 void curlInitOnce() {
   static std::once_flag once;
@@ -275,7 +363,8 @@ OpResult PosixPlatform::createDirectories(const fs::path& path) {
 
 OpResult PosixPlatform::writeFileDurably(const fs::path& path, std::string_view content) {
   const fs::path temp = path.string() + ".new";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ::unlink(temp.c_str());
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return errnoResult("cannot write " + temp.string());
   PosixOutput out(fd);
   const bool written = out.write(std::as_bytes(std::span(content.data(), content.size())));
@@ -298,12 +387,15 @@ std::optional<std::string> PosixPlatform::readSmallFile(const fs::path& path) {
 }
 
 std::unique_ptr<OutputFile> PosixPlatform::createFile(const fs::path& path, std::string& error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    error = "cannot create " + path.string() + ": " + systemError(errno);
-    return nullptr;
-  }
+  const int fd = createFresh(path, O_WRONLY, 0644, error);
+  if (fd < 0) return nullptr;
   return std::make_unique<PosixOutput>(fd);
+}
+
+std::unique_ptr<PackageFile> PosixPlatform::createPackageFile(const fs::path& path, std::string& error) {
+  const int fd = createFresh(path, O_RDWR, 0600, error);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixPackage>(fd);
 }
 
 std::unique_ptr<InputFile> PosixPlatform::openFile(const fs::path& path) {
@@ -345,39 +437,9 @@ OpResult PosixPlatform::startProgram(const fs::path& executable, const fs::path&
 }
 
 OpResult PosixPlatform::expandArchive(const fs::path& archivePath, const fs::path& targetDir) {
-  if (auto r = createDirectories(targetDir); !r) return r;
-  std::unique_ptr<archive, int (*)(archive*)> in(archive_read_new(), archive_read_free);
-  std::unique_ptr<archive, int (*)(archive*)> out(archive_write_disk_new(), archive_write_free);
-  archive_read_support_format_zip(in.get());
-  archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT |
-                                                ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_TIME);
-  if (archive_read_open_filename(in.get(), archivePath.c_str(), 1 << 16) != ARCHIVE_OK)
-    return OpResult::failure(std::string("cannot open the package: ") + archive_error_string(in.get()));
-  for (;;) {
-    archive_entry* entry = nullptr;
-    const int r = archive_read_next_header(in.get(), &entry);
-    if (r == ARCHIVE_EOF) break;
-    if (r != ARCHIVE_OK) return OpResult::failure(std::string("bad package: ") + archive_error_string(in.get()));
-    if (auto why = unsafeEntry(entry)) return OpResult::failure("refused " + *why);
-    const fs::path target = targetDir / archive_entry_pathname(entry);
-    archive_entry_set_pathname(entry, target.c_str());
-    // Owner's rights only come from the package: no set-id bits, nothing writable by others.
-    archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
-    if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
-      return OpResult::failure(std::string("cannot write ") + target.string() + ": " + archive_error_string(out.get()));
-    if (archive_entry_size(entry) > 0)
-      if (auto copied = copyData(in.get(), out.get()); !copied) return copied;
-    if (archive_write_finish_entry(out.get()) != ARCHIVE_OK)
-      return OpResult::failure(std::string("cannot finish ") + target.string());
-  }
-  if (archive_write_close(out.get()) != ARCHIVE_OK) return OpResult::failure("cannot finish the expansion");
-  // The swap that follows must not meet a half-written folder after a power cut.
-  if (const int fd = ::open(targetDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-    const bool synced = ::syncfs(fd) == 0;
-    ::close(fd);
-    if (!synced) return errnoResult("cannot flush " + targetDir.string());
-  }
-  return OpResult::success();
+  FdCloser fd(::open(archivePath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.fd < 0) return errnoResult("cannot open the package " + archivePath.string());
+  return expandFromDescriptor(fd.fd, targetDir);
 }
 
 namespace {
@@ -437,7 +499,13 @@ void PosixPlatform::sleep(std::chrono::milliseconds duration) { std::this_thread
 
 HttpResult PosixPlatform::httpGet(const HttpTarget& target, const std::string& path, const HttpTimeouts& timeouts,
                                   HttpReceiver& receiver) {
-  const std::string pinned = curlPinnedKey(target.pinSha256Hex);
+  // libcurl takes the current and the backup key as one list.
+  std::string pinned;
+  for (const auto& pin : target.pins) {
+    const std::string one = curlPinnedKey(pin);
+    if (one.empty()) continue;
+    pinned += (pinned.empty() ? "" : ";") + one;
+  }
   if (pinned.empty()) return {HttpOutcome::KeyMismatch, "no valid key pin is configured"};
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
   if (!curl) return {HttpOutcome::NotConnected, "cannot start libcurl"};

@@ -26,6 +26,7 @@ class PosixPlatform final : public Platform {
   OpResult writeFileDurably(const std::filesystem::path& path, std::string_view content) override;
   std::optional<std::string> readSmallFile(const std::filesystem::path& path) override;
   std::unique_ptr<OutputFile> createFile(const std::filesystem::path& path, std::string& error) override;
+  std::unique_ptr<PackageFile> createPackageFile(const std::filesystem::path& path, std::string& error) override;
   std::unique_ptr<InputFile> openFile(const std::filesystem::path& path) override;
   std::unique_ptr<Sha256Hasher> newSha256() override;
 

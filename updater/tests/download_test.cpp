@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
+#include "signing.h"
 #include "updater/check.h"
 #include "updater/download.h"
 #include "updater/texts.h"
@@ -27,47 +28,78 @@ class TempDir : public ::testing::Test {
   fs::path dir;
 };
 
-class Check : public TempDir {};
+class Check : public TempDir {
+ protected:
+  InstallLayout layout() { return {dir, "kez_acc"}; }
+  // The server's manifest and signature, in that order.
+  void serve(FakePlatform& p, const std::string& text, const std::string& signature) {
+    p.responses.push_back({.body = text});
+    p.responses.push_back({.body = signature});
+  }
+};
 
-UpdateSettings settings() { return {"update.kez.ir", 443, std::string(64, 'a')}; }
+UpdateSettings settings() {
+  return {"update.kez.ir", 443, {std::string(64, 'a'), std::string(64, 'b')}, {testing::testKey(0).publicKey()}};
+}
 
-TEST_F(Check, AsksWithTheVersionAndTheDownloadTimeouts) {
+TEST_F(Check, FetchesTheManifestAndItsSignatureWithTheDownloadTimeouts) {
   FakePlatform p(dir);
-  p.responses.push_back({.body = R"({"version": "1.0.1.0", "notes": "n", "mandatory": true})"});
-  const auto r = checkForUpdate(p, settings(), "1.0.0.5");
+  const std::string text = testing::manifestText({.version = "1.0.1.0", .mandatory = true});
+  serve(p, text, testing::sign(testing::testKey(0), text));
+  const auto r = checkForUpdate(p, settings(), layout(), "1.0.0.5");
   ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.refusal, ManifestRefusal::None);
   EXPECT_TRUE(r.updateAvailable);
   EXPECT_TRUE(r.info.mandatory);
-  ASSERT_EQ(p.httpCalls.size(), 1u);
-  EXPECT_EQ(p.httpCalls[0].path, "/api/sysboot/check/KEZ_ACC/1.0.0.5");
+  ASSERT_EQ(p.httpCalls.size(), 2u);
+  EXPECT_EQ(p.httpCalls[0].path, "/api/sysboot/manifest/KEZ_ACC");
+  EXPECT_EQ(p.httpCalls[1].path, "/api/sysboot/manifest/KEZ_ACC.sig");
   EXPECT_EQ(p.httpCalls[0].target.host, "update.kez.ir");
-  EXPECT_EQ(p.httpCalls[0].target.pinSha256Hex, std::string(64, 'a'));
+  EXPECT_EQ(p.httpCalls[0].target.pins, settings().pins);
   // A dead name server must not hang an updater that shows no window yet.
   EXPECT_EQ(p.httpCalls[0].timeouts.resolve, std::chrono::milliseconds(5000));
   EXPECT_EQ(p.httpCalls[0].timeouts.connect, std::chrono::milliseconds(5000));
   EXPECT_EQ(p.httpCalls[0].timeouts.send, std::chrono::milliseconds(30000));
   EXPECT_EQ(p.httpCalls[0].timeouts.receive, std::chrono::milliseconds(30000));
+  // Remembered for the rollback check of the next start.
+  EXPECT_EQ(testing::readFile(layout().acceptedVersions()), testing::testKey(0).publicHex + " 1.0.1.0\n");
 }
 
 TEST_F(Check, Failures) {
   const FakeResponse cases[] = {
       {.failure = HttpOutcome::NotConnected},
       {.failure = HttpOutcome::KeyMismatch},
-      {.status = 404, .body = R"({"version": "9"})"},
+      {.status = 404, .body = "x"},
       {.body = ""},
+      {.body = std::string(kManifestMaxSize + 1, 'x')},
   };
   for (const auto& response : cases) {
     FakePlatform p(dir);
     p.responses.push_back(response);
-    EXPECT_FALSE(checkForUpdate(p, settings(), "1.0.0.0").ok) << response.status;
+    EXPECT_FALSE(checkForUpdate(p, settings(), layout(), "1.0.0.0").ok) << response.status;
   }
 }
 
-TEST_F(Check, SameVersionOffersNothingAndOddLocalVersionsAreEscaped) {
+TEST_F(Check, RefusedManifestOffersNothingAndIsNotRemembered) {
+  const std::string text = testing::manifestText({.version = "1.0.1.0"});
+  for (const std::string& signature : {std::string(), testing::sign(testing::testKey(2), text)}) {
+    FakePlatform p(dir);
+    serve(p, text, signature);
+    const auto r = checkForUpdate(p, settings(), layout(), "1.0.0.5");
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.refusal, ManifestRefusal::BadSignature);
+    EXPECT_FALSE(r.updateAvailable);
+    EXPECT_FALSE(fs::exists(layout().acceptedVersions()));
+  }
+}
+
+TEST_F(Check, SameVersionOffersNothing) {
   FakePlatform p(dir);
-  p.responses.push_back({.body = R"({"version": "1.0.0.5"})"});
-  EXPECT_FALSE(checkForUpdate(p, settings(), "1.0.0.5").updateAvailable);
-  EXPECT_EQ(checkPath("1.0 /../x?y"), "/api/sysboot/check/KEZ_ACC/1.0%20%2F..%2Fx%3Fy");
+  const std::string text = testing::manifestText({.version = "1.0.0.5"});
+  serve(p, text, testing::sign(testing::testKey(0), text));
+  const auto r = checkForUpdate(p, settings(), layout(), "1.0.0.5");
+  EXPECT_EQ(r.refusal, ManifestRefusal::None);
+  EXPECT_FALSE(r.updateAvailable);
 }
 
 TEST_F(Check, LocalVersionOfTheInstalledClient) {
@@ -92,6 +124,9 @@ class Download : public TempDir {
     return toHex(d);
   }
   fs::path file() { return dir / "kez.zip"; }
+  ExpectedPackage expected(std::optional<std::string> sha = std::nullopt) {
+    return {"/pkg/kez.zip", package.size(), sha.value_or(digest())};
+  }
   std::vector<std::pair<int, std::string>> reports;
   ProgressSink sink = [this](int percent, const std::string& text) { reports.emplace_back(percent, text); };
 };
@@ -99,7 +134,7 @@ class Download : public TempDir {
 TEST_F(Download, FetchesTheObjectPathFromTheConfiguredHost) {
   FakePlatform p(dir);
   p.responses.push_back({.body = package});
-  const auto r = downloadPackage(p, settings(), "https://elsewhere.example/pkg/kez.zip", digest(), file(), sink);
+  const auto r = downloadPackage(p, settings(), expected(), file(), sink);
   EXPECT_EQ(r.outcome, DownloadOutcome::Downloaded);
   ASSERT_EQ(p.httpCalls.size(), 1u);
   EXPECT_EQ(p.httpCalls[0].path, "/pkg/kez.zip");
@@ -113,7 +148,7 @@ TEST_F(Download, FetchesTheObjectPathFromTheConfiguredHost) {
 TEST_F(Download, ThirdAttemptAfterTwoPauses) {
   FakePlatform p(dir);
   p.responses = {{.failure = HttpOutcome::NotConnected}, {.status = 503}, {.body = package}};
-  const auto r = downloadPackage(p, settings(), "https://h/p", digest(), file(), sink);
+  const auto r = downloadPackage(p, settings(), expected(), file(), sink);
   EXPECT_EQ(r.outcome, DownloadOutcome::Downloaded);
   EXPECT_EQ(r.attempts, 3);
   EXPECT_EQ(p.sleeps, (std::vector<std::chrono::milliseconds>{kAttemptPause, kAttemptPause}));
@@ -123,31 +158,45 @@ TEST_F(Download, ThirdAttemptAfterTwoPauses) {
 TEST_F(Download, ThreeFailedAttemptsFail) {
   FakePlatform p(dir);
   p.responses = {{.failure = HttpOutcome::KeyMismatch}, {.failure = HttpOutcome::RequestFailed}, {.status = 404}};
-  const auto r = downloadPackage(p, settings(), "https://h/p", digest(), file(), sink);
+  const auto r = downloadPackage(p, settings(), expected(), file(), sink);
   EXPECT_EQ(r.outcome, DownloadOutcome::Failed);
   EXPECT_EQ(p.httpCalls.size(), 3u);
   EXPECT_EQ(p.sleeps.size(), 2u);
 }
 
-TEST_F(Download, BrokenTransferWrongOrMissingDigestFail) {
+TEST_F(Download, BrokenTransferWrongSizeOrDigestFail) {
   struct Case {
     const char* what;
     FakeResponse response;
     std::string digest;
   };
+  std::string altered = package;
+  altered.back() = 'E';
   const Case cases[] = {
       {"broken off", {.body = package, .breakAfter = 100'000}, digest()},
-      {"wrong digest", {.body = package + "x"}, digest()},
+      {"wrong digest", {.body = altered}, digest()},
       {"empty digest", {.body = package}, ""},
       {"no length, broken", {.body = package, .sendLength = false, .breakAfter = 5}, digest()},
+      {"no length, longer than the manifest", {.body = package + "x", .sendLength = false}, digest()},
   };
   for (const auto& c : cases) {
     FakePlatform p(dir);
     p.responses = {c.response, {.body = package}};
-    const auto r = downloadPackage(p, settings(), "https://h/p", c.digest, file(), sink);
+    const auto r = downloadPackage(p, settings(), expected(c.digest), file(), sink);
     EXPECT_EQ(r.outcome, DownloadOutcome::Failed) << c.what;
-    EXPECT_EQ(p.httpCalls.size(), 1u) << c.what << ": a body that began is not fetched again";
+    EXPECT_FALSE(r.package) << c.what;
+    EXPECT_LE(p.httpCalls.size(), 1u) << c.what << ": a body that began is not fetched again";
   }
+}
+
+TEST_F(Download, AnnouncedLengthOtherThanTheManifestsIsNotRead) {
+  FakePlatform p(dir);
+  p.responses = {{.body = package + "x"}, {.body = package.substr(1)}, {.body = package + "yy"}};
+  const auto r = downloadPackage(p, settings(), expected(), file(), sink);
+  EXPECT_EQ(r.outcome, DownloadOutcome::Failed);
+  EXPECT_EQ(r.received, 0u);
+  EXPECT_NE(r.error.find("manifest"), std::string::npos) << r.error;
+  EXPECT_FALSE(fs::exists(file()));
 }
 
 TEST_F(Download, UpperCaseDigestMatches) {
@@ -155,14 +204,14 @@ TEST_F(Download, UpperCaseDigestMatches) {
   p.responses.push_back({.body = package});
   std::string upper = digest();
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(downloadPackage(p, settings(), "https://h/p", upper, file(), sink).outcome, DownloadOutcome::Downloaded);
+  EXPECT_EQ(downloadPackage(p, settings(), expected(upper), file(), sink).outcome, DownloadOutcome::Downloaded);
 }
 
 TEST_F(Download, ProgressAtMostTenTimesASecond) {
   FakePlatform p(dir);
   // 300 KB in 1 KB pieces, 10 ms apart: 3 seconds, 300 pieces.
   p.responses.push_back({.body = package, .pieceSize = 1024, .perPiece = std::chrono::milliseconds(10)});
-  ASSERT_EQ(downloadPackage(p, settings(), "https://h/p", digest(), file(), sink).outcome, DownloadOutcome::Downloaded);
+  ASSERT_EQ(downloadPackage(p, settings(), expected(), file(), sink).outcome, DownloadOutcome::Downloaded);
   EXPECT_GE(reports.size(), 29u);
   EXPECT_LE(reports.size(), 32u);
   int last = -1;
@@ -182,7 +231,7 @@ TEST_F(Download, CancelStopsTheTransfer) {
   p.responses.push_back({.body = package, .pieceSize = 1024});
   std::atomic<bool> cancel{false};
   ProgressSink cancelling = [&](int, const std::string&) { cancel = true; };
-  const auto r = downloadPackage(p, settings(), "https://h/p", digest(), file(), cancelling, &cancel);
+  const auto r = downloadPackage(p, settings(), expected(), file(), cancelling, &cancel);
   EXPECT_EQ(r.outcome, DownloadOutcome::Cancelled);
   EXPECT_LT(r.received, package.size());
 }

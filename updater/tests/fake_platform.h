@@ -63,6 +63,7 @@ class FakePlatform : public Platform {
   std::vector<std::uint64_t> closeRequests, terminated;
   std::vector<std::chrono::milliseconds> sleeps;
   std::chrono::nanoseconds clock{std::chrono::seconds(1000)};
+  std::int64_t wallClock = 1'800'000'000;  // 2027-01-15
   std::map<std::string, std::string> env;
   std::vector<HttpCall> httpCalls;
   std::function<FakeResponse(const std::string& path)> server;
@@ -91,6 +92,7 @@ class FakePlatform : public Platform {
   bool terminate(const ProcessEntry& process) override;
   std::chrono::nanoseconds monotonicNow() override { return clock; }
   void sleep(std::chrono::milliseconds duration) override;
+  std::int64_t unixTime() override { return wallClock; }
   HttpResult httpGet(const HttpTarget& target, const std::string& path, const HttpTimeouts& timeouts,
                      HttpReceiver& receiver) override;
 

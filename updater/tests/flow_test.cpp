@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "fake_platform.h"
+#include "signing.h"
 #include "updater/flow.h"
 #include "updater/texts.h"
 
@@ -94,23 +95,34 @@ class Flow : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // The server offers `version`; the package is served at its path.
-  void serve(FakePlatform& p, const std::string& version, bool mandatory, std::string servedPackage = {}) {
+  // The server offers `version` in a manifest signed by `signer` for
+  // `package`; `servedPackage` is what it actually sends at the package's path.
+  void serve(FakePlatform& p, const std::string& version, bool mandatory, std::string servedPackage = {},
+             int signer = 0) {
     if (servedPackage.empty()) servedPackage = package;
-    p.server = [=, this](const std::string& path) -> testing::FakeResponse {
-      if (path.starts_with("/api/sysboot/check/"))
-        return {.body = R"({"version": ")" + version + R"(", "url": "https://x/pkg/kez.zip", "sha256": ")" + digest +
-                        R"(", "notes": "تازه", "mandatory": )" + (mandatory ? "true" : "false") + "}"};
-      if (path == "/pkg/kez.zip") return {.body = servedPackage, .pieceSize = 64};
+    const std::string text = testing::manifestText(
+        {.version = version, .size = package.size(), .sha256 = digest, .mandatory = mandatory, .notes = "تازه"});
+    const std::string signature = testing::sign(testing::testKey(signer), text);
+    p.server = [=](const std::string& path) -> testing::FakeResponse {
+      if (path == kManifestPath) return {.body = text};
+      if (path == kSignaturePath) return {.body = signature};
+      if (path == packagePath(version)) return {.body = servedPackage, .pieceSize = 64};
       return {.status = 404};
     };
+  }
+  void usePackage(const testing::PackageFiles& files) {
+    package = testing::packageText(files);
+    PortableSha256 h;
+    h.update(std::as_bytes(std::span(package.data(), package.size())));
+    digest = toHex(h.finish());
   }
   std::string installedVersion() { return testing::readFile(layout.clientExecutable()); }
 
   fs::path dir;
   InstallLayout layout;
   std::string package, digest;
-  UpdateSettings settings{"update.kez.ir", 443, std::string(64, 'a')};
+  UpdateSettings settings{"update.kez.ir", 443, {std::string(64, 'a')},
+                          {testing::testKey(0).publicKey(), testing::testKey(1).publicKey()}};
 };
 
 TEST_F(Flow, NoUpdateStartsTheClientWithoutAWindow) {
@@ -124,7 +136,7 @@ TEST_F(Flow, NoUpdateStartsTheClientWithoutAWindow) {
   ASSERT_EQ(p.started.size(), 1u);
   EXPECT_EQ(p.started[0].first, layout.clientExecutable());
   EXPECT_EQ(p.started[0].second, layout.clientDir());
-  EXPECT_EQ(p.httpCalls[0].path, "/api/sysboot/check/KEZ_ACC/1.0.0.5");
+  EXPECT_EQ(p.httpCalls[0].path, kManifestPath);
 }
 
 TEST_F(Flow, FailedCheckShowsTheConnectionErrorAndStartsNothing) {
@@ -150,7 +162,7 @@ TEST_F(Flow, UnreadableVersionIsReportedAndTheCheckGoesOn) {
   ASSERT_FALSE(view.boxes.empty());
   EXPECT_EQ(view.boxes[0].title, texts::kErrorTitle);
   EXPECT_EQ(view.boxes[0].text, texts::kVersionUnreadable);
-  EXPECT_EQ(p.httpCalls[0].path, "/api/sysboot/check/KEZ_ACC/0.0.0.0");
+  EXPECT_EQ(p.httpCalls[0].path, kManifestPath);
   EXPECT_TRUE(view.shown);  // 1.0.0.5 is newer than nothing
 }
 
@@ -216,21 +228,21 @@ TEST_F(Flow, BadPackagesInstallNothing) {
     std::string served;
     WorkerResult result;
   };
+  std::string tampered = package;
+  tampered.back() = static_cast<char>(tampered.back() ^ 1);
   const Case cases[] = {
-      {"wrong digest", package + "tampered", WorkerResult::DownloadFailed},
-      {"no client inside", "", WorkerResult::ExpandFailed},
+      {"wrong digest", tampered, WorkerResult::DownloadFailed},
+      {"longer than signed", package + "x", WorkerResult::DownloadFailed},
+      {"shorter than signed", package.substr(0, package.size() - 1), WorkerResult::DownloadFailed},
+      {"no client inside", "noclient", WorkerResult::ExpandFailed},
+      {"a signed package of another version", "otherversion", WorkerResult::InstallFailed},
   };
   for (const auto& c : cases) {
     FakePlatform p(dir);
     std::string served = c.served;
-    if (c.result == WorkerResult::ExpandFailed) {
-      package = testing::packageText({{"readme.txt", "no client"}});
-      PortableSha256 h;
-      h.update(std::as_bytes(std::span(package.data(), package.size())));
-      const auto d = h.finish();
-      digest = toHex(d);
-      served = package;
-    }
+    if (served == "noclient") usePackage({{"readme.txt", "no client"}});
+    if (served == "otherversion") usePackage(clientFiles("1.0.2+0", "new"));
+    if (served == "noclient" || served == "otherversion") served = package;
     serve(p, "1.0.1.0", false, served);
     RecordingView view;
     UpdaterFlow flow(p, view, layout, settings);
@@ -244,12 +256,44 @@ TEST_F(Flow, BadPackagesInstallNothing) {
     if (c.result == WorkerResult::DownloadFailed) {
       EXPECT_EQ(view.statuses.back(), texts::kDownloadFailed);
     }
+    if (c.result == WorkerResult::InstallFailed) {
+      EXPECT_EQ(view.statuses.back(), texts::kInstallFailed);
+      EXPECT_FALSE(fs::exists(layout.staging()));
+    }
     if (c.result == WorkerResult::ExpandFailed) {
       ASSERT_FALSE(view.boxes.empty());
       EXPECT_EQ(view.boxes.back().text, texts::kExpandFailed);
       EXPECT_EQ(view.boxes.back().title, texts::kErrorTitle);
       EXPECT_FALSE(view.boxes.back().owned);
     }
+  }
+}
+
+TEST_F(Flow, RefusedManifestStartsTheInstalledClientWithoutAWindow) {
+  struct Case {
+    const char* what;
+    int signer;
+    std::int64_t now;
+  };
+  const Case cases[] = {
+      {"signed by an untrusted key", 2, 1'800'000'000},
+      {"expired", 0, 2'100'000'000},
+  };
+  for (const auto& c : cases) {
+    FakePlatform p(dir);
+    p.wallClock = c.now;
+    serve(p, "1.0.1.0", true, {}, c.signer);
+    RecordingView view;
+    UpdaterFlow flow(p, view, layout, settings);
+    flow.start();
+    EXPECT_NE(flow.check().refusal, ManifestRefusal::None) << c.what;
+    EXPECT_FALSE(view.shown) << c.what;
+    EXPECT_TRUE(view.workers.empty()) << c.what;
+    EXPECT_EQ(p.httpCalls.size(), 2u) << c.what << ": no package is fetched";
+    EXPECT_EQ(installedVersion(), "client 1.0.0+5") << c.what;
+    ASSERT_EQ(p.started.size(), 1u) << c.what;
+    EXPECT_EQ(p.started[0].first, layout.clientExecutable());
+    EXPECT_EQ(view.exitCode, 0);
   }
 }
 

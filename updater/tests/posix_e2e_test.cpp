@@ -25,6 +25,8 @@
 #include <memory>
 
 #include "posix_platform.h"
+#include "signing.h"
+#include "updater/check.h"
 #include "updater/install.h"
 #include "updater/texts.h"
 #include "updater_window.h"
@@ -89,6 +91,14 @@ void writeAll(const QString& path, const QByteArray& data) {
   f.write(data);
 }
 
+// How a test release is signed.
+struct Signing {
+  QString sha256;  // overrides the package's true digest
+  int key = 0;     // the test key that signs
+  std::int64_t expires = 2'000'000'000;
+  bool tamper = false;  // the manifest is changed after signing
+};
+
 struct Server {
   std::unique_ptr<QProcess> process;
   QString pin;
@@ -123,27 +133,59 @@ class PosixEndToEnd : public QObject {
 
   QString installedVersion() { return QString::fromUtf8(readAll(inst_ + "/KEZ/kez_acc.version")).trimmed(); }
 
-  // A release folder; `sha256` overrides the package's true digest.
+  // A release folder with its manifest signed as scripts/package signs it.
   void addRelease(const QString& version, const QList<ZipEntry>& entries, bool mandatory = false,
-                  const QString& sha256 = {}) {
+                  const Signing& signing = {}) {
     const QString dir = releases_ + "/" + version;
     QDir().mkpath(dir);
     const QByteArray zip = zipOf(entries, dir + "/kez.zip");
+    const QString sha = signing.sha256.isEmpty()
+                            ? QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex())
+                            : signing.sha256;
     QJsonObject json{{"version", version},
-                     {"sha256", sha256.isEmpty() ? QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex()) : sha256},
+                     {"sha256", sha},
                      {"notes", QStringLiteral("نسخهٔ ") + version},
                      {"uploadDate", "2024-03-01T10:00:00"},
                      {"releaseDate", "2024-03-02T10:00:00"},
                      {"mandatory", mandatory}};
     writeAll(dir + "/release.json", QJsonDocument(json).toJson());
+    std::string manifest = kez::updater::testing::manifestText({.version = version.toStdString(),
+                                                                 .size = static_cast<std::uint64_t>(zip.size()),
+                                                                 .sha256 = sha.toStdString(),
+                                                                 .mandatory = mandatory,
+                                                                 .expires = signing.expires,
+                                                                 .notes = ("نسخهٔ " + version).toStdString()});
+    const std::string signature = kez::updater::testing::sign(kez::updater::testing::testKey(signing.key), manifest);
+    if (signing.tamper) manifest.replace(manifest.find("mandatory="), 11, mandatory ? "mandatory=0" : "mandatory=1");
+    writeAll(dir + "/manifest", QByteArray::fromStdString(manifest));
+    writeAll(dir + "/manifest.sig", QByteArray::fromStdString(signature));
+  }
+
+  static QString trustedKeys() {
+    return QString::fromStdString(kez::updater::testing::testKey(0).publicHex + "," +
+                                  kez::updater::testing::testKey(1).publicHex);
+  }
+
+  // The installed updater program, with the environment that points it at the test server.
+  QProcessEnvironment updaterEnvironment() {
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("KEZ_UPDATE_HOST", QStringLiteral("127.0.0.1:%1").arg(server_.port));
+    env.insert("KEZ_UPDATE_PIN", server_.pin);
+    env.insert("KEZ_UPDATE_KEYS", trustedKeys());
+    return env;
   }
 
   Server startServer(const QString& dataDir, const QStringList& extra = {}) {
     Server s;
+    // The TLS key is made once, as an administrator would; the server never makes one.
+    const QString key = dataDir + "-tls-key.pem";
+    if (!QFile::exists(key)) QProcess::execute(QStringLiteral(KEZ_UPDATE_SERVER), {"--create-tls-key", key});
     s.process = std::make_unique<QProcess>();
     s.process->setProcessChannelMode(QProcess::SeparateChannels);
     s.process->start(QStringLiteral(KEZ_UPDATE_SERVER),
-                     QStringList{"--releases", releases_, "--data", dataDir, "--listen", "127.0.0.1:0"} + extra);
+                     QStringList{"--releases", releases_, "--data", dataDir, "--tls-key", key, "--listen", "127.0.0.1:0"} +
+                         extra);
     QByteArray out;
     for (int i = 0; i < 100 && !out.contains("listening:"); ++i) {
       s.process->waitForReadyRead(200);
@@ -156,7 +198,10 @@ class PosixEndToEnd : public QObject {
     return s;
   }
 
-  UpdateSettings settings(const Server& s) { return {"127.0.0.1", static_cast<std::uint16_t>(s.port), s.pin.toStdString()}; }
+  UpdateSettings settings(const Server& s) {
+    return {"127.0.0.1", static_cast<std::uint16_t>(s.port), {s.pin.toStdString()},
+            {kez::updater::testing::testKey(0).publicKey(), kez::updater::testing::testKey(1).publicKey()}};
+  }
 
   QStringList stubLog() {
     QStringList lines = QString::fromUtf8(readAll(log_)).split('\n', Qt::SkipEmptyParts);
@@ -294,8 +339,11 @@ class PosixEndToEnd : public QObject {
     addRelease("1.0.0.5", clientEntries("1.0.0+5"));
     QFile::copy(QStringLiteral(KEZ_UPDATER_BINARY), inst_ + "/KEZUpdater");
     // Settings from the file beside the program.
-    writeAll(inst_ + "/KEZUpdater.ini",
-             QStringLiteral("host=127.0.0.1:%1\npin=%2\n").arg(server_.port).arg(server_.pin).toUtf8());
+    writeAll(inst_ + "/KEZUpdater.ini", QStringLiteral("host=127.0.0.1:%1\npin=%2\nkeys=%3\n")
+                                            .arg(server_.port)
+                                            .arg(server_.pin)
+                                            .arg(trustedKeys())
+                                            .toUtf8());
     QProcess updater;
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -310,10 +358,16 @@ class PosixEndToEnd : public QObject {
 
   void mandatoryUpdatesInstallWithoutInputTwiceInARow() {
     QFile::copy(QStringLiteral(KEZ_UPDATER_BINARY), inst_ + "/KEZUpdater");
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KEZ_UPDATE_HOST", QStringLiteral("127.0.0.1:%1").arg(server_.port));
-    env.insert("KEZ_UPDATE_PIN", server_.pin);
+    // A throwaway release key, made and used the way a publisher does.
+    const QString signingKey = temp_->path() + "/release-key.pem";
+    QProcess keygen;
+    keygen.start(QStringLiteral(KEZ_PACKAGE_SCRIPT), {"--new-signing-key", signingKey});
+    QVERIFY(keygen.waitForFinished(30000));
+    QCOMPARE(keygen.exitCode(), 0);
+    const QString publicKey = QString::fromLatin1(keygen.readAllStandardOutput()).trimmed();
+    QCOMPARE(publicKey.size(), 64);
+    auto env = updaterEnvironment();
+    env.insert("KEZ_UPDATE_KEYS", publicKey);
     for (const QString version : {"1.0.1+0", "1.0.2+0"}) {
       // Packaged the way releases are made.
       QProcess package;
@@ -321,7 +375,7 @@ class PosixEndToEnd : public QObject {
       QFile::setPermissions(temp_->path() + "/build/kez_acc", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
       package.start(QStringLiteral(KEZ_PACKAGE_SCRIPT),
                     {"--client", temp_->path() + "/build/kez_acc", "--version", version, "--releases", releases_,
-                     "--notes", "اجباری", "--mandatory"});
+                     "--notes", "اجباری", "--mandatory", "--signing-key", signingKey});
       QVERIFY(package.waitForFinished(30000));
       QCOMPARE(package.exitCode(), 0);
 
@@ -349,11 +403,7 @@ class PosixEndToEnd : public QObject {
     addRelease("1.0.1.0", clientEntries("1.0.1+0"));
     QFile::copy(QStringLiteral(KEZ_UPDATER_BINARY), inst_ + "/KEZUpdater");
     QProcess updater;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("KEZ_UPDATE_HOST", QStringLiteral("127.0.0.1:%1").arg(server_.port));
-    env.insert("KEZ_UPDATE_PIN", server_.pin);
-    updater.setProcessEnvironment(env);
+    updater.setProcessEnvironment(updaterEnvironment());
     updater.start(inst_ + "/KEZUpdater");
     QVERIFY(updater.waitForFinished(20000));  // the finished swap is the offered version: no window
     QCOMPARE(updater.exitCode(), 0);
@@ -369,6 +419,7 @@ class PosixEndToEnd : public QObject {
     QTest::newRow("absolute entry") << "absolute";
     QTest::newRow("link entry") << "link";
     QTest::newRow("no client inside") << "noclient";
+    QTest::newRow("client of another version") << "version";
   }
   void badPackagesInstallNothing() {
     QFETCH(QString, kind);
@@ -376,11 +427,12 @@ class PosixEndToEnd : public QObject {
     QString sha;
     const QString outside = temp_->path() + "/evil.txt";
     if (kind == "digest") sha = QString(64, 'a');
+    if (kind == "version") entries = clientEntries("1.0.2+0");
     if (kind == "dotdot") entries.append(ZipEntry{"../../evil.txt", "x"});
     if (kind == "absolute") entries.append(ZipEntry{outside, "x"});
     if (kind == "link") entries.prepend(ZipEntry{"share", {}, 0777, temp_->path()});
     if (kind == "noclient") entries.removeFirst();
-    addRelease("1.0.1.0", entries, false, sha);
+    addRelease("1.0.1.0", entries, false, {.sha256 = sha});
     startStub();
 
     PosixPlatform platform(inst_.toStdString());
@@ -389,7 +441,8 @@ class PosixEndToEnd : public QObject {
     QTest::mouseClick(window.findChild<QPushButton*>("start"), Qt::LeftButton);
     const QString failed = QString::fromUtf8(kind == "digest" ? texts::kDownloadFailed : texts::kInstallFailed);
     QTRY_COMPARE_WITH_TIMEOUT(status(window), failed, 20000);
-    if (kind != "digest") QTRY_COMPARE(boxes_, QStringList{QString::fromUtf8(texts::kExpandFailed)});
+    if (kind != "digest" && kind != "version")
+      QTRY_COMPARE(boxes_, QStringList{QString::fromUtf8(texts::kExpandFailed)});
     QCOMPARE(installedVersion(), QStringLiteral("1.0.0+5"));
     QVERIFY(!QFile::exists(outside));
     QVERIFY(!QFile::exists(temp_->path() + "/share/readme.txt"));
@@ -423,14 +476,86 @@ class PosixEndToEnd : public QObject {
     QVERIFY(other.pin != server_.pin);
     PosixPlatform platform(inst_.toStdString());
     // The pin of the first server, the address of the other.
-    UpdaterWindow window(platform, {inst_.toStdString(), "kez_acc"},
-                         {"127.0.0.1", static_cast<std::uint16_t>(other.port), server_.pin.toStdString()});
+    UpdateSettings wrongPin = settings(other);
+    wrongPin.pins = {server_.pin.toStdString()};
+    UpdaterWindow window(platform, {inst_.toStdString(), "kez_acc"}, wrongPin);
     QCOMPARE(runWindow(window), 0);
     QCOMPARE(boxes_, QStringList{QString::fromUtf8(texts::kConnectionError)});
     QVERIFY(!window.isVisible());
     QVERIFY(stubLog().isEmpty());  // the client is not started
+
+    // With the other server's key as the backup pin, the same address is accepted.
+    UpdateSettings both = settings(other);
+    both.pins = {server_.pin.toStdString(), other.pin.toStdString()};
+    UpdaterWindow accepted(platform, {inst_.toStdString(), "kez_acc"}, both);
+    accepted.start();
+    QVERIFY(accepted.isVisible());  // 1.0.1.0 offered
     other.process->terminate();
     other.process->waitForFinished();
+  }
+
+  void refusedManifestsInstallNothingAndStartTheClient_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<qint64>("expires");
+    QTest::addColumn<bool>("tamper");
+    QTest::addColumn<QString>("acceptedBefore");
+    QTest::newRow("signed with an untrusted key") << 2 << qint64(2'000'000'000) << false << QString();
+    QTest::newRow("field changed after signing") << 0 << qint64(2'000'000'000) << true << QString();
+    QTest::newRow("expired") << 0 << qint64(1'600'000'000) << false << QString();
+    QTest::newRow("rollback below an accepted version") << 0 << qint64(2'000'000'000) << false << "1.0.3.0";
+  }
+  void refusedManifestsInstallNothingAndStartTheClient() {
+    QFETCH(int, key);
+    QFETCH(qint64, expires);
+    QFETCH(bool, tamper);
+    QFETCH(QString, acceptedBefore);
+    // A mandatory release: accepted, it would install without a click.
+    addRelease("1.0.1.0", clientEntries("1.0.1+0"), true, {.key = key, .expires = expires, .tamper = tamper});
+    if (!acceptedBefore.isEmpty())
+      writeAll(inst_ + "/KEZUpdater.accepted",
+               QString::fromStdString(kez::updater::testing::testKey(key).publicHex + " ").toUtf8() +
+                   acceptedBefore.toUtf8() + "\n");
+    QFile::copy(QStringLiteral(KEZ_UPDATER_BINARY), inst_ + "/KEZUpdater");
+    QProcess updater;
+    updater.setProcessEnvironment(updaterEnvironment());
+    updater.start(inst_ + "/KEZUpdater");
+    QVERIFY(updater.waitForFinished(20000));
+    QCOMPARE(updater.exitCode(), 0);
+    QTRY_VERIFY(logHas("started 1.0.0+5"));
+    QCOMPARE(installedVersion(), QStringLiteral("1.0.0+5"));
+    QVERIFY(!QFile::exists(inst_ + "/kez.zip"));
+    QVERIFY(!server_.process->readAllStandardError().contains("/kez.zip"));
+  }
+
+  void releaseModeIgnoresEnvironmentAndIniOverrides_data() {
+    QTest::addColumn<bool>("fromIni");
+    QTest::newRow("environment") << false;
+    QTest::newRow("ini beside the program") << true;
+  }
+  void releaseModeIgnoresEnvironmentAndIniOverrides() {
+    QFETCH(bool, fromIni);
+    addRelease("1.0.1.0", clientEntries("1.0.1+0"), true);
+    QFile::copy(QStringLiteral(KEZ_UPDATER_RELEASE_MODE_BINARY), inst_ + "/KEZUpdater");
+    auto env = fromIni ? QProcessEnvironment::systemEnvironment() : updaterEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (fromIni)
+      writeAll(inst_ + "/KEZUpdater.ini", QStringLiteral("host=127.0.0.1:%1\npin=%2\nkeys=%3\n")
+                                              .arg(server_.port)
+                                              .arg(server_.pin)
+                                              .arg(trustedKeys())
+                                              .toUtf8());
+    QProcess updater;
+    updater.setProcessEnvironment(env);
+    updater.start(inst_ + "/KEZUpdater");
+    // Its built-in server does not answer: it shows the connection error and waits for a click.
+    updater.waitForFinished(4000);
+    updater.kill();
+    updater.waitForFinished();
+    QVERIFY(!server_.process->readAllStandardError().contains("/api/sysboot/"));
+    QCOMPARE(installedVersion(), QStringLiteral("1.0.0+5"));
+    QVERIFY(!QFile::exists(inst_ + "/KEZUpdater.accepted"));
+    // The installed client still starts.
+    startStub();
   }
 
   void laterClosesAndStartsTheInstalledClient() {

@@ -177,27 +177,32 @@ TEST(Settings, HostForms) {
     EXPECT_FALSE(parseHostPort(bad)) << bad;
 }
 
-TEST(Settings, OverridesInOrder) {
-  const std::string pinA(64, 'a'), pinB(64, 'B'), pinC(64, 'c');
-  auto s = resolveSettings("update.kez.ir", pinA, std::nullopt, std::nullopt, std::nullopt);
+TEST(Settings, OverridesInOrderInATestBuild) {
+  const std::string pinA(64, 'a'), pinB(64, 'B'), pinC(64, 'c'), pinD(64, 'd');
+  const BuiltSettings built{"update.kez.ir", pinA + "," + pinD, "", true};
+  auto s = resolveSettings(built, {});
   EXPECT_EQ(s.host, "update.kez.ir");
   EXPECT_EQ(s.port, 443);
-  EXPECT_EQ(s.pinSha256Hex, pinA);
+  EXPECT_EQ(s.pins, (std::vector<std::string>{pinA, pinD}));  // current and backup
 
-  s = resolveSettings("update.kez.ir", pinA, "127.0.0.1:9000", pinB, std::nullopt);
+  s = resolveSettings(built, {"127.0.0.1:9000", pinB, std::nullopt, std::nullopt});
   EXPECT_EQ(s.host, "127.0.0.1");
   EXPECT_EQ(s.port, 9000);
-  EXPECT_EQ(s.pinSha256Hex, std::string(64, 'b'));  // stored in lower case
+  EXPECT_EQ(s.pins, std::vector<std::string>{std::string(64, 'b')});  // stored in lower case
 
-  s = resolveSettings("update.kez.ir", pinA, "127.0.0.1:9000", pinB, "; local\n[updater]\nhost = localhost:9100\npin=" + pinC + "\n");
+  s = resolveSettings(built, {"127.0.0.1:9000", pinB, std::nullopt,
+                              "; local\n[updater]\nhost = localhost:9100\npin=" + pinC + "\n"});
   EXPECT_EQ(s.host, "localhost");
   EXPECT_EQ(s.port, 9100);
-  EXPECT_EQ(s.pinSha256Hex, pinC);
+  EXPECT_EQ(s.pins, std::vector<std::string>{pinC});
 
-  // Malformed overrides are ignored rather than leaving no server or no pin.
-  s = resolveSettings("update.kez.ir", pinA, "bad host", "xyz", "pin=1234\n");
+  // Malformed overrides are ignored rather than leaving no server or no pin;
+  // a list with one bad pin is ignored whole.
+  s = resolveSettings(built, {"bad host", "xyz", "00", "pin=1234\n"});
   EXPECT_EQ(s.host, "update.kez.ir");
-  EXPECT_EQ(s.pinSha256Hex, pinA);
+  EXPECT_EQ(s.pins, (std::vector<std::string>{pinA, pinD}));
+  s = resolveSettings(built, {std::nullopt, pinB + ",xyz", std::nullopt, std::nullopt});
+  EXPECT_EQ(s.pins, (std::vector<std::string>{pinA, pinD}));
 }
 
 }  // namespace

@@ -21,10 +21,12 @@ class Releases : public ::testing::Test {
     fs::create_directories(dir);
   }
   void TearDown() override { fs::remove_all(dir); }
-  void add(const std::string& folder, const std::string& json, bool package = true) {
+  void add(const std::string& folder, const std::string& json, bool package = true, bool signature = true) {
     fs::create_directories(dir / folder);
     std::ofstream(dir / folder / "release.json") << json;
     if (package) std::ofstream(dir / folder / "kez.zip") << "zip";
+    std::ofstream(dir / folder / "manifest") << "manifest";
+    if (signature) std::ofstream(dir / folder / "manifest.sig") << "sig";
   }
   static std::string release(const std::string& version, const std::string& extra = "") {
     return R"({"version": ")" + version + R"(", "sha256": ")" + std::string(64, 'A') + "\"" + extra + "}";
@@ -37,6 +39,7 @@ TEST_F(Releases, NewestByNumberAndIncompleteOnesSkipped) {
   add("1.0.10", release("1.0.10"));                 // 10 > 9 as numbers
   add("1.0.0+20", release("1.0.0+20"));
   add("2.0", release("2.0"), false);               // no package yet
+  add("2.1", release("2.1"), true, false);          // not signed yet
   add("3.0", R"({"version": "3.0", "sha256": "short"})");
   add("4.0", "not json");
   add("5.0", release("5.0/../x"));                 // not a version
@@ -73,8 +76,29 @@ TEST_F(Releases, ReplyReadsBackThroughTheUpdatersScan) {
   EXPECT_TRUE(kez::updater::parseCheckReply(checkReply(r, "https://h")).mandatory);
 }
 
+TEST_F(Releases, TlsKeyIsNeverMadeOnTheFlyAndItsCertificateIsRenewedOnIt) {
+  const fs::path key = dir / "tls-key.pem", data = dir / "data";
+  EXPECT_THROW(loadTlsIdentity(key, data), std::runtime_error);
+  EXPECT_FALSE(fs::exists(key));
+  createTlsKey(key);
+  EXPECT_THROW(createTlsKey(key), std::runtime_error);  // an existing key is never replaced
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  const auto first = loadTlsIdentity(key, data);
+  const std::string pin = publicKeyPin(first.certificate);
+  // A lost or foreign certificate is issued again on the same key: the pin holds.
+  fs::remove(first.certificate);
+  EXPECT_EQ(publicKeyPin(loadTlsIdentity(key, data).certificate), pin);
+  const fs::path otherKey = dir / "other.pem";
+  createTlsKey(otherKey);
+  fs::copy_file(loadTlsIdentity(otherKey, dir / "other").certificate, first.certificate,
+                fs::copy_options::overwrite_existing);
+  EXPECT_EQ(publicKeyPin(loadTlsIdentity(key, data).certificate), pin);
+}
+
 TEST(UpdateServerOptions, CommandLine) {
   const auto o = parseOptions({"--releases", "/r", "--data", "/d", "--listen", "[::1]:0", "--rate", "1000"});
+  EXPECT_EQ(o.tlsKey, "/d/tls-key.pem");
+  EXPECT_EQ(parseOptions({"--releases", "/r", "--tls-key", "/etc/k.pem"}).tlsKey, "/etc/k.pem");
   EXPECT_EQ(o.releasesDir, "/r");
   EXPECT_EQ(o.host, "::1");
   EXPECT_EQ(o.port, 0);

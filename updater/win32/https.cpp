@@ -2,6 +2,7 @@
 
 #include <winhttp.h>
 
+#include <algorithm>
 #include <climits>
 #include <vector>
 
@@ -113,7 +114,8 @@ updater::HttpResult pinnedGet(const updater::HttpTarget& target, const std::stri
             throwLastError("WinHttpQueryOption");
         if (!certificate) throw Win32Error("WinHttpQueryOption", ERROR_WINHTTP_SECURE_FAILURE);
         const updater::Sha256Digest key = publicKeyPin(certificate.get());
-        if (!updater::digestMatches(target.pinSha256Hex, key))
+        if (std::none_of(target.pins.begin(), target.pins.end(),
+                         [&key](const std::string& pin) { return updater::digestMatches(pin, key); }))
             return {HttpOutcome::KeyMismatch,
                     "the server's key " + updater::toHex(key) + " is not the pinned key"};
     } catch (const Win32Error& error) {

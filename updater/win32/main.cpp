@@ -83,9 +83,13 @@ int runWithoutWindow(Mode mode, updater::Platform& platform, const updater::Inst
     const updater::LocalVersion local = updater::readLocalVersion(platform, layout);
     print("local-version: " + local.text + (local.unreadable ? " (unreadable)" : ""));
     print("server: " + settings.host + ":" + std::to_string(settings.port));
-    const updater::CheckResult check = updater::checkForUpdate(platform, settings, local.text);
+    const updater::CheckResult check = updater::checkForUpdate(platform, settings, layout, local.text);
     if (!check.ok) {
         print("check: failed: " + check.error);
+        return exitCheckFailed;
+    }
+    if (check.refusal != updater::ManifestRefusal::None) {
+        print("check: refused: " + check.error);
         return exitCheckFailed;
     }
     print("check: ok");
@@ -96,16 +100,16 @@ int runWithoutWindow(Mode mode, updater::Platform& platform, const updater::Inst
     if (mode == Mode::CheckOnly) return exitUpdateOffered;
 
     int reported = -1;
-    const updater::DownloadResult download =
-        updater::downloadPackage(platform, settings, check.info.url, check.info.sha256, layout.package(),
-                                 [&reported](int percent, const std::string&) { reported = percent; });
+    const updater::DownloadResult download = updater::downloadPackage(
+        platform, settings, {updater::packagePath(check.info.version), check.info.size, check.info.sha256},
+        layout.package(), [&reported](int percent, const std::string&) { reported = percent; });
     if (download.outcome != updater::DownloadOutcome::Downloaded) {
         print("download: failed after " + std::to_string(download.attempts) +
               " attempt(s): " + download.error);
         return exitDownloadFailed;
     }
-    print("download: ok, " + std::to_string(download.received) + " bytes, sha256 verified, last progress " +
-          std::to_string(reported) + "%");
+    print("download: ok, " + std::to_string(download.received) +
+          " bytes, size and sha256 verified, last progress " + std::to_string(reported) + "%");
     return exitUpdateOffered;
 }
 
@@ -136,7 +140,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int showCommand) {
         win32::Win32Platform platform;
         const updater::InstallLayout layout{platform.executableDir(), platform.clientExecutableName()};
         const updater::UpdateSettings settings =
-            updater::loadSettings(platform, KEZ_UPDATE_HOST_BUILT, KEZ_UPDATE_PIN_BUILT);
+            updater::loadSettings(platform, {KEZ_UPDATE_HOST_BUILT, KEZ_UPDATE_PIN_BUILT,
+                                             KEZ_RELEASE_KEYS_BUILT, KEZ_UPDATER_OVERRIDES != 0});
         const Mode mode = modeOf(arguments());
         if (mode != Mode::Window) return runWithoutWindow(mode, platform, layout, settings);
         return runWindow(instance, showCommand, platform, layout, settings);

@@ -18,59 +18,79 @@ LocalVersion readLocalVersion(Platform& platform, const InstallLayout& layout) {
   return local;
 }
 
-std::string checkPath(const std::string& localVersion) {
-  // The version comes from a file on disk: anything but the characters of a
-  // plain path segment is escaped so that it cannot change the request.
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string path = "/api/sysboot/check/KEZ_ACC/";
-  for (unsigned char c : localVersion) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                       c == '-' || c == '_' || c == '~';
-    if (plain) {
-      path.push_back(static_cast<char>(c));
-    } else {
-      path.push_back('%');
-      path.push_back(kHex[c >> 4]);
-      path.push_back(kHex[c & 15]);
-    }
-  }
-  return path;
-}
+std::string packagePath(const std::string& version) { return "/api/sysboot/package/KEZ_ACC/" + version + "/kez.zip"; }
 
 namespace {
 
 class BodyCollector final : public HttpReceiver {
  public:
-  bool begin(int status, std::optional<std::uint64_t>) override {
+  explicit BodyCollector(std::size_t limit) : limit_(limit) {}
+  bool begin(int status, std::optional<std::uint64_t> length) override {
     status_ = status;
-    return status == 200;
+    return status == 200 && (!length || *length <= limit_);
   }
   bool piece(std::span<const std::byte> bytes) override {
+    if (body_.size() + bytes.size() > limit_) return false;
     body_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     return true;
   }
   int status_ = 0;
   std::string body_;
+
+ private:
+  std::size_t limit_;
 };
+
+// The whole body of a small file, or the reason it is not there.
+std::optional<std::string> fetch(Platform& platform, const UpdateSettings& settings, const std::string& path,
+                                 std::size_t limit, std::string& error) {
+  BodyCollector body(limit);
+  const HttpResult http = platform.httpGet(settings.target(), path, HttpTimeouts{}, body);
+  if (http.outcome != HttpOutcome::Complete) {
+    error = http.outcome == HttpOutcome::Refused ? path + ": status " + std::to_string(body.status_)
+                                                 : path + ": " + http.error;
+    return std::nullopt;
+  }
+  return std::move(body.body_);
+}
 
 }  // namespace
 
-CheckResult checkForUpdate(Platform& platform, const UpdateSettings& settings, const std::string& localVersion) {
+CheckResult checkForUpdate(Platform& platform, const UpdateSettings& settings, const InstallLayout& layout,
+                           const std::string& localVersion) {
   CheckResult result;
-  BodyCollector body;
-  const HttpResult http = platform.httpGet(settings.target(), checkPath(localVersion), HttpTimeouts{}, body);
-  // The body is read until the server stops sending or a read fails; what
-  // arrived is used, and an empty reply fails the check.
-  if (http.outcome != HttpOutcome::Complete && http.outcome != HttpOutcome::BrokenOff) {
-    result.error = http.outcome == HttpOutcome::Refused ? "status " + std::to_string(body.status_) : http.error;
+  const auto manifest = fetch(platform, settings, kManifestPath, kManifestMaxSize, result.error);
+  if (!manifest) return result;
+  if (manifest->empty()) {
+    result.error = "empty manifest";
     return result;
   }
-  if (body.body_.empty()) {
-    result.error = "empty reply";
-    return result;
-  }
+  // A missing signature is a refusal like a wrong one, not a network failure.
+  std::string ignored;
+  const auto signature = fetch(platform, settings, kSignaturePath, kSignatureSize, ignored).value_or("");
   result.ok = true;
-  result.info = parseCheckReply(body.body_);
+
+  AcceptedVersions accepted =
+      parseAcceptedVersions(platform.readSmallFile(layout.acceptedVersions()).value_or(std::string()));
+  ManifestCheck check =
+      checkManifest(*manifest, signature, settings.releaseKeys, platform.unixTime(), accepted, localVersion);
+  result.refusal = check.refusal;
+  if (check.refusal != ManifestRefusal::None) {
+    result.error = refusalText(check.refusal);
+    return result;
+  }
+  auto& highest = accepted[check.signer];
+  if (highest.empty() || isNewerVersion(check.manifest.version, highest)) {
+    highest = check.manifest.version;
+    // Remembered before anything is downloaded: a later, older manifest from
+    // this key is a rollback even if this update is never installed.
+    if (auto r = platform.writeFileDurably(layout.acceptedVersions(), acceptedVersionsText(accepted)); !r) {
+      result.refusal = ManifestRefusal::NotRecorded;
+      result.error = std::string(refusalText(result.refusal)) + ": " + r.error;
+      return result;
+    }
+  }
+  result.info = std::move(check.manifest);
   result.updateAvailable = isNewerVersion(result.info.version, localVersion);
   return result;
 }

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "updater/object_path.h"
 
 namespace kez::updater {
 
@@ -10,24 +9,36 @@ namespace {
 
 class FileReceiver final : public HttpReceiver {
  public:
-  FileReceiver(Platform& platform, const std::filesystem::path& file, const ProgressSink& progress,
-               const std::atomic<bool>* cancel)
-      : platform_(platform), file_(file), progress_(progress), cancel_(cancel) {}
+  FileReceiver(Platform& platform, const std::filesystem::path& file, std::uint64_t expectedSize,
+               const ProgressSink& progress, const std::atomic<bool>* cancel)
+      : platform_(platform), file_(file), expectedSize_(expectedSize), progress_(progress), cancel_(cancel) {}
 
   bool begin(int status, std::optional<std::uint64_t> contentLength) override {
     if (status != 200) {
       error_ = "status " + std::to_string(status);
       return false;
     }
-    out_ = platform_.createFile(file_, error_);
+    if (contentLength && *contentLength != expectedSize_) {
+      error_ = "the server announces " + std::to_string(*contentLength) + " bytes, the manifest " +
+               std::to_string(expectedSize_);
+      return false;
+    }
+    out_ = platform_.createPackageFile(file_, error_);
     if (!out_) return false;
-    length_ = contentLength.value_or(0);
+    hasher_ = platform_.newSha256();
+    length_ = expectedSize_;
     start_ = platform_.monotonicNow();
     return true;
   }
 
   bool piece(std::span<const std::byte> bytes) override {
     if (cancel_ && cancel_->load()) return false;
+    if (bytes.size() > expectedSize_ - received_) {
+      tooLong_ = true;
+      return false;
+    }
+    // Hashed as it passes: the verification costs no second read.
+    hasher_->update(bytes);
     if (!out_->write(bytes)) {
       writeFailed_ = true;
       return false;
@@ -52,17 +63,22 @@ class FileReceiver final : public HttpReceiver {
 
   bool opened() const { return out_ != nullptr; }
   bool closeFile() { return out_ && out_->close(); }
+  Sha256Digest digest() { return hasher_->finish(); }
+  std::unique_ptr<PackageFile> takeFile() { return std::move(out_); }
 
   std::string error_;
   std::uint64_t received_ = 0;
   bool writeFailed_ = false;
+  bool tooLong_ = false;
 
  private:
   Platform& platform_;
   std::filesystem::path file_;
+  std::uint64_t expectedSize_;
   const ProgressSink& progress_;
   const std::atomic<bool>* cancel_;
-  std::unique_ptr<OutputFile> out_;
+  std::unique_ptr<PackageFile> out_;
+  std::unique_ptr<Sha256Hasher> hasher_;
   std::uint64_t length_ = 0;
   std::uint64_t reported_ = 0;
   std::chrono::nanoseconds start_{};
@@ -73,28 +89,30 @@ bool cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(
 
 }  // namespace
 
-DownloadResult downloadPackage(Platform& platform, const UpdateSettings& settings, const std::string& url,
-                               const std::string& sha256Hex, const std::filesystem::path& file,
-                               const ProgressSink& progress, const std::atomic<bool>* cancel) {
+DownloadResult downloadPackage(Platform& platform, const UpdateSettings& settings, const ExpectedPackage& expected,
+                               const std::filesystem::path& file, const ProgressSink& progress,
+                               const std::atomic<bool>* cancel) {
   DownloadResult result;
-  const std::string path = objectPath(url);
-  bool bodyRead = false;
-  for (int attempt = 1; attempt <= kDownloadAttempts && !bodyRead; ++attempt) {
+  if (expected.size == 0 || expected.sha256Hex.empty()) {
+    result.error = "no size or digest to check the package against";
+    return result;
+  }
+  for (int attempt = 1; attempt <= kDownloadAttempts; ++attempt) {
     if (attempt > 1) platform.sleep(kAttemptPause);
     if (cancelled(cancel)) {
       result.outcome = DownloadOutcome::Cancelled;
       return result;
     }
     result.attempts = attempt;
-    FileReceiver receiver(platform, file, progress, cancel);
-    const HttpResult http = platform.httpGet(settings.target(), path, HttpTimeouts{}, receiver);
+    FileReceiver receiver(platform, file, expected.size, progress, cancel);
+    const HttpResult http = platform.httpGet(settings.target(), expected.path, HttpTimeouts{}, receiver);
     if (!receiver.opened()) {
-      // Nothing was received: no connection, wrong key, a refusal or no file.
+      // Nothing was received: no connection, wrong key, a refusal, another size or no file.
       result.error = receiver.error_.empty() ? http.error : receiver.error_;
       continue;
     }
     // Once the body has begun, the attempt ends with whatever arrived; a
-    // transfer that broke off fails the digest below.
+    // transfer that broke off fails the size check below.
     const bool closed = receiver.closeFile();
     if (cancelled(cancel)) {
       result.outcome = DownloadOutcome::Cancelled;
@@ -102,17 +120,22 @@ DownloadResult downloadPackage(Platform& platform, const UpdateSettings& setting
     }
     receiver.report(true);
     result.received = receiver.received_;
-    if (http.outcome != HttpOutcome::Complete) result.error = http.error;
-    if (receiver.writeFailed_ || !closed) result.error = "the package could not be written";
-    bodyRead = true;
-  }
-  if (!bodyRead) return result;
-  if (!verifyPackage(platform, file, sha256Hex)) {
-    if (result.error.empty()) result.error = "the package's digest does not match";
+    if (receiver.tooLong_)
+      result.error = "the package is longer than the manifest says";
+    else if (receiver.writeFailed_ || !closed)
+      result.error = "the package could not be written";
+    else if (receiver.received_ != expected.size)
+      result.error = "the package has " + std::to_string(receiver.received_) + " bytes, the manifest " +
+                     std::to_string(expected.size) + (http.error.empty() ? "" : ": " + http.error);
+    else if (!digestMatches(expected.sha256Hex, receiver.digest()))
+      result.error = "the package's digest does not match";
+    else {
+      result.outcome = DownloadOutcome::Downloaded;
+      result.error.clear();
+      result.package = receiver.takeFile();
+    }
     return result;
   }
-  result.outcome = DownloadOutcome::Downloaded;
-  result.error.clear();
   return result;
 }
 
@@ -129,12 +152,6 @@ std::optional<Sha256Digest> sha256File(Platform& platform, const std::filesystem
     hasher->update(std::span(buffer.data(), static_cast<std::size_t>(n)));
   }
   return hasher->finish();
-}
-
-bool verifyPackage(Platform& platform, const std::filesystem::path& file, const std::string& sha256Hex) {
-  if (sha256Hex.empty()) return false;
-  const auto digest = sha256File(platform, file);
-  return digest && digestMatches(sha256Hex, *digest);
 }
 
 }  // namespace kez::updater

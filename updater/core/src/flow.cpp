@@ -30,7 +30,7 @@ void UpdaterFlow::start() {
   if (local_.unreadable)
     view_.messageBox(MessageIcon::Error, texts::kErrorTitle, texts::kVersionUnreadable, false);
 
-  check_ = checkForUpdate(platform_, settings_, local_.text);
+  check_ = checkForUpdate(platform_, settings_, layout_, local_.text);
   if (!check_.ok) {
     phase_ = Phase::Ending;
     view_.messageBox(MessageIcon::Error, texts::kConnectionErrorTitle, texts::kConnectionError, true);
@@ -185,8 +185,9 @@ void UpdaterFlow::runWorker(WorkerKind kind, WorkerReporter& reporter) {
 
   reporter.status(WorkerStatus::Downloading);
   const DownloadResult download = downloadPackage(
-      platform_, settings_, check_.info.url, check_.info.sha256, layout_.package(),
-      [&reporter](int percent, const std::string& text) { reporter.progress(percent, text); }, &gate_.cancelFlag());
+      platform_, settings_, {packagePath(check_.info.version), check_.info.size, check_.info.sha256},
+      layout_.package(), [&reporter](int percent, const std::string& text) { reporter.progress(percent, text); },
+      &gate_.cancelFlag());
   if (download.outcome == DownloadOutcome::Cancelled) {
     reporter.finished(WorkerResult::Cancelled);
     return;
@@ -200,9 +201,10 @@ void UpdaterFlow::runWorker(WorkerKind kind, WorkerReporter& reporter) {
     return;
   }
   reporter.status(WorkerStatus::Installing);
-  switch (installPackage(platform_, layout_).outcome) {
+  switch (installPackage(platform_, layout_, download.package.get(), check_.info.version).outcome) {
     case InstallOutcome::Installed: reporter.finished(WorkerResult::Installed); return;
     case InstallOutcome::ExpandFailed: reporter.finished(WorkerResult::ExpandFailed); return;
+    case InstallOutcome::WrongVersion:
     case InstallOutcome::ClientsRunning:
     case InstallOutcome::SwapFailed: reporter.finished(WorkerResult::InstallFailed); return;
   }

@@ -1,5 +1,7 @@
 #include "updater/install.h"
 
+#include "updater/version.h"
+
 namespace kez::updater {
 
 std::vector<ProcessEntry> runningClients(Platform& platform, const InstallLayout& layout) {
@@ -83,7 +85,8 @@ InstallResult fail(InstallOutcome outcome, std::string why) { return {outcome, s
 
 }  // namespace
 
-InstallResult installPackage(Platform& platform, const InstallLayout& layout) {
+InstallResult installPackage(Platform& platform, const InstallLayout& layout, PackageFile* package,
+                             const std::string& expectedVersion) {
   // A swap left by a crash is settled first: nothing below may assume the
   // folders are anything but the client in KEZ and an earlier backup.
   if (platform.exists(layout.journal()) && recoverInstallation(platform, layout) == RecoveryOutcome::Failed)
@@ -93,13 +96,24 @@ InstallResult installPackage(Platform& platform, const InstallLayout& layout) {
   // checked; a leftover from an interrupted run is thrown away.
   if (auto r = platform.removeAll(layout.staging()); !r)
     return fail(InstallOutcome::ExpandFailed, "cannot clear the staging folder: " + r.error);
-  if (auto r = platform.expandArchive(layout.package(), layout.staging()); !r) {
+  if (auto r = package ? package->expandInto(layout.staging()) : platform.expandArchive(layout.package(), layout.staging());
+      !r) {
     platform.removeAll(layout.staging());
     return fail(InstallOutcome::ExpandFailed, r.error);
   }
   if (!platform.isRegularFile(layout.stagedExecutable())) {
     platform.removeAll(layout.staging());
     return fail(InstallOutcome::ExpandFailed, "the package holds no " + layout.clientExecutableName);
+  }
+  if (!expectedVersion.empty()) {
+    // A validly signed package of another release must not pass for this one.
+    const VersionRead staged = platform.readProductVersion(layout.stagedExecutable());
+    if (staged.kind != VersionRead::Kind::Read ||
+        normalizeVersion(staged.text) != normalizeVersion(expectedVersion)) {
+      platform.removeAll(layout.staging());
+      return fail(InstallOutcome::WrongVersion, "the package's client is version " + staged.text + ", not " +
+                                                    expectedVersion);
+    }
   }
 
   // A running client keeps its folder locked: it must be gone before the moves.

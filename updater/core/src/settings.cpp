@@ -87,15 +87,29 @@ std::optional<std::string> iniValue(std::string_view ini, std::string_view key) 
   return std::nullopt;
 }
 
-UpdateSettings resolveSettings(std::string_view builtHost, std::string_view builtPin,
-                               std::optional<std::string> envHost, std::optional<std::string> envPin,
-                               std::optional<std::string> iniText) {
-  UpdateSettings s;
-  if (auto hp = parseHostPort(builtHost)) {
-    s.host = hp->host;
-    s.port = hp->port;
+namespace {
+
+// Every entry of a "," or ";" separated list, or nothing when one is malformed.
+template <typename T>
+std::optional<std::vector<T>> parseList(std::string_view text, std::optional<T> (*parse)(std::string_view)) {
+  std::vector<T> out;
+  while (!text.empty()) {
+    const auto end = text.find_first_of(",;");
+    const auto item = trim(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    if (item.empty()) continue;
+    auto value = parse(item);
+    if (!value) return std::nullopt;
+    out.push_back(std::move(*value));
   }
-  s.pinSha256Hex = normalizedPin(builtPin).value_or("");
+  if (out.empty()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+UpdateSettings resolveSettings(const BuiltSettings& built, const SettingsOverrides& overrides) {
+  UpdateSettings s;
   auto applyHost = [&](const std::optional<std::string>& text) {
     if (!text) return;
     if (auto hp = parseHostPort(*text)) {
@@ -103,22 +117,38 @@ UpdateSettings resolveSettings(std::string_view builtHost, std::string_view buil
       s.port = hp->port;
     }
   };
-  auto applyPin = [&](const std::optional<std::string>& text) {
+  auto applyPins = [&](const std::optional<std::string>& text) {
     if (!text) return;
-    if (auto pin = normalizedPin(*text)) s.pinSha256Hex = *pin;
+    if (auto pins = parseList(*text, normalizedPin)) s.pins = std::move(*pins);
   };
-  applyHost(envHost);
-  applyPin(envPin);
-  if (iniText) {
-    applyHost(iniValue(*iniText, "host"));
-    applyPin(iniValue(*iniText, "pin"));
+  auto applyKeys = [&](const std::optional<std::string>& text) {
+    if (!text) return;
+    if (auto keys = parseList(*text, parsePublicKey)) s.releaseKeys = std::move(*keys);
+  };
+  applyHost(built.host);
+  applyPins(built.pins);
+  applyKeys(built.keys);
+  if (!built.overridesAllowed) return s;
+  applyHost(overrides.envHost);
+  applyPins(overrides.envPins);
+  applyKeys(overrides.envKeys);
+  if (overrides.iniText) {
+    applyHost(iniValue(*overrides.iniText, "host"));
+    applyPins(iniValue(*overrides.iniText, "pin"));
+    applyKeys(iniValue(*overrides.iniText, "keys"));
   }
   return s;
 }
 
-UpdateSettings loadSettings(Platform& platform, std::string_view builtHost, std::string_view builtPin) {
-  return resolveSettings(builtHost, builtPin, platform.environment(kHostVariable), platform.environment(kPinVariable),
-                         platform.readSmallFile(platform.executableDir() / kSettingsFileName));
+UpdateSettings loadSettings(Platform& platform, const BuiltSettings& built) {
+  SettingsOverrides overrides;
+  if (built.overridesAllowed) {
+    overrides.envHost = platform.environment(kHostVariable);
+    overrides.envPins = platform.environment(kPinVariable);
+    overrides.envKeys = platform.environment(kKeysVariable);
+    overrides.iniText = platform.readSmallFile(platform.executableDir() / kSettingsFileName);
+  }
+  return resolveSettings(built, overrides);
 }
 
 }  // namespace kez::updater

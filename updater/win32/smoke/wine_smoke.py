@@ -33,6 +33,9 @@ import time
 import zipfile
 from pathlib import Path
 
+from cryptography.hazmat.primitives import serialization
+from cryptography.hazmat.primitives.asymmetric.ed25519 import Ed25519PrivateKey
+
 # Every wait is bounded: a hung Wine must fail the test, not the CI run.
 WINEBOOT_TIMEOUT = 300
 RUN_TIMEOUT = 120
@@ -77,19 +80,41 @@ def make_package(path, size):
     return path.read_bytes()
 
 
-def write_release(releases, version, package, mandatory=False, sha256=None):
+# Throwaway release keys: the updater trusts the first two (current and backup).
+RELEASE_KEYS = [Ed25519PrivateKey.generate() for _ in range(3)]
+
+
+def public_hex(key):
+    return key.public_key().public_bytes(serialization.Encoding.Raw, serialization.PublicFormat.Raw).hex()
+
+
+TRUSTED_KEYS = ",".join(public_hex(k) for k in RELEASE_KEYS[:2])
+
+
+def write_release(releases, version, package, mandatory=False, sha256=None, key=0, expires=None, tamper=False):
+    """A release folder as scripts/package writes it, with its signed manifest."""
     folder = releases / version
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "kez.zip").write_bytes(package)
+    digest = sha256 or hashlib.sha256(package).hexdigest()
     entry = {
         "version": version,
-        "sha256": sha256 or hashlib.sha256(package).hexdigest(),
+        "sha256": digest,
         "notes": NOTES,
         "uploadDate": "2026-12-01T10:00:00",
         "releaseDate": "2026-12-02T10:00:00",
         "mandatory": mandatory,
     }
     (folder / "release.json").write_text(json.dumps(entry, ensure_ascii=False), encoding="utf-8")
+    expires = expires if expires is not None else int(time.time()) + 86400
+    manifest = (f"KEZ-RELEASE-MANIFEST 1\nproduct=KEZ_ACC\nversion={version}\nsize={len(package)}\n"
+                f"sha256={digest}\nmandatory={1 if mandatory else 0}\nmin-version=0\nexpires={expires}\n"
+                f"notes={NOTES}").encode("utf-8")
+    signature = RELEASE_KEYS[key].sign(manifest)
+    if tamper:
+        manifest = manifest.replace(f"size={len(package)}".encode(), f"size={len(package) + 1}".encode())
+    (folder / "manifest").write_bytes(manifest)
+    (folder / "manifest.sig").write_bytes(signature)
 
 
 # --- key pin ------------------------------------------------------------------
@@ -133,6 +158,9 @@ class StandInServer:
                            for d in releases_folder.iterdir() if (d / "release.json").exists()]
                 return max(entries, key=lambda e: [int(p) for p in e["version"].split(".")])
 
+            def newest_folder(self):
+                return releases_folder / self.newest()["version"]
+
             def send(self, status, body, content_type):
                 self.send_response(status)
                 self.send_header("Content-Type", content_type)
@@ -141,6 +169,10 @@ class StandInServer:
                 self.wfile.write(body)
 
             def do_GET(self):
+                if self.path in ("/api/sysboot/manifest/KEZ_ACC", "/api/sysboot/manifest/KEZ_ACC.sig"):
+                    name = "manifest.sig" if self.path.endswith(".sig") else "manifest"
+                    self.send(200, (self.newest_folder() / name).read_bytes(), "application/octet-stream")
+                    return
                 check = re.fullmatch(r"/api/sysboot/check/KEZ_ACC/[^/]+", self.path)
                 package = re.fullmatch(r"/api/sysboot/package/KEZ_ACC/([0-9.]+)/kez\.zip", self.path)
                 if check:
@@ -191,8 +223,10 @@ class UpdateServerProcess:
 
     def __init__(self, program, folder, releases):
         folder.mkdir(parents=True, exist_ok=True)
+        key = folder / "tls-key.pem"
+        subprocess.run([program, "--create-tls-key", str(key)], check=True)
         self.process = subprocess.Popen([program, "--releases", str(releases), "--data", str(folder),
-                                         "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE,
+                                         "--tls-key", str(key), "--listen", "127.0.0.1:0"], stdout=subprocess.PIPE,
                                         stderr=subprocess.STDOUT, text=True)
         self.pin = None
         self.port = None
@@ -240,7 +274,7 @@ class Wine:
             # No Mono or Gecko installers: nothing here needs them, and they would ask.
             "WINEDLLOVERRIDES": "mscoree,mshtml=",
         })
-        for name in ("KEZ_UPDATE_HOST", "KEZ_UPDATE_PIN"):
+        for name in ("KEZ_UPDATE_HOST", "KEZ_UPDATE_PIN", "KEZ_UPDATE_KEYS"):
             self.env.pop(name, None)
         self.wine = shutil.which("wine") or shutil.which("wine64")
         if self.wine is None:
@@ -266,6 +300,7 @@ class Wine:
         if host is not None:
             env["KEZ_UPDATE_HOST"] = host
             env["KEZ_UPDATE_PIN"] = pin
+            env["KEZ_UPDATE_KEYS"] = TRUSTED_KEYS
         result = subprocess.run([self.wine, str(program), *arguments], env=env, cwd=cwd, timeout=timeout,
                                 capture_output=True)
         output = result.stdout.decode("utf-8", "replace")
@@ -279,6 +314,7 @@ class Wine:
         if host is not None:
             env["KEZ_UPDATE_HOST"] = host
             env["KEZ_UPDATE_PIN"] = pin
+            env["KEZ_UPDATE_KEYS"] = TRUSTED_KEYS
         return subprocess.Popen([self.wine, str(program), *arguments], env=env, cwd=cwd, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
 
@@ -453,6 +489,37 @@ def run_mandatory(wine, args, updater, app, cwd, server, texts):
             wine.kill_all()
 
 
+# --- the installer ------------------------------------------------------------
+
+def install_with_setup(wine, args, work):
+    """Installs kez-setup.exe silently into Program Files; returns the folder and its updater."""
+    prefix = Path(wine.env["WINEPREFIX"])
+    if args.installer_screenshot:
+        # The installer as a user sees it, closed again without installing.
+        process = subprocess.Popen([wine.wine, str(args.installer)], env=wine.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        window_id = wait_until("the installer's window", lambda: next(
+            (found.group(1) for line in subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True,
+                                                       text=True).stdout.splitlines()
+             if (found := re.match(r"\s*(0x[0-9a-f]+) .*\(\"kez-setup\.exe\" \"[^\"]*\"\)\s+(\d+)x(\d+)", line))
+             and int(found.group(3)) >= 200), None), timeout=RUN_TIMEOUT)
+        time.sleep(2)
+        args.installer_screenshot.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["import", "-window", window_id, str(args.installer_screenshot)], check=True, timeout=60)
+        log(f"screenshot: {args.installer_screenshot}")
+        process.kill()
+        wine.kill_all()
+        wine.wait_server()
+    code, _ = wine.run(args.installer, ["/S"], None, None, work)
+    expect(code == 0, "the installer ran silently (/S)")
+    app = prefix / "drive_c" / "Program Files" / "KEZ"
+    expect((app / "KEZUpdater.exe").is_file() and (app / "uninstall.exe").is_file() and (app / "KEZ").is_dir(),
+           "KEZUpdater.exe, its KEZ folder and the uninstaller are under Program Files")
+    menu = prefix / "drive_c" / "ProgramData" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "KEZ.lnk"
+    expect(menu.is_file(), "the Start-menu entry is there")
+    return app, app / "KEZUpdater.exe"
+
+
 # --- the test -----------------------------------------------------------------
 
 def main():
@@ -463,6 +530,9 @@ def main():
     parser.add_argument("--texts", required=True, type=Path, help="the updater core's texts.h")
     parser.add_argument("--server", help="kez_update_server; a stand-in in this script when absent")
     parser.add_argument("--screenshot", type=Path, help="where to save a picture of the update window")
+    parser.add_argument("--installer", type=Path,
+                        help="kez-setup.exe: installed silently first, and the installed updater is the one tested")
+    parser.add_argument("--installer-screenshot", type=Path, help="where to save a picture of the installer")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
@@ -499,6 +569,19 @@ def main():
         write_release(current, INSTALLED_VERSION, b"same as installed")
         wrong_digest = work / "releases-wrong-digest"
         write_release(wrong_digest, NEW_VERSION, package, sha256="0" * 64)
+        # Manifests that must be refused before anything is downloaded, even mandatory ones.
+        refused = {
+            "signed with an untrusted key": dict(key=2),
+            "changed after signing": dict(tamper=True),
+            "expired": dict(expires=int(time.time()) - 60),
+        }
+        refused_folders = {}
+        for number, (what, options) in enumerate(refused.items()):
+            folder = work / f"releases-refused-{number}"
+            write_release(folder, NEW_VERSION, package, mandatory=True, **options)
+            refused_folders[what] = folder
+        backup_signed = work / "releases-backup-key"
+        write_release(backup_signed, NEW_VERSION, package, key=1)
 
         server = start_server("server", offered)
         other_key = start_server("other-key", offered)
@@ -507,9 +590,14 @@ def main():
 
         wine.boot()
 
+        if args.installer:
+            app, updater = install_with_setup(wine, args, work)
+            shutil.copy(args.stub_client, app / "KEZ" / "kez_acc.exe")
+
         # The check with the pin accepted, server and pin from the file beside
         # the updater; the installed version comes from the client's version resource.
-        (app / "KEZUpdater.ini").write_text(f"[update]\nhost={host}\npin={server.pin}\n", encoding="utf-8")
+        (app / "KEZUpdater.ini").write_text(f"[update]\nhost={host}\npin={server.pin}\nkeys={TRUSTED_KEYS}\n",
+                                            encoding="utf-8")
         code, output = wine.run(updater, ["--check-only"], None, None, elsewhere)
         (app / "KEZUpdater.ini").unlink()
         expect(code == EXIT_UPDATE_OFFERED, "check accepted from the pinned server, update offered")
@@ -539,6 +627,29 @@ def main():
         server = start_server("server-wrong-digest", wrong_digest)
         code, output = wine.run(updater, ["--download-only"], f"127.0.0.1:{server.port}", server.pin, elsewhere)
         expect(code == EXIT_DOWNLOAD_FAILED, "a package with the wrong digest fails the download")
+
+        # Signed manifests: the backup key is trusted; a wrong key, a changed
+        # field or an expired manifest is refused, nothing is downloaded, and
+        # the installed client still starts.
+        server.stop()
+        servers.clear()
+        server = start_server("server-backup-key", backup_signed)
+        code, output = wine.run(updater, ["--check-only"], f"127.0.0.1:{server.port}", server.pin, elsewhere)
+        expect(code == EXIT_UPDATE_OFFERED, "a manifest signed with the backup key is accepted (libgcrypt)")
+        for number, (what, folder) in enumerate(refused_folders.items()):
+            server.stop()
+            servers.clear()
+            server = start_server(f"server-refused-{number}", folder)
+            code, output = wine.run(updater, ["--download-only"], f"127.0.0.1:{server.port}", server.pin, elsewhere)
+            expect(code == EXIT_CHECK_FAILED and "check: refused" in output and not (app / "kez.zip").exists(),
+                   f"a manifest {what} is refused")
+        marker = app / "KEZ" / "started.txt"
+        marker.unlink(missing_ok=True)
+        code, output = wine.run(updater, [], f"127.0.0.1:{server.port}", server.pin, elsewhere)
+        expect(code == 0, "a refused mandatory release: the updater ends with exit code 0")
+        wait_until("the installed client starts after a refused manifest", marker.exists, timeout=RUN_TIMEOUT)
+        expect(not (app / "kez.zip").exists() and not (app / "update").exists(), "nothing downloaded or expanded")
+        marker.unlink()
 
         # The installed version offered: no window, the client starts in its own folder.
         server.stop()

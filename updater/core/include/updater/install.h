@@ -46,6 +46,7 @@ std::optional<JournalEntry> parseJournal(std::string_view text);
 enum class InstallOutcome {
   Installed,      // the new client is in KEZ
   ExpandFailed,   // the package could not be expanded or lacks the client; nothing changed
+  WrongVersion,   // the expanded client is not the announced version; nothing changed
   ClientsRunning, // a client could not be ended; nothing changed
   SwapFailed,     // a folder move failed; the previous client is back in KEZ
 };
@@ -55,11 +56,14 @@ struct InstallResult {
   std::string error;  // diagnostics only
 };
 
-// Installs the verified package: expands it into a fresh staging folder,
-// checks that the client's executable is there, closes the clients, then swaps
-// the folders with every step checked and recorded in the journal so that
-// recoverInstallation() can finish or undo it after a crash.
-InstallResult installPackage(Platform& platform, const InstallLayout& layout);
+// Installs the verified package: expands it into a fresh staging folder (from
+// `package` when given, else from layout.package()), checks that the client's
+// executable is there and, when `expectedVersion` is given, that it is that
+// version; closes the clients, then swaps the folders with every step checked
+// and recorded in the journal so that recoverInstallation() can finish or undo
+// it after a crash.
+InstallResult installPackage(Platform& platform, const InstallLayout& layout, PackageFile* package = nullptr,
+                             const std::string& expectedVersion = {});
 
 enum class RecoveryOutcome {
   NothingPending,  // no interrupted installation

@@ -19,6 +19,8 @@ struct InstallLayout {
   std::filesystem::path stagedExecutable() const { return staging() / clientExecutableName; }
   // The previous client, kept after an update until the next one.
   std::filesystem::path backup() const { return base / "KEZ.bak"; }
+  // The highest release version accepted from each signing key.
+  std::filesystem::path acceptedVersions() const { return base / "KEZUpdater.accepted"; }
   // Present only while the folders are being swapped.
   std::filesystem::path journal() const { return base / "update.journal"; }
 };

@@ -37,6 +37,15 @@ class OutputFile {
   virtual bool close() = 0;
 };
 
+// The downloaded package: written once, then expanded from the same open
+// file, so that nothing can swap the verified bytes in between.
+class PackageFile : public OutputFile {
+ public:
+  // After close(): expands the zip archive into `targetDir` (created by the
+  // call). Entries that would land outside `targetDir` fail the expansion.
+  virtual OpResult expandInto(const std::filesystem::path& targetDir) = 0;
+};
+
 class InputFile {
  public:
   virtual ~InputFile() = default;
@@ -62,9 +71,10 @@ struct HttpTarget {
   std::string host;
   std::uint16_t port = 443;
   // SHA-256 of the server certificate's SubjectPublicKeyInfo (DER), 64 lower-case
-  // hexadecimal digits. The server is verified by this key alone: its
-  // certificate's authority, dates and name are not checked.
-  std::string pinSha256Hex;
+  // hexadecimal digits each: the current key and a backup. The server is
+  // verified by one of these keys alone: its certificate's authority, dates and
+  // name are not checked.
+  std::vector<std::string> pins;
 };
 
 struct HttpTimeouts {
@@ -130,6 +140,9 @@ class Platform {
   // Creates or truncates a file for writing (not shared); null with `error` set on failure.
   virtual std::unique_ptr<OutputFile> createFile(const std::filesystem::path& path, std::string& error) = 0;
   virtual std::unique_ptr<InputFile> openFile(const std::filesystem::path& path) = 0;
+  // Creates the package file afresh (never through a link). The default writes
+  // with createFile and expands with expandArchive by path.
+  virtual std::unique_ptr<PackageFile> createPackageFile(const std::filesystem::path& path, std::string& error);
   virtual std::unique_ptr<Sha256Hasher> newSha256() = 0;
 
   // --- the client program
@@ -152,6 +165,8 @@ class Platform {
   // --- time
   virtual std::chrono::nanoseconds monotonicNow() = 0;
   virtual void sleep(std::chrono::milliseconds duration) = 0;
+  // Seconds since 1970-01-01 UTC, for the manifest's expiry.
+  virtual std::int64_t unixTime();
 
   // --- network
   virtual HttpResult httpGet(const HttpTarget& target, const std::string& path, const HttpTimeouts& timeouts,

@@ -5,25 +5,40 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "updater/manifest.h"
 #include "updater/platform.h"
 
 namespace kez::updater {
 
-// Where the update server is and which key it must show. Built in, then
-// overridden by the environment (KEZ_UPDATE_HOST, KEZ_UPDATE_PIN), then by
-// "KEZUpdater.ini" beside the updater (lines host=... and pin=...).
+// Where the update server is, which TLS keys it may show and which keys sign
+// releases. Built in; a build made for tests (KEZ_UPDATER_OVERRIDES) also takes
+// them from the environment (KEZ_UPDATE_HOST, KEZ_UPDATE_PIN, KEZ_UPDATE_KEYS)
+// and then from "KEZUpdater.ini" beside the updater (host=, pin=, keys=). A
+// release build ignores both: whoever can write into the install folder or set
+// a user's environment must not be able to redirect updates.
 struct UpdateSettings {
   std::string host;
   std::uint16_t port = 443;
-  std::string pinSha256Hex;  // 64 lower-case hexadecimal digits
+  std::vector<std::string> pins;  // 64 lower-case hexadecimal digits each: current and backup
+  std::vector<PublicKey> releaseKeys;  // current and backup
 
-  HttpTarget target() const { return {host, port, pinSha256Hex}; }
+  HttpTarget target() const { return {host, port, pins}; }
 };
 
 inline constexpr const char* kSettingsFileName = "KEZUpdater.ini";
 inline constexpr const char* kHostVariable = "KEZ_UPDATE_HOST";
 inline constexpr const char* kPinVariable = "KEZ_UPDATE_PIN";
+inline constexpr const char* kKeysVariable = "KEZ_UPDATE_KEYS";
+
+// What the build carries: pins and keys are lists separated by "," or ";".
+struct BuiltSettings {
+  std::string host;
+  std::string pins;
+  std::string keys;
+  bool overridesAllowed = false;
+};
 
 // "host" or "host:port" ("[::1]:port" for an IPv6 address); empty when malformed.
 struct HostPort {
@@ -36,13 +51,19 @@ std::optional<HostPort> parseHostPort(std::string_view text);
 // line ignored, ";" and "#" lines are comments).
 std::optional<std::string> iniValue(std::string_view ini, std::string_view key);
 
-// Applies the overrides in order. A malformed override is ignored; the pin is
-// stored in lower case.
-UpdateSettings resolveSettings(std::string_view builtHost, std::string_view builtPin,
-                               std::optional<std::string> envHost, std::optional<std::string> envPin,
-                               std::optional<std::string> iniText);
+// The overrides a test build reads, in the order they apply.
+struct SettingsOverrides {
+  std::optional<std::string> envHost, envPins, envKeys;
+  std::optional<std::string> iniText;
+};
 
-// resolveSettings with the environment and the file beside the executable.
-UpdateSettings loadSettings(Platform& platform, std::string_view builtHost, std::string_view builtPin);
+// Applies the overrides in order when the build allows them. A malformed
+// override is ignored (a list with one malformed entry too); pins are stored
+// in lower case.
+UpdateSettings resolveSettings(const BuiltSettings& built, const SettingsOverrides& overrides);
+
+// resolveSettings with the environment and the file beside the executable;
+// neither is even read when the build does not allow overrides.
+UpdateSettings loadSettings(Platform& platform, const BuiltSettings& built);
 
 }  // namespace kez::updater
