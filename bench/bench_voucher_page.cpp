@@ -18,7 +18,6 @@
 
 #include "await_task.h"
 #include "blocs/accounting_voucher/accounting_row_edit_table.h"
-#include "components/widgets/table_paging_controller.h"
 #include "kez_server_process.h"
 #include "repository/api_client.h"
 #include "repository/auth_repository.h"
@@ -146,19 +145,22 @@ int main(int argc, char** argv) {
                         std::make_unique<UserProfileStorageService>());
     awaitTask(auth.logIn(server.demoUser(), server.demoPassword()));
 
-    auto bloc = std::make_shared<AccountingVoucherBloc>(
+    auto bloc = std::make_shared<VoucherLinesBloc>(
         std::make_shared<AccountingVoucherRepository>(ApiClient::sharedPointer()));
-    TablePagingController paging;
-    paging.setPageSize(kPageSize);
-    paging.setPageIndex(1);
-    paging.setRowCount(kLines);
     AccountingRowEditTable::Services services;
     services.bloc = bloc;
-    AccountingRowEditTable table(services, &paging);
+    AccountingRowEditTable table(services);
     table.resize(1400, 2000);  // all 50 rows on show, so all are painted
     table.show();
-    table.setVoucher(seeded->voucherID, seeded->fiscalYearID, {}, 0, 0);
-    if (!awaitTask(table.load()) || table.lines().size() != kPageSize) {
+    // The voucher shown read-only, so that no row opens for editing; then
+    // pages of 50.
+    bloc->add(ShowVoucherLines{seeded->voucherID, seeded->fiscalYearID, {}, kLines, 0, 0, true});
+    bloc->add(ChangeVoucherLinesPageSize{kPageSize});
+    QElapsedTimer first;
+    first.start();
+    while ((bloc->state().busy() || table.lines().size() != kPageSize) && first.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (table.lines().size() != kPageSize) {
         std::fprintf(stderr, "the first page did not load\n");
         return 1;
     }
@@ -197,7 +199,7 @@ int main(int argc, char** argv) {
         button->click();
         while (!painted && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         if (!painted || table.lines().size() != kPageSize) {
-            std::fprintf(stderr, "page %d was not painted\n", paging.pageIndex());
+            std::fprintf(stderr, "page %d was not painted\n", bloc->state().pageIndex);
             return 1;
         }
         samples.push_back(double(timer.nsecsElapsed()) / 1e6);

@@ -175,6 +175,7 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
 AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingApp& app) {
     return AccountingVoucherFormScreen::Services{
         .bloc = app.get<AccountingVoucherBloc>(),
+        .linesBloc = std::make_shared<VoucherLinesBloc>(app.accountingVoucherRepository()),
         .newSearchBloc = [&app] { return std::make_shared<KEZSearchBloc>(app.searchData()); },
         .session = app.get<SessionCubit>(),
     };

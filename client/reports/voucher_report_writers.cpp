@@ -56,11 +56,14 @@ VoucherPdfWriter::VoucherPdfWriter(const QString& path) : document_(pdfFileTarge
 
 void VoucherPdfWriter::begin(const AccountingVoucher& voucher) {
     title_ = t(ReportTexts::pdfTitle);
+    number_ = t(ReportTexts::sheetNumber) + QString::number(voucher.voucherNumber);
     date_ = t(ReportTexts::pdfDate) +
             (voucher.voucherDateTime ? toPersianDateReverse(*voucher.voucherDateTime) : QString());
     description_ = t(ReportTexts::pdfDescription) + voucher.description.value_or(QString());
     document_.setPageHeader([this](RtlPageDocument& doc) {
         doc.text(title_, kTitle);
+        doc.gap(16);
+        doc.text(number_, kHeaderText);
         doc.gap(16);
         doc.text(date_, kHeaderText);
         doc.gap(16);

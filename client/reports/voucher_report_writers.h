@@ -60,7 +60,7 @@ public:
 
 private:
     RtlPageDocument document_;
-    QString title_, date_, description_;
+    QString title_, number_, date_, description_;
 };
 
 // The worksheet: header cells, the voucher's count and totals, the column

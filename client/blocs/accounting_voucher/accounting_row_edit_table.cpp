@@ -80,6 +80,10 @@ QWidget* VoucherLineDelegate::createEditor(QWidget* parent, const QStyleOptionVi
     return table_->makeEditor(index.column(), parent);
 }
 
+void VoucherLineDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
+    table_->commitEditor(editor, index.column());
+}
+
 void VoucherLineDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                                const QModelIndex&) const {
     editor->setGeometry(option.rect.adjusted(1, 1, -1, -1));
@@ -96,7 +100,7 @@ QRect VoucherLineDelegate::buttonRect(const QRect& cell, int which) {
 void VoucherLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
     if (index.column() != VoucherLinesModel::operations ||
-        index.data(VoucherLinesModel::EditingRole).toBool()) {
+        index.data(VoucherLinesModel::EditingRole).toBool() || table_->state().readOnly) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
@@ -117,7 +121,8 @@ void VoucherLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 bool VoucherLineDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                       const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (index.column() != VoucherLinesModel::operations ||
-        index.data(VoucherLinesModel::EditingRole).toBool() || event->type() != QEvent::MouseButtonRelease)
+        index.data(VoucherLinesModel::EditingRole).toBool() || event->type() != QEvent::MouseButtonRelease ||
+        table_->state().readOnly)
         return QStyledItemDelegate::editorEvent(event, model, option, index);
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const bool rtl = option.direction == Qt::RightToLeft;
@@ -126,11 +131,11 @@ bool VoucherLineDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
     // Acted on once the view has finished with the click.
     QPointer<AccountingRowEditTable> table(table_);
     if (buttonRect(option.rect, rtl ? 1 : 0).contains(at)) {
-        QTimer::singleShot(0, table, [table, row] { table->moveToRow(row); });
+        QTimer::singleShot(0, table, [table, row] { table->bloc()->add(EditVoucherLine{row}); });
         return true;
     }
     if (buttonRect(option.rect, rtl ? 0 : 1).contains(at)) {
-        QTimer::singleShot(0, table, [table, row] { table->deleteRow(row); });
+        QTimer::singleShot(0, table, [table, row] { table->bloc()->add(DeleteVoucherLine{row}); });
         return true;
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
@@ -140,6 +145,7 @@ bool VoucherLineDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (index.column() == VoucherLinesModel::operations && event->type() == QEvent::ToolTip) {
         const bool rtl = option.direction == Qt::RightToLeft;
+        if (table_->state().readOnly) return QStyledItemDelegate::helpEvent(event, view, option, index);
         if (buttonRect(option.rect, rtl ? 1 : 0).contains(event->pos())) {
             QToolTip::showText(event->globalPos(), t(VoucherTexts::edit), view);
             return true;
@@ -154,9 +160,8 @@ bool VoucherLineDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
 
 // ---- table ---------------------------------------------------------------
 
-AccountingRowEditTable::AccountingRowEditTable(Services services, TablePagingController* paging,
-                                               QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), paging_(paging) {
+AccountingRowEditTable::AccountingRowEditTable(Services services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
     setLayoutDirection(Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -186,7 +191,7 @@ AccountingRowEditTable::AccountingRowEditTable(Services services, TablePagingCon
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         if (!index.isValid() || index.row() == editingIndex()) return;
         const int row = index.row();
-        QTimer::singleShot(0, this, [this, row] { moveToRow(row); });
+        QTimer::singleShot(0, this, [this, row] { services_.bloc->add(EditVoucherLine{row}); });
     });
     layout->addWidget(view_, 1);
 
@@ -199,7 +204,7 @@ AccountingRowEditTable::AccountingRowEditTable(Services services, TablePagingCon
     auto* footer = new QHBoxLayout();
     footer->setSpacing(12);
     add_ = iconButton(u"add"_s, AppColors::primary, t(VoucherTexts::addRow), this);
-    connect(add_, &QToolButton::clicked, this, [this] { addRow(); });
+    connect(add_, &QToolButton::clicked, this, [this] { services_.bloc->add(AddVoucherLine{}); });
     footer->addWidget(add_);
     rowCountLabel_ = new QLabel(this);
     footer->addWidget(rowCountLabel_);
@@ -215,8 +220,10 @@ AccountingRowEditTable::AccountingRowEditTable(Services services, TablePagingCon
     pageSize_ = new QComboBox(this);
     for (const int size : {10, 20, 50}) pageSize_->addItem(QString::number(size), size);
     pageSize_->setFocusPolicy(Qt::NoFocus);
-    connect(pageSize_, &QComboBox::activated, this,
-            [this](int index) { changePageSize(pageSize_->itemData(index).toInt()); });
+    connect(pageSize_, &QComboBox::activated, this, [this](int index) {
+        services_.bloc->add(ChangeVoucherLinesPageSize{pageSize_->itemData(index).toInt()});
+        redrawFooter(state());  // a refused change puts the box back
+    });
     footer->addWidget(pageSize_);
     pageLabel_ = new QLabel(this);
     footer->addWidget(pageLabel_);
@@ -224,65 +231,59 @@ AccountingRowEditTable::AccountingRowEditTable(Services services, TablePagingCon
     pageButtonRow_->setSpacing(2);
     footer->addLayout(pageButtonRow_);
     previous_ = iconButton(u"chevron_right"_s, AppColors::text, QString(), this);
-    connect(previous_, &QToolButton::clicked, this, [this] {
-        if (paging_) goToPage(paging_->pageIndex() - 1);
-    });
+    connect(previous_, &QToolButton::clicked, this,
+            [this] { services_.bloc->add(GoToVoucherLinesPage{state().pageIndex - 1}); });
     footer->addWidget(previous_);
     next_ = iconButton(u"chevron_left"_s, AppColors::text, QString(), this);
-    connect(next_, &QToolButton::clicked, this, [this] {
-        if (paging_) goToPage(paging_->pageIndex() + 1);
-    });
+    connect(next_, &QToolButton::clicked, this,
+            [this] { services_.bloc->add(GoToVoucherLinesPage{state().pageIndex + 1}); });
     footer->addWidget(next_);
     layout->addLayout(footer);
-    redrawFooter();
+
+    redraw(VoucherLinesState{}, state());
+    services_.bloc->subscribe(this, [this](const VoucherLinesState& previous, const VoucherLinesState& next) {
+        redraw(previous, next);
+    });
 }
 
 AccountingRowEditTable::~AccountingRowEditTable() {
-    ++pageRequest_;
     if (codeInput_) codeInput_->closeList();
 }
 
-void AccountingRowEditTable::setVoucher(int voucherID, int fiscalYearID, const VoucherLines& lines,
-                                        double sumDebit, double sumCredit) {
-    cancelEdit();
-    ++pageRequest_;  // a page asked for another voucher is not drawn
-    voucherID_ = voucherID;
-    fiscalYearID_ = fiscalYearID;
-    sumDebit_ = sumDebit;
-    sumCredit_ = sumCredit;
-    VoucherLines copies;
-    for (const auto& line : lines) copies.append(std::make_shared<AccountingVoucherLine>(*line));
-    if (copies.isEmpty())
-        copies.append(
-            std::make_shared<AccountingVoucherLine>(AccountingVoucherLine::getVoucherLine(voucherID, 1)));
-    model_->setLines(std::move(copies));
-    if (paging_ && paging_->pageIndex() < 1) paging_->setPageIndex(1);
-    if (paging_ && paging_->pageIndex() > pageCount()) paging_->setPageIndex(pageCount());
-    setBusy(false);
-    redrawFooter();
-    // A voucher answered to a store or a certification carries its first
-    // page of 20: the page on show is then asked for.
-    if (paging_ && !lines.isEmpty()) {
-        const int first = (std::max(1, paging_->pageIndex()) - 1) * paging_->pageSize() + 1;
-        if (lines.first()->lineNumber != first || lines.size() > paging_->pageSize()) load();
+void AccountingRowEditTable::redraw(const VoucherLinesState& previous, const VoucherLinesState& next) {
+    const bool rowsChanged = model_->lines() != next.lines;
+    const bool editChanged = openRow_ != next.editingRow || openSession_ != next.editSession;
+    if (rowsChanged || editChanged) {
+        closeEditors();
+        if (rowsChanged) model_->setLines(next.lines);
+        model_->setEditing(next.editingRow, next.draft);
+        if (next.editingRow >= 0) {
+            openEditors(next.editingRow);
+            openSession_ = next.editSession;
+            fillInputs(next.draft, true);
+            view_->scrollTo(model_->index(next.editingRow, 0));
+            focusColumn(next.focusColumn);
+        }
+        if (rowsChanged) emit pageDrawn();
+    } else if (previous.draft != next.draft) {
+        model_->setEditing(next.editingRow, next.draft);
+        fillInputs(next.draft, false);
+        if (codeInput_ && previous.draft.account != next.draft.account) {
+            const QSignalBlocker quiet(codeInput_->lineEdit());
+            codeInput_->lineEdit()->setText(
+                next.draft.account ? next.draft.account->accountFullCode().remove(u'/') : QString());
+        }
     }
-}
-
-int AccountingRowEditTable::pageCount() const {
-    if (!paging_ || paging_->pageSize() <= 0) return 1;
-    return std::max(1, (paging_->rowCount() + paging_->pageSize() - 1) / paging_->pageSize());
-}
-
-std::shared_ptr<AccountingVoucherLine> AccountingRowEditTable::editedLine() const {
-    const int row = editingIndex();
-    if (row < 0 || model_->lines().isEmpty()) return nullptr;
-    return model_->lines().at(std::min<int>(row, int(model_->lines().size()) - 1));
-}
-
-double AccountingRowEditTable::amountOf(const QString& text) {
-    bool ok = false;
-    const qlonglong value = QString(text).remove(u',').trimmed().toLongLong(&ok);
-    return ok ? double(value) : 0.0;
+    // While a store is on its way the typed values cannot change; the
+    // inputs keep the focus, so the walk goes on where it was.
+    for (QLineEdit* input :
+         {codeInput_ ? codeInput_->lineEdit() : nullptr, descriptionInput_.data(),
+          debitInput_ ? debitInput_->lineEdit() : nullptr, creditInput_ ? creditInput_->lineEdit() : nullptr})
+        if (input) input->setReadOnly(next.storing);
+    if (operations_) operations_->setCurrentIndex(next.busy() ? 1 : 0);
+    notice_->setText(next.refusal);
+    notice_->setVisible(!next.refusal.isEmpty());
+    redrawFooter(next);
 }
 
 QWidget* AccountingRowEditTable::makeEditor(int column, QWidget* parent) {
@@ -293,7 +294,7 @@ QWidget* AccountingRowEditTable::makeEditor(int column, QWidget* parent) {
                 KEZSearchSettings settings;
                 settings.labelText = t(VoucherTexts::pick);
                 settings.searchKey = u"accountingCodeVoucher"_s;
-                settings.extraParams = {{u"voucherType"_s, 0}, {u"fiscalYearID"_s, fiscalYearID_}};
+                settings.extraParams = {{u"voucherType"_s, 0}, {u"fiscalYearID"_s, state().fiscalYearID}};
                 settings.filterFields = {
                     SearchDropdownField{{u"accType"_s, t(VoucherTexts::accountLevel)}, accountTypes()},
                     SearchDropdownField{{u"accState"_s, t(VoucherTexts::accountState)}, accountStates()}};
@@ -319,13 +320,14 @@ QWidget* AccountingRowEditTable::makeEditor(int column, QWidget* parent) {
             return codeInput_;
         }
         case VoucherLinesModel::description: {
-            descriptionInput_ = new QLineEdit(parent);
-            descriptionInput_->setPlaceholderText(t(VoucherTexts::lineDescription));
-            descriptionInput_->installEventFilter(this);
-            connect(descriptionInput_, &QLineEdit::returnPressed, this, [this] {
-                if (debitInput_) debitInput_->lineEdit()->setFocus();
-            });
-            return descriptionInput_;
+            auto* input = new QLineEdit(parent);
+            descriptionInput_ = input;
+            input->setPlaceholderText(t(VoucherTexts::lineDescription));
+            input->installEventFilter(this);
+            connect(input, &QLineEdit::textEdited, this, [this, input] { delegate_->commit(input); });
+            connect(input, &QLineEdit::returnPressed, this,
+                    [this] { enterIn(VoucherLinesModel::description); });
+            return input;
         }
         case VoucherLinesModel::debit:
         case VoucherLinesModel::credit: {
@@ -334,15 +336,10 @@ QWidget* AccountingRowEditTable::makeEditor(int column, QWidget* parent) {
                                                    Qt::AlignRight, parent);
             input->setOuterMargins(QMargins(0, 0, 0, 0));
             input->lineEdit()->installEventFilter(this);
-            if (debit) {
-                debitInput_ = input;
-                connect(input, &CommaNumberTextField::submitted, this, [this] {
-                    if (creditInput_) creditInput_->lineEdit()->setFocus();
-                });
-            } else {
-                creditInput_ = input;
-                connect(input, &CommaNumberTextField::submitted, this, [this] { enterInCredit(); });
-            }
+            (debit ? debitInput_ : creditInput_) = input;
+            connect(input, &CommaNumberTextField::textEdited, this,
+                    [this, input] { delegate_->commit(input); });
+            connect(input, &CommaNumberTextField::submitted, this, [this, column] { enterIn(column); });
             return input;
         }
         case VoucherLinesModel::operations: {
@@ -351,15 +348,11 @@ QWidget* AccountingRowEditTable::makeEditor(int column, QWidget* parent) {
             auto* row = new QHBoxLayout(buttons);
             row->setContentsMargins(0, 0, 0, 0);
             auto* save = iconButton(u"save"_s, AppColors::primary, t(VoucherTexts::save), buttons);
-            connect(save, &QToolButton::clicked, this, [this] { saveEdit(); });
+            connect(save, &QToolButton::clicked, this, [this] { services_.bloc->add(StoreVoucherLine{}); });
             auto* cancel = iconButton(u"close"_s, AppColors::error, t(VoucherTexts::cancelEdit), buttons);
             connect(cancel, &QToolButton::clicked, this, [this] {
-                // Leaving without storing puts the line back as stored.
-                if (const auto line = editedLine(); line && stored_) {
-                    *line = *stored_;
-                    model_->lineChanged(editingIndex());
-                }
-                cancelEdit();
+                services_.bloc->add(CancelVoucherLine{});
+                fillInputs(state().draft, true);
             });
             row->addWidget(save);
             row->addWidget(cancel);
@@ -369,7 +362,7 @@ QWidget* AccountingRowEditTable::makeEditor(int column, QWidget* parent) {
             progress->setTextVisible(false);
             progress->setMaximumHeight(8);
             operations_->addWidget(progress);
-            operations_->setCurrentIndex(busy_ ? 1 : 0);
+            operations_->setCurrentIndex(isBusy() ? 1 : 0);
             return operations_;
         }
         default:
@@ -377,8 +370,20 @@ QWidget* AccountingRowEditTable::makeEditor(int column, QWidget* parent) {
     }
 }
 
-void AccountingRowEditTable::openEditors() {
-    const int row = editingIndex();
+void AccountingRowEditTable::commitEditor(QWidget* editor, int column) {
+    QString text;
+    if (auto* line = qobject_cast<QLineEdit*>(editor))
+        text = line->text();
+    else if (auto* amount = qobject_cast<CommaNumberTextField*>(editor))
+        text = amount->text();
+    else
+        return;
+    services_.bloc->add(TypeVoucherLine{column, text});
+}
+
+void AccountingRowEditTable::openEditors(int row) {
+    openRow_ = row;
+    view_->verticalHeader()->resizeSection(row, kEditingRowHeight);
     for (const int column :
          {VoucherLinesModel::accountCode, VoucherLinesModel::description, VoucherLinesModel::debit,
           VoucherLinesModel::credit, VoucherLinesModel::operations})
@@ -386,13 +391,18 @@ void AccountingRowEditTable::openEditors() {
 }
 
 void AccountingRowEditTable::closeEditors() {
-    const int row = editingIndex();
+    const int row = openRow_;
+    openRow_ = -1;
+    openSession_ = -1;
     if (row < 0) return;
     if (codeInput_) codeInput_->closeList();
-    for (const int column :
-         {VoucherLinesModel::accountCode, VoucherLinesModel::description, VoucherLinesModel::debit,
-          VoucherLinesModel::credit, VoucherLinesModel::operations})
-        view_->closePersistentEditor(model_->index(row, column));
+    if (row < model_->rowCount()) {
+        for (const int column :
+             {VoucherLinesModel::accountCode, VoucherLinesModel::description, VoucherLinesModel::debit,
+              VoucherLinesModel::credit, VoucherLinesModel::operations})
+            view_->closePersistentEditor(model_->index(row, column));
+        view_->verticalHeader()->resizeSection(row, kRowHeight);
+    }
     codeInput_ = nullptr;
     descriptionInput_ = nullptr;
     debitInput_ = nullptr;
@@ -400,14 +410,24 @@ void AccountingRowEditTable::closeEditors() {
     operations_ = nullptr;
 }
 
-void AccountingRowEditTable::fillInputs(const AccountingVoucherLine& line) {
-    if (codeInput_) {
+void AccountingRowEditTable::fillInputs(const VoucherLineDraft& draft, bool force) {
+    if (codeInput_ && force) {
         const QSignalBlocker quiet(codeInput_->lineEdit());
-        codeInput_->lineEdit()->setText(typedCodeOf(line));
+        codeInput_->lineEdit()->setText(draft.account ? draft.account->accountFullCode().remove(u'/')
+                                                      : QString());
     }
-    if (descriptionInput_) descriptionInput_->setText(line.lineDescription.value_or(QString()));
-    if (debitInput_) debitInput_->setText(toCommaSeparated(line.debit));
-    if (creditInput_) creditInput_->setText(toCommaSeparated(line.credit));
+    if (descriptionInput_ && (force || descriptionInput_->text() != draft.description))
+        descriptionInput_->setText(draft.description);
+    // An amount being typed ("1,50") keeps its spelling while it means the same.
+    const auto sameAmount = [](const QString& text, qint64 value) {
+        bool ok = false;
+        const qint64 typed = QString(text).remove(u',').trimmed().toLongLong(&ok);
+        return (ok ? typed : 0) == value;
+    };
+    if (debitInput_ && (force || !sameAmount(debitInput_->text(), draft.debit)))
+        debitInput_->setText(toCommaSeparated(draft.debit));
+    if (creditInput_ && (force || !sameAmount(creditInput_->text(), draft.credit)))
+        creditInput_->setText(toCommaSeparated(draft.credit));
 }
 
 void AccountingRowEditTable::focusLater(QWidget* widget) {
@@ -418,309 +438,60 @@ void AccountingRowEditTable::focusLater(QWidget* widget) {
     });
 }
 
-void AccountingRowEditTable::startEdit(int row) {
-    if (row < 0 || row >= model_->lines().size()) return;
-    if (editingIndex() >= 0) cancelEdit();
-    stored_ = *model_->lines().at(row);
-    model_->setEditingRow(row);
-    view_->verticalHeader()->resizeSection(row, kEditingRowHeight);
-    openEditors();
-    fillInputs(*model_->lines().at(row));
-    view_->scrollTo(model_->index(row, 0));
-    if (codeInput_) focusLater(codeInput_->lineEdit());
-}
-
-void AccountingRowEditTable::cancelEdit() {
-    const int row = editingIndex();
-    if (row < 0) return;
-    closeEditors();
-    model_->setEditingRow(-1);
-    view_->verticalHeader()->resizeSection(row, kRowHeight);
-    stored_.reset();
-}
-
-bool AccountingRowEditTable::editedRowDiffers() const {
-    const auto line = editedLine();
-    if (!line || !stored_) return false;
-    const QString description = descriptionInput_ ? descriptionInput_->text() : QString();
-    const double debit = debitInput_ ? amountOf(debitInput_->text()) : 0.0;
-    const double credit = creditInput_ ? amountOf(creditInput_->text()) : 0.0;
-    if (line->voucherLineID == 0)  // a new line counts once anything is in it
-        return line->accountID != 0 || debit != 0 || credit != 0 || !description.isEmpty();
-    return line->accountID != stored_->accountID || debit != stored_->debit || credit != stored_->credit ||
-           description != stored_->lineDescription.value_or(QString());
-}
-
-void AccountingRowEditTable::setBusy(bool busy) {
-    busy_ = busy;
-    if (operations_) operations_->setCurrentIndex(busy ? 1 : 0);
-}
-
-void AccountingRowEditTable::showNotice(const QString& message) {
-    notice_->setText(message);
-    notice_->setVisible(!message.isEmpty());
-}
-
-QCoro::Task<bool> AccountingRowEditTable::saveEdit() {
-    if (editingIndex() < 0) co_return true;
-    if (storing_) co_return false;
-    if (!editedRowDiffers()) co_return true;
-    const int row = std::min<int>(editingIndex(), int(model_->lines().size()) - 1);
-    const auto line = model_->lines().at(row);
-    line->lineDescription = descriptionInput_ ? descriptionInput_->text() : QString();
-    line->debit = debitInput_ ? amountOf(debitInput_->text()) : 0.0;
-    line->credit = creditInput_ ? amountOf(creditInput_->text()) : 0.0;
-    model_->lineChanged(row);
-    setBusy(true);
-    storing_ = true;
-    emit rowsChanged();
-    const int rowCount = paging_ ? paging_->rowCount() : 0;
-    const bool appended = row >= 1 && model_->lines().at(row - 1)->lineNumber == rowCount;
-    const int pageSize = paging_ ? paging_->pageSize() : 20;
-    const int page = appended ? -1 : (paging_ ? paging_->pageIndex() : 1);
-    const AccountingVoucherLine body = *line;
-    const quint64 ticket = ++pageRequest_;
-    QPointer<AccountingRowEditTable> self(this);
-    const VoucherLinesOutcome outcome = co_await services_.bloc->storeLine(body, pageSize, page);
-    if (!self) co_return false;
-    storing_ = false;
-    setBusy(false);
-    if (!outcome.counts) {
-        // Nothing was stored: the line shows what the server has, and the
-        // user stays on it.
-        showNotice(outcome.message);
-        if (stored_ && editedLine() == line) {
-            *line = *stored_;
-            model_->lineChanged(row);
-            fillInputs(*line);
-        }
-        co_return false;
-    }
-    showNotice({});
-    if (ticket != pageRequest_) {  // a later page request draws the rows
-        cancelEdit();
-        co_return true;
-    }
-    takeVoucher(*outcome.voucher);
-    if (paging_ && (appended || paging_->pageIndex() > pageCount())) paging_->setPageIndex(pageCount());
-    redrawFooter();
-    co_return true;
-}
-
-void AccountingRowEditTable::takeVoucher(const AccountingVoucher& voucher) {
-    cancelEdit();
-    VoucherLines lines = voucher.accountingVoucherLines;
-    if (lines.isEmpty()) {
-        lines.append(
-            std::make_shared<AccountingVoucherLine>(AccountingVoucherLine::getVoucherLine(voucherID_, 1)));
-        if (paging_) paging_->setRowCount(0);
-        sumDebit_ = 0;
-        sumCredit_ = 0;
-    } else {
-        if (paging_) paging_->setRowCount(voucher.accountingVoucherLinesCount.value_or(0));
-        sumDebit_ = voucher.sumDebit.value_or(0);
-        sumCredit_ = voucher.sumCredit.value_or(0);
-    }
-    model_->setLines(std::move(lines));
-    if (paging_ && paging_->pageIndex() > pageCount()) paging_->setPageIndex(pageCount());
-    redrawFooter();
-    emit pageDrawn();
-}
-
-QCoro::Task<bool> AccountingRowEditTable::load() {
-    setBusy(true);
-    const quint64 ticket = ++pageRequest_;
-    const int pageSize = paging_ ? paging_->pageSize() : 20;
-    const int page = paging_ ? std::max(1, paging_->pageIndex()) : 1;
-    QPointer<AccountingRowEditTable> self(this);
-    const VoucherLinesOutcome outcome =
-        co_await services_.bloc->loadLines(voucherID_, fiscalYearID_, pageSize, page);
-    if (!self || ticket != pageRequest_) co_return false;  // only the latest request is drawn
-    setBusy(false);
-    if (!outcome.counts) {
-        showNotice(outcome.message);
-        redrawFooter();
-        co_return false;
-    }
-    showNotice({});
-    takeVoucher(*outcome.voucher);
-    co_return true;
-}
-
-QCoro::Task<> AccountingRowEditTable::moveToRow(int row) {
-    if (busy_) co_return;
-    const auto target = row >= 0 && row < model_->lines().size() ? model_->lines().at(row) : nullptr;
-    if (!target) co_return;
-    const int number = target->lineNumber;
-    QPointer<AccountingRowEditTable> self(this);
-    if (!co_await saveEdit() || !self) co_return;
-    // The store may have brought the page anew: find the row by its number.
-    int at = -1;
-    for (int i = 0; i < model_->lines().size(); ++i)
-        if (model_->lines().at(i) == target || model_->lines().at(i)->lineNumber == number) {
-            at = i;
+void AccountingRowEditTable::focusColumn(int column) {
+    switch (column) {
+        case VoucherLinesModel::description:
+            focusLater(descriptionInput_);
             break;
-        }
-    if (at >= 0) startEdit(at);
-}
-
-QCoro::Task<> AccountingRowEditTable::goToPage(int page) {
-    // A page asked for while another loads wins: only its reply is drawn.
-    if (!paging_ || page < 1 || page > pageCount() || storing_) co_return;
-    QPointer<AccountingRowEditTable> self(this);
-    if (!co_await saveEdit() || !self) co_return;
-    cancelEdit();
-    paging_->setPageIndex(page);
-    redrawFooter();
-    co_await load();
-}
-
-QCoro::Task<> AccountingRowEditTable::changePageSize(int size) {
-    if (!paging_) co_return;
-    QPointer<AccountingRowEditTable> self(this);
-    if (storing_ || !co_await saveEdit()) {
-        if (self) redrawFooter();  // the box goes back to the size in use
-        co_return;
-    }
-    if (!self) co_return;
-    cancelEdit();
-    paging_->setPageSize(size);
-    paging_->setPageIndex(1);
-    redrawFooter();
-    co_await load();
-}
-
-QCoro::Task<> AccountingRowEditTable::addRow() {
-    if (busy_ || !paging_) co_return;
-    QPointer<AccountingRowEditTable> self(this);
-    if (!co_await saveEdit() || !self) co_return;
-    cancelEdit();
-    if (paging_->pageIndex() != pageCount()) {
-        paging_->setPageIndex(pageCount());
-        if (!co_await load() || !self) co_return;
-    }
-    const VoucherLines& lines = model_->lines();
-    // An untouched new line at the end is the row to fill; no second one.
-    if (!lines.isEmpty()) {
-        const auto& last = lines.last();
-        if (last->voucherLineID == 0 && last->accountID == 0 && last->debit == 0 && last->credit == 0 &&
-            last->lineDescription.value_or(QString()).isEmpty()) {
-            startEdit(int(lines.size()) - 1);
-            co_return;
-        }
-    }
-    const int number = lines.isEmpty() ? 1 : lines.last()->lineNumber + 1;
-    model_->appendLine(
-        std::make_shared<AccountingVoucherLine>(AccountingVoucherLine::getVoucherLine(voucherID_, number)));
-    emit rowsChanged();
-    startEdit(int(model_->lines().size()) - 1);
-}
-
-QCoro::Task<> AccountingRowEditTable::deleteRow(int row) {
-    if (storing_ || row < 0 || row >= model_->lines().size()) co_return;
-    const auto target = model_->lines().at(row);
-    QPointer<AccountingRowEditTable> self(this);
-    if (editingIndex() >= 0 && editingIndex() != row) {
-        if (!co_await saveEdit() || !self) co_return;
-        row = int(model_->lines().indexOf(target));
-        if (row < 0) {  // the store brought the page anew
-            for (int i = 0; i < model_->lines().size(); ++i)
-                if (target->voucherLineID != 0 &&
-                    model_->lines().at(i)->voucherLineID == target->voucherLineID)
-                    row = i;
-            if (row < 0) co_return;
-        }
-    }
-    if (editingIndex() == row && stored_) *target = *stored_;
-    cancelEdit();
-    const auto line = model_->lines().at(row);
-    if (line->voucherLineID == 0) {  // never stored: nothing to ask the server
-        model_->removeLine(row);
-        if (model_->lines().isEmpty())
-            model_->appendLine(std::make_shared<AccountingVoucherLine>(
-                AccountingVoucherLine::getVoucherLine(voucherID_, 1)));
-        emit rowsChanged();
-        startEdit(row >= 1 ? row - 1 : int(model_->lines().size()) - 1);
-        co_return;
-    }
-    const bool lastOfVoucher =
-        row == model_->lines().size() - 1 && paging_ && paging_->pageIndex() == pageCount();
-    const int pageSize = paging_ ? paging_->pageSize() : 20;
-    const int page = paging_ ? paging_->pageIndex() : 1;
-    const AccountingVoucherLine body = *line;
-    setBusy(true);
-    storing_ = true;
-    const quint64 ticket = ++pageRequest_;
-    const VoucherLinesOutcome outcome = co_await services_.bloc->deleteLine(body, pageSize, page);
-    if (!self) co_return;
-    storing_ = false;
-    setBusy(false);
-    if (!outcome.counts) {
-        showNotice(outcome.message);
-        co_return;
-    }
-    showNotice({});
-    if (ticket != pageRequest_) co_return;
-    takeVoucher(*outcome.voucher);
-    if (paging_ && (lastOfVoucher || paging_->pageIndex() > pageCount())) paging_->setPageIndex(pageCount());
-    redrawFooter();
-    startEdit(row >= 1 ? row - 1 : int(model_->lines().size()) - 1);
-}
-
-QCoro::Task<> AccountingRowEditTable::enterInCredit() {
-    if (busy_ || editingIndex() < 0) co_return;
-    const auto line = editedLine();
-    const int number = line->lineNumber;
-    const int row = editingIndex();
-    QPointer<AccountingRowEditTable> self(this);
-    if (!co_await saveEdit() || !self) co_return;
-    int at = -1;
-    for (int i = 0; i < model_->lines().size(); ++i)
-        if (model_->lines().at(i)->lineNumber == number) at = i;
-    if (at < 0) at = std::min<int>(row, int(model_->lines().size()) - 1);
-    if (at < model_->lines().size() - 1) {
-        startEdit(at + 1);
-    } else if (!paging_ || paging_->pageIndex() >= pageCount()) {
-        co_await addRow();
-    } else {
-        cancelEdit();
-        paging_->setPageIndex(paging_->pageIndex() + 1);
-        redrawFooter();
-        if (co_await load() && self) startEdit(0);
-    }
-}
-
-QCoro::Task<> AccountingRowEditTable::keyMove(int key) {
-    const auto line = editedLine();
-    if (!line) co_return;
-    const int number = line->lineNumber;
-    const int row = editingIndex();
-    QPointer<AccountingRowEditTable> self(this);
-    if (!co_await saveEdit() || !self) co_return;
-    int at = -1;
-    for (int i = 0; i < model_->lines().size(); ++i)
-        if (model_->lines().at(i)->lineNumber == number) at = i;
-    if (at < 0) at = std::min<int>(row, int(model_->lines().size()) - 1);
-    const int last = int(model_->lines().size()) - 1;
-    switch (key) {
-        case Qt::Key_Down:
-            if (at >= last)
-                co_await addRow();
-            else
-                startEdit(at + 1);
+        case VoucherLinesModel::debit:
+            if (debitInput_) focusLater(debitInput_->lineEdit());
             break;
-        case Qt::Key_Up:
-            startEdit(std::max(0, at - 1));
-            break;
-        case Qt::Key_PageDown:
-            startEdit(std::min(last, at + 5));
-            break;
-        case Qt::Key_PageUp:
-            startEdit(std::max(0, at - 5));
+        case VoucherLinesModel::credit:
+            if (creditInput_) focusLater(creditInput_->lineEdit());
             break;
         default:
+            if (codeInput_) focusLater(codeInput_->lineEdit());
             break;
     }
+}
+
+int AccountingRowEditTable::focusedColumn() const {
+    const QWidget* focus = QApplication::focusWidget();
+    if (!focus) return VoucherLinesModel::accountCode;
+    if (descriptionInput_ && focus == descriptionInput_) return VoucherLinesModel::description;
+    if (debitInput_ && focus == debitInput_->lineEdit()) return VoucherLinesModel::debit;
+    if (creditInput_ && focus == creditInput_->lineEdit()) return VoucherLinesModel::credit;
+    return VoucherLinesModel::accountCode;
+}
+
+void AccountingRowEditTable::enterIn(int column) {
+    if (editingIndex() < 0 || isBusy()) return;
+    if (enterMovesDown_) {
+        // Down the column: the row is stored and the same input opens below.
+        services_.bloc->add(MoveVoucherLineEdit{Qt::Key_Down, column});
+        return;
+    }
+    switch (column) {
+        case VoucherLinesModel::accountCode:
+            focusLater(descriptionInput_);
+            break;
+        case VoucherLinesModel::description:
+            if (debitInput_) debitInput_->lineEdit()->setFocus();
+            break;
+        case VoucherLinesModel::debit:
+            if (creditInput_) creditInput_->lineEdit()->setFocus();
+            break;
+        default:
+            services_.bloc->add(StoreVoucherLine{true, VoucherLinesModel::accountCode});
+            break;
+    }
+}
+
+void AccountingRowEditTable::pickAccount(const std::shared_ptr<AccountingCode>& account) {
+    if (!account || editingIndex() < 0) return;
+    services_.bloc->add(PickVoucherLineAccount{account});
+    // The account is chosen: the walk goes on.
+    enterIn(VoucherLinesModel::accountCode);
 }
 
 bool AccountingRowEditTable::eventFilter(QObject* watched, QEvent* event) {
@@ -734,90 +505,42 @@ bool AccountingRowEditTable::eventFilter(QObject* watched, QEvent* event) {
         case Qt::Key_PageUp:
         case Qt::Key_Delete:
         case Qt::Key_Insert:
+        case Qt::Key_Escape:
             break;
         default:
             return QWidget::eventFilter(watched, event);
     }
     if (key->key() == Qt::Key_Delete && !ctrl) return QWidget::eventFilter(watched, event);
-    if (editingIndex() < 0 || busy_) return true;  // the row keys act only on an edited row
+    // The open suggestion list of the code input takes its own keys.
+    if (codeInput_ && codeInput_->isOpen() && watched == codeInput_->lineEdit())
+        return QWidget::eventFilter(watched, event);
+    if (editingIndex() < 0) return QWidget::eventFilter(watched, event);
+    if (isBusy()) return true;  // the row keys wait for the store or page on its way
+    const int column = focusedColumn();
     if (ctrl && key->key() == Qt::Key_PageDown) {
-        if (paging_) goToPage(paging_->pageIndex() + 1);
+        services_.bloc->add(GoToVoucherLinesPage{state().pageIndex + 1});
     } else if (ctrl && key->key() == Qt::Key_PageUp) {
-        if (paging_) goToPage(paging_->pageIndex() - 1);
+        services_.bloc->add(GoToVoucherLinesPage{state().pageIndex - 1});
     } else if (key->key() == Qt::Key_Delete) {
-        deleteRow(editingIndex());
+        services_.bloc->add(DeleteVoucherLine{editingIndex()});
     } else if (key->key() == Qt::Key_Insert) {
-        if (ctrl)
-            insertAllCells();
-        else
-            insertCell();
+        services_.bloc->add(CopyVoucherLineFromAbove{ctrl ? -1 : column});
+        if (codeInput_ && (ctrl || column == VoucherLinesModel::accountCode)) {
+            const QSignalBlocker quiet(codeInput_->lineEdit());
+            codeInput_->lineEdit()->setText(typedCodeOf(state().draft.appliedTo(*state().editedLine())));
+        }
+    } else if (key->key() == Qt::Key_Escape) {
+        // The row goes back to what is stored, and stays open.
+        services_.bloc->add(CancelVoucherLine{});
+        fillInputs(state().draft, true);
     } else {
-        keyMove(key->key());
+        services_.bloc->add(MoveVoucherLineEdit{key->key(), column});
     }
     return true;
 }
 
-void AccountingRowEditTable::pickAccount(const std::shared_ptr<AccountingCode>& account) {
-    const auto line = editedLine();
-    if (!account || !line) return;
-    if (codeInput_) {
-        const QSignalBlocker quiet(codeInput_->lineEdit());
-        codeInput_->lineEdit()->setText(account->accountFullCode().remove(u'/'));
-    }
-    line->accountingCode = account;
-    line->accountID = account->accountID;
-    model_->lineChanged(editingIndex());
-    emit rowsChanged();
-    // The account is chosen: the walk goes on to the description.
-    focusLater(descriptionInput_);
-}
-
-void AccountingRowEditTable::insertCell() {
-    const int row = editingIndex();
-    if (row < 1) return;
-    const auto above = model_->lines().at(row - 1);
-    const auto line = editedLine();
-    QWidget* focus = QApplication::focusWidget();
-    if (codeInput_ && focus == codeInput_->lineEdit()) {
-        {
-            const QSignalBlocker quiet(codeInput_->lineEdit());
-            codeInput_->lineEdit()->setText(typedCodeOf(*above));
-        }
-        line->accountingCode = above->accountingCode;
-        line->accountID = above->accountID;
-    } else if (descriptionInput_ && focus == descriptionInput_) {
-        descriptionInput_->setText(above->lineDescription.value_or(QString()));
-        line->lineDescription = above->lineDescription.value_or(QString());
-    } else if (debitInput_ && focus == debitInput_->lineEdit()) {
-        debitInput_->setText(toCommaSeparated(above->debit));
-        line->debit = above->debit;
-    } else if (creditInput_ && focus == creditInput_->lineEdit()) {
-        creditInput_->setText(toCommaSeparated(above->credit));
-        line->credit = above->credit;
-    } else {
-        return;
-    }
-    model_->lineChanged(row);
-    emit rowsChanged();
-}
-
-void AccountingRowEditTable::insertAllCells() {
-    const int row = editingIndex();
-    if (row < 1) return;
-    const auto above = model_->lines().at(row - 1);
-    const auto line = editedLine();
-    line->accountingCode = above->accountingCode;
-    line->accountID = above->accountID;
-    line->lineDescription = above->lineDescription.value_or(QString());
-    line->debit = above->debit;
-    line->credit = above->credit;
-    fillInputs(*line);
-    model_->lineChanged(row);
-    emit rowsChanged();
-}
-
 void AccountingRowEditTable::balanceVoucher() {
-    if (sumDebit_ == sumCredit_ || balanceDialog_) return;
+    if (state().sumDebit == state().sumCredit || state().readOnly || balanceDialog_) return;
     auto* dialog = new QDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setLayoutDirection(Qt::RightToLeft);
@@ -833,55 +556,30 @@ void AccountingRowEditTable::balanceVoucher() {
     yes->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(dialog, &QDialog::accepted, this, [this] { addBalancingLine(); });
+    connect(dialog, &QDialog::accepted, this, [this] { services_.bloc->add(BalanceVoucherLines{}); });
     layout->addWidget(buttons);
     balanceDialog_ = dialog;
     dialog->open();
 }
 
-QCoro::Task<> AccountingRowEditTable::addBalancingLine() {
-    if (busy_ || !paging_) co_return;
-    QPointer<AccountingRowEditTable> self(this);
-    if (!co_await saveEdit() || !self) co_return;
-    cancelEdit();
-    // The balancing line goes after the voucher's last line, on the last page.
-    if (paging_->pageIndex() != pageCount()) {
-        paging_->setPageIndex(pageCount());
-        if (!co_await load() || !self) co_return;
-    }
-    auto line = std::make_shared<AccountingVoucherLine>(
-        AccountingVoucherLine::getVoucherLine(voucherID_, paging_->rowCount() + 1));
-    line->credit = sumDebit_ - sumCredit_ > 0 ? sumDebit_ - sumCredit_ : 0.0;
-    line->debit = sumCredit_ - sumDebit_ > 0 ? sumCredit_ - sumDebit_ : 0.0;
-    // An untouched new line at the end gives way to the balancing line.
-    const VoucherLines& lines = model_->lines();
-    if (!lines.isEmpty() && lines.last()->voucherLineID == 0 && lines.last()->accountID == 0 &&
-        lines.last()->debit == 0 && lines.last()->credit == 0)
-        model_->removeLine(int(lines.size()) - 1);
-    model_->appendLine(line);
-    emit rowsChanged();
-    startEdit(int(model_->lines().size()) - 1);
-}
-
-void AccountingRowEditTable::redrawFooter() {
-    const int rows = paging_ ? paging_->rowCount() : 0;
-    rowCountLabel_->setText(t(VoucherTexts::rowCount) + QString::number(rows));
-    totalsLabel_->setText(t(VoucherTexts::sumDebit) + toCommaSeparated(sumDebit_) + u"    "_s +
-                          t(VoucherTexts::sumCredit) + toCommaSeparated(sumCredit_));
-    const bool balanced = sumDebit_ == sumCredit_;
+void AccountingRowEditTable::redrawFooter(const VoucherLinesState& state) {
+    rowCountLabel_->setText(t(VoucherTexts::rowCount) + QString::number(state.rowCount));
+    totalsLabel_->setText(t(VoucherTexts::sumDebit) + toCommaSeparated(state.sumDebit) + u"    "_s +
+                          t(VoucherTexts::sumCredit) + toCommaSeparated(state.sumCredit));
+    const bool balanced = state.sumDebit == state.sumCredit;
     balanceMark_->setIcon(balanced ? materialIcon(u"check_circle"_s, AppColors::success)
                                    : materialIcon(u"cancel"_s, AppColors::error));
     balanceMark_->setToolTip(t(balanced ? VoucherTexts::balanced : VoucherTexts::unbalanced));
     balanceMark_->setProperty("balanced", balanced);
-    balanceMark_->setEnabled(!balanced);
-    redrawPager();
+    balanceMark_->setEnabled(!balanced && !state.readOnly);
+    add_->setVisible(!state.readOnly);
+    redrawPager(state);
 }
 
-void AccountingRowEditTable::redrawPager() {
-    const int size = paging_ ? paging_->pageSize() : 20;
-    const int index = paging_ ? paging_->pageIndex() : 1;
-    const int count = pageCount();
-    const int sizeAt = pageSize_->findData(size);
+void AccountingRowEditTable::redrawPager(const VoucherLinesState& state) {
+    const int index = state.pageIndex;
+    const int count = state.pageCount();
+    const int sizeAt = pageSize_->findData(state.pageSize);
     if (sizeAt >= 0) pageSize_->setCurrentIndex(sizeAt);
     pageLabel_->setText(t(VoucherTexts::page) + QString::number(index) + t(VoucherTexts::of) +
                         QString::number(count));
@@ -904,7 +602,8 @@ void AccountingRowEditTable::redrawPager() {
             button->setFocusPolicy(Qt::NoFocus);
             button->setFixedWidth(std::max(32, button->fontMetrics().horizontalAdvance(button->text()) + 16));
             button->setCheckable(true);
-            connect(button, &QPushButton::clicked, this, [this, page] { goToPage(page); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, page] { services_.bloc->add(GoToVoucherLinesPage{page}); });
             pageButtonRow_->addWidget(button);
             pageButtons_.append(button);
         }

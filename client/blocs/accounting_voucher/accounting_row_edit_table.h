@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPixmap>
@@ -11,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-#include "blocs/accounting_voucher/accounting_voucher_bloc.h"
+#include "blocs/accounting_voucher/voucher_lines_bloc.h"
 #include "blocs/accounting_voucher/voucher_lines_model.h"
 #include "blocs/search/kezsearch_bloc.h"
 #include "components/search/kez_overlay_type_ahead.h"
@@ -24,11 +23,10 @@ class QLabel;
 class QPushButton;
 class QTableView;
 class QToolButton;
-class TablePagingController;
 class AccountingRowEditTable;
 
-// Draws the edit and delete buttons of read-only rows and makes the inputs
-// of the row being edited.
+// Draws the edit and delete buttons of read-only rows, makes the inputs of
+// the row being edited and commits what is typed into them to the holder.
 class VoucherLineDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
@@ -37,7 +35,8 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override;
     void setEditorData(QWidget*, const QModelIndex&) const override {}
-    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+    // Sends the editor's text to the line holder; the model follows its state.
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -49,6 +48,8 @@ public:
 
     // The edit (0) and delete (1) buttons of a read-only row's last cell.
     static QRect buttonRect(const QRect& cell, int which);
+    // The editor's value has changed: committed through setModelData.
+    void commit(QWidget* editor) { emit commitData(editor); }
 
 private:
     AccountingRowEditTable* table_;
@@ -56,53 +57,39 @@ private:
     QPixmap delete_;
 };
 
-// The lines of a stored voucher, one page at a time, one line edited at a
-// time in place and stored on the server as soon as it is confirmed.
-// Leaving an edited line by any way stores it first; a refused store shows
-// the server's word in the notice line and puts the line back as stored.
+// The lines of a stored voucher, drawn from the state of its VoucherLinesBloc:
+// one page at a time, the edited row with its inputs, the notice of the last
+// refusal, the counts, totals and pager. Keys and clicks become the holder's
+// events; the model changes only when the holder's state does.
 class AccountingRowEditTable : public QWidget {
     Q_OBJECT
 public:
     struct Services {
-        std::shared_ptr<AccountingVoucherBloc> bloc;
+        std::shared_ptr<VoucherLinesBloc> bloc;
         // The account suggestions for a typed code.
         KEZOverlayTypeAhead::SearchAction suggestions;
         // A search holder for the search button of the code input.
         std::function<std::shared_ptr<KEZSearchBloc>()> newSearchBloc;
     };
 
-    AccountingRowEditTable(Services services, TablePagingController* paging, QWidget* parent = nullptr);
+    explicit AccountingRowEditTable(Services services, QWidget* parent = nullptr);
     ~AccountingRowEditTable() override;
 
-    // The owner draws the table anew: the voucher, the page of lines it
-    // holds and the voucher's totals.
-    void setVoucher(int voucherID, int fiscalYearID, const VoucherLines& lines, double sumDebit,
-                    double sumCredit);
+    // Enter moves across the row (false: code, description, debit, credit,
+    // then the next row) or down the column (true).
+    void setEnterMovesDown(bool down) { enterMovesDown_ = down; }
+    bool enterMovesDown() const { return enterMovesDown_; }
 
-    // Editing.
-    void startEdit(int row);
-    void cancelEdit();
-    // Stores the edited row when it differs from the stored line; true when
-    // it is stored (or had nothing to store).
-    QCoro::Task<bool> saveEdit();
-    QCoro::Task<> addRow();
-    QCoro::Task<> deleteRow(int row);
-    // Stores the edited row, then goes on: the row, a page or a page size.
-    QCoro::Task<> moveToRow(int row);
-    QCoro::Task<> goToPage(int page);
-    QCoro::Task<> changePageSize(int size);
-    // Loads the current page; false when the reply was not drawn.
-    QCoro::Task<bool> load();
     // The red mark: asks whether to add the balancing line.
     void balanceVoucher();
-    void insertCell();
-    void insertAllCells();
 
-    int editingIndex() const { return model_->editingRow(); }
-    bool isBusy() const { return busy_; }
-    int pageCount() const;
-    double shownDebit() const { return sumDebit_; }
-    double shownCredit() const { return sumCredit_; }
+    const VoucherLinesState& state() const { return services_.bloc->state(); }
+    VoucherLinesBloc* bloc() const { return services_.bloc.get(); }
+    int editingIndex() const { return state().editingRow; }
+    bool isBusy() const { return state().busy(); }
+    int pageCount() const { return state().pageCount(); }
+    qint64 shownDebit() const { return state().sumDebit; }
+    qint64 shownCredit() const { return state().sumCredit; }
     const VoucherLines& lines() const { return model_->lines(); }
 
     QTableView* view() const { return view_; }
@@ -125,48 +112,37 @@ public:
 
     // Made by the delegate for the edited row.
     QWidget* makeEditor(int column, QWidget* parent);
+    // The delegate's commit of an editor of `column`.
+    void commitEditor(QWidget* editor, int column);
 
 signals:
-    // The line list changed locally (a pick, a copy, a new line).
-    void rowsChanged();
-    // A page of lines from the server is drawn.
+    // A new page of rows is drawn.
     void pageDrawn();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Rows, counts and totals from a voucher the server answered with.
-    void takeVoucher(const AccountingVoucher& voucher);
-    void showNotice(const QString& message);
-    void redrawFooter();
-    void redrawPager();
-    void openEditors();
+    void redraw(const VoucherLinesState& previous, const VoucherLinesState& next);
+    void redrawFooter(const VoucherLinesState& state);
+    void redrawPager(const VoucherLinesState& state);
+    void openEditors(int row);
     void closeEditors();
-    void fillInputs(const AccountingVoucherLine& line);
+    // Writes the typed values into the inputs; `force` also where an input
+    // already holds the same value in another spelling.
+    void fillInputs(const VoucherLineDraft& draft, bool force);
     void focusLater(QWidget* widget);
+    void focusColumn(int column);
+    int focusedColumn() const;
     void pickAccount(const std::shared_ptr<AccountingCode>& account);
-    bool editedRowDiffers() const;
-    QCoro::Task<> enterInCredit();
-    QCoro::Task<> keyMove(int key);
-    QCoro::Task<> addBalancingLine();
-    void setBusy(bool busy);
-    std::shared_ptr<AccountingVoucherLine> editedLine() const;
-    static double amountOf(const QString& text);
+    // Enter in the input of `column`.
+    void enterIn(int column);
 
     Services services_;
-    QPointer<TablePagingController> paging_;
-    int voucherID_ = 0;
-    int fiscalYearID_ = 0;
-    double sumDebit_ = 0;
-    double sumCredit_ = 0;
-    bool busy_ = false;
-    // A line store or delete is on its way: one at a time.
-    bool storing_ = false;
-    // Bumped by every request that brings a page: only the latest is drawn.
-    quint64 pageRequest_ = 0;
-    // The edited line as the server has it, to tell an edit and to put back.
-    std::optional<AccountingVoucherLine> stored_;
+    bool enterMovesDown_ = false;
+    // The row whose inputs are open, and the edit they belong to.
+    int openRow_ = -1;
+    int openSession_ = -1;
 
     VoucherLinesModel* model_;
     QTableView* view_;

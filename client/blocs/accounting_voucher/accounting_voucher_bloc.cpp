@@ -13,11 +13,6 @@ QString t(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-VoucherLinesOutcome outcomeOf(const AccountingVoucherRepository::Reply& reply, const QString& fallback) {
-    if (reply.succeded && reply.obj) return {true, {}, reply.obj};
-    const QString message = reply.message.trimmed();
-    return {false, message.isEmpty() ? fallback : message, nullptr};
-}
 }  // namespace
 
 AccountingVoucherBloc::AccountingVoucherBloc(std::shared_ptr<AccountingVoucherRepository> repository)
@@ -151,37 +146,6 @@ QCoro::Task<> AccountingVoucherBloc::_onRefreshAccountingVoucher(RefreshAccounti
                                                     event.pageNumber));
     } catch (...) {
         publishFailure(describeFailure(std::current_exception()));
-    }
-}
-
-QCoro::Task<VoucherLinesOutcome> AccountingVoucherBloc::storeLine(AccountingVoucherLine line, int pageSize,
-                                                                  int pageNumber) {
-    try {
-        const auto reply = co_await repository_->insertLine(std::move(line), pageSize, pageNumber);
-        co_return outcomeOf(reply, t(VoucherTexts::lineNotStored));
-    } catch (...) {
-        co_return VoucherLinesOutcome{false, describeFailure(std::current_exception()), nullptr};
-    }
-}
-
-QCoro::Task<VoucherLinesOutcome> AccountingVoucherBloc::deleteLine(AccountingVoucherLine line, int pageSize,
-                                                                   int pageNumber) {
-    try {
-        const auto reply = co_await repository_->deleteLine(std::move(line), pageSize, pageNumber);
-        co_return outcomeOf(reply, t(VoucherTexts::lineNotDeleted));
-    } catch (...) {
-        co_return VoucherLinesOutcome{false, describeFailure(std::current_exception()), nullptr};
-    }
-}
-
-QCoro::Task<VoucherLinesOutcome> AccountingVoucherBloc::loadLines(int voucherID, int fiscalYearID,
-                                                                  int pageSize, int pageNumber) {
-    try {
-        auto voucher = co_await repository_->refresh(voucherID, fiscalYearID, pageSize, pageNumber);
-        if (!voucher) co_return VoucherLinesOutcome{false, t(VoucherTexts::pageNotLoaded), nullptr};
-        co_return VoucherLinesOutcome{true, {}, std::move(voucher)};
-    } catch (...) {
-        co_return VoucherLinesOutcome{false, describeFailure(std::current_exception()), nullptr};
     }
 }
 

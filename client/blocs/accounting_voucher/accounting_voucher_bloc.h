@@ -7,29 +7,16 @@
 #include "blocs/bloc.h"
 #include "repository/accounting_voucher_repository.h"
 
-// What a line store, a line delete or a page load came to: `counts` when the
-// server accepted it and sent the voucher, else the text to show.
-struct VoucherLinesOutcome {
-    bool counts = false;
-    QString message;
-    std::shared_ptr<AccountingVoucher> voucher;
-};
-
 // The voucher form's state: the voucher on show with one page of its lines,
 // its mode and the message of the last call. One header store runs at a
-// time, so a double click on save stores one voucher. The line table's calls
-// go through the same holder but leave its state alone: the table keeps its
-// own page, counts and totals from their replies.
+// time, so a double click on save stores one voucher. The line table has a
+// holder of its own (VoucherLinesBloc).
 class AccountingVoucherBloc : public Bloc<AccountingVoucherState> {
 public:
     explicit AccountingVoucherBloc(std::shared_ptr<AccountingVoucherRepository> repository);
 
     bool isStoring() const { return storing_; }
 
-    // Stores one line; the reply carries page `pageNumber` (-1: the last).
-    QCoro::Task<VoucherLinesOutcome> storeLine(AccountingVoucherLine line, int pageSize, int pageNumber);
-    QCoro::Task<VoucherLinesOutcome> deleteLine(AccountingVoucherLine line, int pageSize, int pageNumber);
-    QCoro::Task<VoucherLinesOutcome> loadLines(int voucherID, int fiscalYearID, int pageSize, int pageNumber);
     // The voucher with all its lines, for print and export; the empty voucher
     // when it cannot be had.
     QCoro::Task<std::shared_ptr<AccountingVoucher>> wholeVoucher(int voucherID, int fiscalYearID);

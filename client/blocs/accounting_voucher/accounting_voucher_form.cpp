@@ -1,10 +1,12 @@
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,7 +23,6 @@
 #include "components/widgets/persian_confirm_dialog.h"
 #include "components/widgets/persian_date_controller.h"
 #include "components/widgets/persian_datetime_textbox.h"
-#include "components/widgets/table_paging_controller.h"
 #include "datamodel/accounting_code.h"
 #include "datamodel/accounting_fiscal_year.h"
 #include "datamodel/orgchart_point.h"
@@ -29,6 +30,7 @@
 #include "datamodel/personnel.h"
 #include "datamodel/point_simple_data.h"
 #include "datamodel/tenant.h"
+#include "repository/completion.h"
 #include "repository/extension_methods.h"
 
 using namespace Qt::StringLiterals;
@@ -113,14 +115,13 @@ SearchRowTexts voucherSearchRow(const SearchRecord& record) {
 }
 
 AccountingVoucherFormScreen::AccountingVoucherFormScreen(Services services, QWidget* parent)
-    : QWidget(parent), services_(std::move(services)), bloc_(services_.bloc) {
+    : QWidget(parent),
+      services_(std::move(services)),
+      bloc_(services_.bloc),
+      linesBloc_(services_.linesBloc) {
     setLayoutDirection(Qt::RightToLeft);
     searchBloc_ = services_.newSearchBloc ? services_.newSearchBloc() : nullptr;
     accountSearchBloc_ = services_.newSearchBloc ? services_.newSearchBloc() : nullptr;
-    paging_ = new TablePagingController(this);
-    paging_->setPageSize(20);
-    paging_->setPageIndex(0);
-    paging_->setRowCount(0);
     searchController_ = new KEZSearchController(this);
     date_ = new PersianDateController(this);
 
@@ -142,14 +143,25 @@ AccountingVoucherFormScreen::AccountingVoucherFormScreen(Services services, QWid
         settings.returnSelectedValue = [this](const SearchRecord& record) {
             const auto voucher = std::dynamic_pointer_cast<AccountingVoucher>(record);
             if (!voucher) return;
-            bloc_->add(RefreshAccountingVoucher{voucher->voucherID.value_or(0),
-                                                std::max(1, paging_->pageIndex()), paging_->pageSize(),
-                                                voucher->fiscalYearID});
+            const int id = voucher->voucherID.value_or(0);
+            const int year = voucher->fiscalYearID;
+            afterLine([this, id, year] {
+                bloc_->add(RefreshAccountingVoucher{id, 1, linesBloc_->state().pageSize, year});
+            });
         };
         search_ = new KEZSearch(searchBloc_, std::move(settings));
         toolbar_->setTrailing(search_);
     }
     outer->addWidget(toolbar_);
+
+    voidBand_ = new QLabel(this);
+    voidBand_->setAutoFillBackground(true);
+    voidBand_->setMargin(6);
+    voidBand_->setFont(appFont(AppSizes::body, QFont::Medium));
+    voidBand_->setStyleSheet(
+        u"background: %1; color: %2;"_s.arg(AppColors::error.name(), AppColors::surface.name()));
+    voidBand_->hide();
+    outer->addWidget(voidBand_);
 
     // The header block.
     auto* header = new QWidget(this);
@@ -187,14 +199,14 @@ AccountingVoucherFormScreen::AccountingVoucherFormScreen(Services services, QWid
     outer->addWidget(header);
 
     AccountingRowEditTable::Services tableServices;
-    tableServices.bloc = bloc_;
+    tableServices.bloc = linesBloc_;
     tableServices.newSearchBloc = services_.newSearchBloc;
     // The account suggestions: the typed code without "/", the first page.
     std::weak_ptr<KEZSearchBloc> suggestionHolder = accountSearchBloc_;
     tableServices.suggestions = [suggestionHolder](QString text) {
         return accountSuggestions(suggestionHolder.lock(), std::move(text));
     };
-    table_ = new AccountingRowEditTable(std::move(tableServices), paging_, this);
+    table_ = new AccountingRowEditTable(std::move(tableServices), this);
     table_->hide();
     outer->addWidget(table_, 1);
     outer->addStretch(0);
@@ -214,8 +226,10 @@ AccountingVoucherFormScreen::AccountingVoucherFormScreen(Services services, QWid
 
     redrawBook();
     if (services_.session)
-        services_.session->subscribe(this,
-                                     [this](const SessionState&, const SessionState&) { redrawBook(); });
+        services_.session->subscribe(this, [this](const SessionState& previous, const SessionState& next) {
+            redrawBook();
+            bookOrRoleChanged(previous, next);
+        });
 
     bloc_->subscribe(
         this, BlocView<AccountingVoucherState>{
@@ -251,7 +265,9 @@ std::pair<QWidget*, QString> AccountingVoucherFormScreen::settingsContent() {
     box->setText(settingsValue_);
     QPointer<AccountingVoucherFormScreen> self(this);
     connect(box, &LabeledDropdown::textChanged, box, [self](const QString& text) {
-        if (self) self->settingsValue_ = text;
+        if (!self) return;
+        self->settingsValue_ = text;
+        self->table_->setEnterMovesDown(text == u"2"_s);
     });
     return {box, t(VoucherTexts::settingsTitle)};
 }
@@ -305,7 +321,9 @@ void AccountingVoucherFormScreen::showEvent(QShowEvent* event) {
     started_ = true;
     QPointer<AccountingVoucherFormScreen> self(this);
     QTimer::singleShot(0, this, [self] {
-        if (self) self->bloc_->add(RefreshAccountingVoucher{0, 1, 20, self->fiscalYearID()});
+        if (self)
+            self->bloc_->add(
+                RefreshAccountingVoucher{0, 1, self->linesBloc_->state().pageSize, self->fiscalYearID()});
     });
 }
 
@@ -320,9 +338,6 @@ void AccountingVoucherFormScreen::redrawBody(const AccountingVoucherState& state
             // listed type is a normal one.
             type_->setText(QString::number(isListedType(data->voucherType) ? *data->voucherType : 3));
             currentVoucherID_ = 0;
-            paging_->setPageIndex(1);
-            paging_->setRowCount(1);
-            paging_->setPageSize(10);
         } else if (state.showState == FormShowState::update) {
             description_->setText(data->description.value_or(QString()));
             number_->setText(QString::number(data->voucherNumber));
@@ -332,19 +347,37 @@ void AccountingVoucherFormScreen::redrawBody(const AccountingVoucherState& state
             else
                 date_->clear();
             type_->setText(QString::number(data->voucherType.value_or(3)));
-            paging_->setRowCount(data->accountingVoucherLinesCount.value_or(0));
         }
     }
     const bool showTable = state.showState == FormShowState::update && data;
     if (showTable && state.mustSetData) {
-        table_->setVoucher(data->voucherID.value_or(0), fiscalYearID(), data->accountingVoucherLines,
-                           data->sumDebit.value_or(0), data->sumCredit.value_or(0));
+        linesBloc_->add(ShowVoucherLines{
+            data->voucherID.value_or(0), data->fiscalYearID ? data->fiscalYearID : fiscalYearID(),
+            data->accountingVoucherLines, data->accountingVoucherLinesCount.value_or(0),
+            qint64(data->sumDebit.value_or(0)), qint64(data->sumCredit.value_or(0)), isReadOnly(state)});
     }
     table_->setVisible(showTable);
+    // A voided or certified voucher's header cannot be stored again.
+    const bool readOnly = isReadOnly(state);
+    description_->setReadOnly(readOnly);
+    dateField_->setEnabled(!readOnly);
+    type_->setEnabled(!readOnly);
+}
+
+bool AccountingVoucherFormScreen::isReadOnly(const AccountingVoucherState& state) const {
+    return state.showState == FormShowState::update && state.data &&
+           (state.data->deletedDateTime || state.data->isCertained());
 }
 
 void AccountingVoucherFormScreen::redrawInformation(const AccountingVoucherState& state) {
     const auto& data = state.data;
+    const bool voided = data && data->deletedDateTime && state.showState == FormShowState::update;
+    voidBand_->setVisible(voided);
+    if (voided)
+        voidBand_->setText(t(VoucherTexts::voidedAt) + toPersianDate(*data->deletedDateTime) +
+                           (data->deletedPointData ? u"    "_s + t(VoucherTexts::by) +
+                                                         data->deletedPointData->pointFullDescription()
+                                                   : QString()));
     if (!data) {
         for (auto* label : {created_, createdBy_, certified_, certifiedBy_}) label->clear();
         return;
@@ -392,16 +425,115 @@ std::shared_ptr<AccountingVoucher> AccountingVoucherFormScreen::headerOfInputs(i
 }
 
 void AccountingVoucherFormScreen::save() {
-    if (bloc_->state().showState == FormShowState::insert) {
-        if (const auto voucher = headerOfInputs(0, true)) bloc_->add(InsertAccountingVoucher{voucher});
-        return;
-    }
-    if (const auto voucher = headerOfInputs(currentVoucherID_, false))
-        bloc_->add(UpdateAccountingVoucher{voucher});
+    if (bloc_->state().isLoading || bloc_->isStoring()) return;  // one save at a time
+    afterLine([this] {
+        if (bloc_->state().isLoading || bloc_->isStoring()) return;
+        if (bloc_->state().showState == FormShowState::insert) {
+            if (const auto voucher = headerOfInputs(0, true)) bloc_->add(InsertAccountingVoucher{voucher});
+            return;
+        }
+        if (const auto voucher = headerOfInputs(currentVoucherID_, false))
+            bloc_->add(UpdateAccountingVoucher{voucher});
+    });
 }
 
 void AccountingVoucherFormScreen::saveAsNew() {
-    if (const auto voucher = headerOfInputs(0, false)) bloc_->add(InsertAccountingVoucher{voucher});
+    if (bloc_->state().isLoading || bloc_->isStoring()) return;  // one save at a time
+    afterLine([this] {
+        if (bloc_->state().isLoading || bloc_->isStoring()) return;
+        if (const auto voucher = headerOfInputs(0, false)) bloc_->add(InsertAccountingVoucher{voucher});
+    });
+}
+
+void AccountingVoucherFormScreen::newVoucher() {
+    afterLine([this] { bloc_->add(NewAccountingVoucher{fiscalYearID()}); });
+}
+
+void AccountingVoucherFormScreen::reload() {
+    afterLine([this] {
+        bloc_->add(RefreshAccountingVoucher{currentVoucherID_, std::max(1, linesBloc_->state().pageIndex),
+                                            linesBloc_->state().pageSize, fiscalYearID()});
+    });
+}
+
+QCoro::Task<bool> AccountingVoucherFormScreen::settleLine() {
+    if (!linesBloc_->state().hasUnsavedLine()) co_return true;
+    if (lineQuestion_) co_return false;  // already asked
+    auto* dialog = new QDialog(window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setLayoutDirection(Qt::RightToLeft);
+    dialog->setModal(true);
+    dialog->setWindowTitle(t(VoucherTexts::unsavedTitle));
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(14);
+    auto* title = new QLabel(t(VoucherTexts::unsavedTitle), dialog);
+    title->setFont(appFont(AppSizes::title, QFont::Medium));
+    layout->addWidget(title);
+    auto* question = new QLabel(t(VoucherTexts::unsavedQuestion), dialog);
+    question->setWordWrap(true);
+    layout->addWidget(question);
+    auto* row = new QHBoxLayout();
+    row->addStretch(1);
+    enum Answer { stay = 0, store = 1, discard = 2 };
+    auto answer = std::make_shared<Completion<int>>();
+    const auto button = [&](const char16_t* label, int value, bool main) {
+        auto* b = new QPushButton(t(label), dialog);
+        b->setAutoDefault(false);
+        b->setDefault(main);
+        connect(b, &QPushButton::clicked, dialog,
+                [dialog, value] { dialog->done(value == stay ? -1 : value); });
+        row->addWidget(b);
+    };
+    button(VoucherTexts::stayOnLine, stay, false);
+    button(VoucherTexts::discardLine, discard, false);
+    button(VoucherTexts::storeLine, store, true);
+    layout->addLayout(row);
+    // Escape or closing the window answers "stay": nothing is lost.
+    connect(dialog, &QDialog::finished, dialog,
+            [answer](int result) { answer->complete(result < 0 ? int(stay) : result); });
+    lineQuestion_ = dialog;
+    QPointer<AccountingVoucherFormScreen> self(this);
+    dialog->open();
+    const int chosen = co_await *answer;
+    if (!self) co_return false;
+    if (chosen == discard) {
+        linesBloc_->add(CancelVoucherLine{});
+        co_return true;
+    }
+    if (chosen == store) co_return co_await linesBloc_->storeEditedLine();
+    co_return false;
+}
+
+QCoro::Task<> AccountingVoucherFormScreen::afterLine(std::function<void()> action) {
+    QPointer<AccountingVoucherFormScreen> self(this);
+    const bool settled = co_await settleLine();
+    if (self && settled) action();
+}
+
+void AccountingVoucherFormScreen::bookOrRoleChanged(const SessionState& previous, const SessionState& next) {
+    if (!started_) return;
+    const auto tenantOf = [](const SessionState& state) {
+        const auto tenant = state.tenant();
+        return tenant ? tenant->tenantID : 0;
+    };
+    const int yearBefore = previous.year ? previous.year->fiscalYearID : 0;
+    const int yearNow = next.year ? next.year->fiscalYearID : 0;
+    const int roleBefore = previous.role ? previous.role->positionID : 0;
+    const int roleNow = next.role ? next.role->positionID : 0;
+    if (tenantOf(previous) == tenantOf(next) && yearBefore == yearNow) {
+        // Another role of the same book: the voucher is read again for it.
+        if (roleBefore != roleNow)
+            bloc_->add(RefreshAccountingVoucher{currentVoucherID_, std::max(1, linesBloc_->state().pageIndex),
+                                                linesBloc_->state().pageSize, yearNow});
+        return;
+    }
+    // Another book: its voucher is not this one. Line stores go nowhere now.
+    const auto shown = bloc_->state().data;
+    const bool otherBook = shown && shown->voucherID.value_or(0) != 0 && shown->fiscalYearID != yearNow;
+    if (otherBook) AppSnack::warning(this, t(VoucherTexts::bookChanged));
+    linesBloc_->add(ShowVoucherLines{0, yearNow, {}, 0, 0, 0, true});
+    bloc_->add(RefreshAccountingVoucher{0, 1, linesBloc_->state().pageSize, yearNow});
 }
 
 QCoro::Task<> AccountingVoucherFormScreen::voidVoucher() {
@@ -431,27 +563,25 @@ void AccountingVoucherFormScreen::redrawToolbar(const AccountingVoucherState& st
         toolbar_->showLoading();
         return;
     }
-    const FormToolbar::Action refresh{
-        t(VoucherTexts::refresh), [this] {
-            bloc_->add(RefreshAccountingVoucher{currentVoucherID_, std::max(1, paging_->pageIndex()),
-                                                paging_->pageSize(), fiscalYearID()});
-        }};
+    const FormToolbar::Action refresh{t(VoucherTexts::refresh), [this] { reload(); }};
     const FormToolbar::Action save{t(VoucherTexts::save), [this] { this->save(); }};
     const FormToolbar::Action print{t(VoucherTexts::print),
                                     [this] { emit printRequested(currentVoucherID_, fiscalYearID()); }};
     const FormToolbar::Action excel{t(VoucherTexts::excel),
                                     [this] { emit excelRequested(currentVoucherID_, fiscalYearID()); }};
-    const FormToolbar::Action newVoucher{t(VoucherTexts::newVoucher),
-                                         [this] { bloc_->add(NewAccountingVoucher{fiscalYearID()}); }};
+    const FormToolbar::Action newVoucher{t(VoucherTexts::newVoucher), [this] { this->newVoucher(); }};
     const FormToolbar::Action saveNew{t(VoucherTexts::saveNew), [this] { saveAsNew(); }};
     switch (state.showState) {
         case FormShowState::insert:
             toolbar_->showActions({save, refresh});
             break;
         case FormShowState::update:
-            if (state.data && state.data->isCertained())
+            // The server refuses to change a voided voucher, and anything
+            // but its certification of a certified one.
+            if (state.data && state.data->deletedDateTime)
+                toolbar_->showActions({newVoucher, saveNew, refresh, print, excel});
+            else if (state.data && state.data->isCertained())
                 toolbar_->showActions({newVoucher,
-                                       save,
                                        saveNew,
                                        {t(VoucherTexts::uncertified), [this] { changeCertified(); }},
                                        refresh,

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <utility>
 
 #include "blocs/accounting_voucher/accounting_voucher_bloc.h"
+#include "blocs/accounting_voucher/voucher_lines_bloc.h"
 #include "blocs/search/kezsearch_bloc.h"
 #include "components/search/kezsearch_filter_field.h"
 
@@ -19,7 +21,8 @@ class PersianDateController;
 class PersianDateField;
 class QLabel;
 class SessionCubit;
-class TablePagingController;
+class QDialog;
+struct SessionState;
 
 // The texts of a voucher in the voucher search list.
 SearchRowTexts voucherSearchRow(const SearchRecord& record);
@@ -34,6 +37,8 @@ class AccountingVoucherFormScreen : public QWidget {
 public:
     struct Services {
         std::shared_ptr<AccountingVoucherBloc> bloc;
+        // The line table's holder, one for each form.
+        std::shared_ptr<VoucherLinesBloc> linesBloc;
         // Makes the form's own search holders (voucher search, account search).
         std::function<std::shared_ptr<KEZSearchBloc>()> newSearchBloc;
         std::shared_ptr<SessionCubit> session;
@@ -54,7 +59,10 @@ public:
     LabeledDropdown* typeBox() const { return type_; }
     LabeledTextBox* descriptionBox() const { return description_; }
     AccountingRowEditTable* lineTable() const { return table_; }
-    TablePagingController* paging() const { return paging_; }
+    // The band over a voided voucher.
+    QLabel* voidBand() const { return voidBand_; }
+    // The question asked before a typed line would be lost, while open.
+    QDialog* lineQuestion() const { return lineQuestion_; }
     QLabel* createdLine() const { return created_; }
     QLabel* createdByLine() const { return createdBy_; }
     QLabel* certifiedLine() const { return certified_; }
@@ -63,9 +71,12 @@ public:
     int currentVoucherID() const { return currentVoucherID_; }
     QString enterDirection() const { return settingsValue_; }
 
-    // The toolbar's actions, as its buttons run them.
+    // The toolbar's actions, as its buttons run them. Each that would leave
+    // the edited line first asks what becomes of it.
     void save();
     void saveAsNew();
+    void newVoucher();
+    void reload();
     QCoro::Task<> voidVoucher();
     QCoro::Task<> changeCertified();
 
@@ -81,6 +92,13 @@ private:
     void redrawToolbar(const AccountingVoucherState& state);
     void redrawInformation(const AccountingVoucherState& state);
     void redrawBook();
+    void bookOrRoleChanged(const SessionState& previous, const SessionState& next);
+    // True when no typed line is lost: none is being edited, it is stored,
+    // or the user lets it go. False when the user stays on it.
+    QCoro::Task<bool> settleLine();
+    // Runs `action` once the edited line is settled.
+    QCoro::Task<> afterLine(std::function<void()> action);
+    bool isReadOnly(const AccountingVoucherState& state) const;
     // The header of the inputs; none (with a warning shown) when it cannot be sent.
     std::shared_ptr<AccountingVoucher> headerOfInputs(int voucherID, bool insert);
     int tenantID() const;
@@ -91,12 +109,12 @@ private:
 
     Services services_;
     std::shared_ptr<AccountingVoucherBloc> bloc_;
+    std::shared_ptr<VoucherLinesBloc> linesBloc_;
     std::shared_ptr<KEZSearchBloc> searchBloc_;
     std::shared_ptr<KEZSearchBloc> accountSearchBloc_;
     bool started_ = false;
     int currentVoucherID_ = 0;
     QString settingsValue_;
-    TablePagingController* paging_;
     KEZSearchController* searchController_;
     FormToolbar* toolbar_;
     KEZSearch* search_ = nullptr;
@@ -111,4 +129,6 @@ private:
     QLabel* createdBy_;
     QLabel* certified_;
     QLabel* certifiedBy_;
+    QLabel* voidBand_;
+    QPointer<QDialog> lineQuestion_;
 };

@@ -4,8 +4,8 @@
 namespace VoucherTexts {
 inline constexpr const char16_t* certified = u"قطعی";
 inline constexpr const char16_t* notFound = u"خطا در یافتن سر فصل";
-inline constexpr const char16_t* inserted = u"افزودن سرفصل جدید انجام شد";
-inline constexpr const char16_t* updated = u"به روز رسانی سرفصل انجام شد";
+inline constexpr const char16_t* inserted = u"افزودن سند جدید انجام شد";
+inline constexpr const char16_t* updated = u"به روز رسانی سند انجام شد";
 inline constexpr const char16_t* title = u"اسناد حسابداری";
 inline constexpr const char16_t* searchTypeOpening = u"سند افتتاحیه";
 inline constexpr const char16_t* searchTypeNormal = u"سند عادی";
@@ -85,4 +85,16 @@ inline constexpr const char16_t* lineNotStored = u"ردیف ذخیره نشد";
 inline constexpr const char16_t* lineNotDeleted = u"ردیف حذف نشد";
 // A page of lines that could not be loaded.
 inline constexpr const char16_t* pageNotLoaded = u"بارگیری ردیف‌ها انجام نشد";
+// The band of a voided voucher: when and by whom.
+inline constexpr const char16_t* voidedAt = u"این سند باطل شده است؛ ابطال در: ";
+// Asked before a header save, a new voucher, a reload or a search pick
+// would lose a typed line.
+inline constexpr const char16_t* unsavedTitle = u"ردیف ذخیره نشده";
+inline constexpr const char16_t* unsavedQuestion =
+    u"ردیفی که در حال ویرایش است ذخیره نشده است. با آن چه کنیم؟";
+inline constexpr const char16_t* storeLine = u"ذخیره ردیف";
+inline constexpr const char16_t* discardLine = u"رها کردن ردیف";
+inline constexpr const char16_t* stayOnLine = u"ماندن در ردیف";
+// The book or role changed while a voucher of the previous book was open.
+inline constexpr const char16_t* bookChanged = u"دفتر عوض شد؛ سند دفتر قبلی بسته شد";
 }  // namespace VoucherTexts

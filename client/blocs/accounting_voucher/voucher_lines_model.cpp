@@ -30,7 +30,10 @@ int VoucherLinesModel::columnCount(const QModelIndex& parent) const {
 
 QVariant VoucherLinesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= lines_.size()) return {};
-    const AccountingVoucherLine& line = *lines_.at(index.row());
+    const bool editing = index.row() == editingRow_;
+    const AccountingVoucherLine typed =
+        editing ? draft_.appliedTo(*lines_.at(index.row())) : AccountingVoucherLine();
+    const AccountingVoucherLine& line = editing ? typed : *lines_.at(index.row());
     switch (role) {
         case LineRole:
             return QVariant::fromValue(lines_.at(index.row()));
@@ -108,30 +111,17 @@ void VoucherLinesModel::setLines(VoucherLines lines) {
     endResetModel();
 }
 
-void VoucherLinesModel::appendLine(std::shared_ptr<AccountingVoucherLine> line) {
-    const int row = int(lines_.size());
-    beginInsertRows({}, row, row);
-    lines_.append(std::move(line));
-    endInsertRows();
+void VoucherLinesModel::setEditing(int row, const VoucherLineDraft& draft) {
+    const int old = editingRow_;
+    const bool sameRow = old == row;
+    if (sameRow && draft == draft_) return;
+    editingRow_ = row;
+    draft_ = draft;
+    if (!sameRow) rowChanged(old);
+    rowChanged(row);
 }
 
-void VoucherLinesModel::removeLine(int row) {
-    if (row < 0 || row >= lines_.size()) return;
-    beginRemoveRows({}, row, row);
-    lines_.removeAt(row);
-    if (editingRow_ == row) editingRow_ = -1;
-    if (editingRow_ > row) --editingRow_;
-    endRemoveRows();
-}
-
-void VoucherLinesModel::lineChanged(int row) {
+void VoucherLinesModel::rowChanged(int row) {
     if (row < 0 || row >= lines_.size()) return;
     emit dataChanged(index(row, 0), index(row, columnCount_ - 1));
-}
-
-void VoucherLinesModel::setEditingRow(int row) {
-    const int old = editingRow_;
-    editingRow_ = row;
-    lineChanged(old);
-    lineChanged(row);
 }

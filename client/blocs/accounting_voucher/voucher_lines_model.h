@@ -4,16 +4,23 @@
 #include <QList>
 #include <memory>
 
-#include "datamodel/accounting_voucher_line.h"
-
-using VoucherLines = QList<std::shared_ptr<AccountingVoucherLine>>;
+#include "blocs/accounting_voucher/voucher_lines_state.h"
 
 // One page of a voucher's lines as table rows; the row being edited is
-// marked so that it draws highlighted.
+// marked so that it draws highlighted, and shows what is typed into it.
 class VoucherLinesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Columns { number, accountCode, accountName, description, debit, credit, operations, columnCount_ };
+    enum Columns {
+        number = VoucherLineColumns::number,
+        accountCode = VoucherLineColumns::accountCode,
+        accountName = VoucherLineColumns::accountName,
+        description = VoucherLineColumns::description,
+        debit = VoucherLineColumns::debit,
+        credit = VoucherLineColumns::credit,
+        operations = VoucherLineColumns::operations,
+        columnCount_ = VoucherLineColumns::count
+    };
     enum Roles {
         LineRole = Qt::UserRole + 1,  // the line (std::shared_ptr<AccountingVoucherLine>)
         EditingRole,                  // bool: the row is being edited
@@ -29,19 +36,18 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const VoucherLines& lines() const { return lines_; }
-    VoucherLines& lines() { return lines_; }
     // Replaces every row.
     void setLines(VoucherLines lines);
-    void appendLine(std::shared_ptr<AccountingVoucherLine> line);
-    void removeLine(int row);
-    // The line of `row` changed in place.
-    void lineChanged(int row);
+    // The row being edited (-1: none) shows the typed values of `draft`.
+    void setEditing(int row, const VoucherLineDraft& draft);
     int editingRow() const { return editingRow_; }
-    void setEditingRow(int row);
 
 private:
+    void rowChanged(int row);
+
     VoucherLines lines_;
     int editingRow_ = -1;
+    VoucherLineDraft draft_;
 };
 
 // The account's full code without its "/" separators, as typed in the code input.

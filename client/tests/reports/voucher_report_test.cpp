@@ -171,8 +171,9 @@ private slots:
         const QString dateLine =
             t(ReportTexts::pdfDate) +
             (withDate ? toPersianDateReverse(*server.voucher.voucherDateTime) : QString());
-        const QString header =
-            asRead(t(ReportTexts::pdfTitle) + dateLine + t(ReportTexts::pdfDescription) + description);
+        const QString header = asRead(t(ReportTexts::pdfTitle) + t(ReportTexts::sheetNumber) +
+                                      QString::number(server.voucher.voucherNumber) + dateLine +
+                                      t(ReportTexts::pdfDescription) + description);
         const QStringList pages = pdfPages(outcome.path);
         QVERIFY(!pages.isEmpty());
         for (const QString& page : pages) {
@@ -270,8 +271,8 @@ private slots:
             QCOMPARE(cells[u"C"_s + row].toString(),
                      line->accountingCode ? u"دارایی جاری - موجودی نقد و بانک - صندوق"_s : QString());
             QCOMPARE(cells[u"D"_s + row].toString(), *line->lineDescription);
-            QCOMPARE(cells[u"E"_s + row].toDouble(), line->debit);
-            QCOMPARE(cells[u"F"_s + row].toDouble(), line->credit);
+            QCOMPARE(cells[u"E"_s + row].toDouble(), double(line->debit));
+            QCOMPARE(cells[u"F"_s + row].toDouble(), double(line->credit));
         }
     }
 

@@ -20,14 +20,15 @@
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/session/session_cubit.h"
+#include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_textbox.h"
 #include "components/widgets/number_textfield.h"
 #include "components/widgets/persian_confirm_dialog.h"
 #include "components/widgets/persian_datetime_textbox.h"
-#include "components/widgets/table_paging_controller.h"
 #include "datamodel/accounting_code.h"
+#include "datamodel/accounting_fiscal_year.h"
 #include "kez_server_process.h"
 #include "shell_fixture.h"
 #include "typing.h"
@@ -86,10 +87,10 @@ public:
         if (line.debit) typeText(focused(), QString::number(line.debit));
         QTest::keyClick(focused(), Qt::Key_Return);
         if (line.credit) typeText(focused(), QString::number(line.credit));
-        const int before = table()->lines().isEmpty() ? 0 : form->paging()->rowCount();
+        const int before = table()->state().rowCount;
         QTest::keyClick(focused(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(
-            form->paging()->rowCount() == before + 1 || !table()->notice()->text().isEmpty(), 10000);
+            table()->state().rowCount == before + 1 || !table()->notice()->text().isEmpty(), 10000);
         QVERIFY2(table()->notice()->text().isEmpty(), qPrintable(table()->notice()->text()));
         QVERIFY(idle());
     }
@@ -125,7 +126,10 @@ public:
         QVERIFY(idle());
     }
     // Confirms the dialog a toolbar button opened.
-    void confirm(const char16_t* label) {
+    void confirm(const char16_t* label) { answer(t(label)); }
+    // Declines it.
+    void decline() { answer(PersianConfirmDialog::cancelLabel); }
+    void answer(const QString& label) {
         QPushButton* yes = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             [&] {
@@ -133,17 +137,64 @@ public:
                     if (auto* dialog = qobject_cast<PersianConfirmDialog*>(top);
                         dialog && dialog->isVisible())
                         for (auto* button : dialog->findChildren<QPushButton*>())
-                            if (button->text() == t(label)) yes = button;
+                            if (button->text() == label) yes = button;
                 for (auto* dialog : form->window()->findChildren<PersianConfirmDialog*>())
                     if (dialog->isVisible())
                         for (auto* button : dialog->findChildren<QPushButton*>())
-                            if (button->text() == t(label)) yes = button;
+                            if (button->text() == label) yes = button;
                 return yes != nullptr;
             }(),
             10000);
         yes->click();
     }
+    // Answers the question asked before a typed line would be lost.
+    void answerLineQuestion(const char16_t* label) {
+        QTRY_VERIFY_WITH_TIMEOUT(form->lineQuestion() && form->lineQuestion()->isVisible(), 10000);
+        QPushButton* chosen = nullptr;
+        for (auto* button : form->lineQuestion()->findChildren<QPushButton*>())
+            if (button->text() == t(label)) chosen = button;
+        QVERIFY(chosen);
+        chosen->click();
+        QTRY_VERIFY(!form->lineQuestion());
+    }
 };
+
+// Signs the demo user in on `window`; the navigator, or none.
+AppNavigator* signIn(ShellFixture& shell, const KezServerProcess& server, QMainWindow& window) {
+    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
+    AppNavigator* navigator = shell.app().run();
+    window.setCentralWidget(navigator);
+    window.resize(1366, 768);
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window)) return nullptr;
+    if (!QTest::qWaitFor([&] { return navigator->currentRoute() == u"login page"_s; }, 10000)) return nullptr;
+    auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
+    if (!login || !QTest::qWaitFor([&] { return login->savedLoginIsLoaded(); }, 10000)) return nullptr;
+    login->signInUserName()->setText(server.demoUser());
+    login->signInPassword()->setText(server.demoPassword());
+    login->signInButton()->click();
+    if (!QTest::qWaitFor([&] { return navigator->currentRoute() == u"dashboar"_s; }, 15000)) return nullptr;
+    const auto session = shell.app().get<SessionCubit>();
+    if (!QTest::qWaitFor([&] { return session->state().year && session->state().tenant(); }, 10000))
+        return nullptr;
+    return navigator;
+}
+
+// A postable account whose typed code finds only itself.
+QStringList uniqueCodes(ShellFixture& shell, int wanted) {
+    QStringList codes;
+    const auto found =
+        awaitTask(shell.app().searchData()->getSearchData(QString(), 1, u"accountingCodeVoucher"_s));
+    for (const auto& record : found.results) {
+        const auto account = std::dynamic_pointer_cast<AccountingCode>(record);
+        const QString typed = account->accountFullCode().remove(u'/');
+        const auto matches =
+            awaitTask(shell.app().searchData()->getSearchData(typed, 1, u"accountingCodeVoucher"_s));
+        if (matches.filteredCount == 1) codes.append(typed);
+        if (codes.size() == wanted) break;
+    }
+    return codes;
+}
 
 }  // namespace
 
@@ -152,6 +203,7 @@ class VoucherE2eTest : public QObject {
 
 private slots:
     void vouchersAreKeyedInPagedBalancedAndCertified();
+    void typedLinesAreNeverDroppedAndAVoidedVoucherIsReadOnly();
 };
 
 void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
@@ -195,7 +247,6 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
     // 45 lines, page size 20.
     e2e.newVoucher(u"سند آزمایشی ۴۵ ردیفی"_s);
     e2e.choosePageSize(20);
-    e2e.table()->startEdit(0);
     qint64 debit = 0;
     qint64 credit = 0;
     for (int i = 1; i <= 45; ++i) {
@@ -210,8 +261,8 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
     QCOMPARE(table->pageLabel()->text(), t(VoucherTexts::page) + u"3"_s + t(VoucherTexts::of) + u"3"_s);
     QCOMPARE(table->pageButtons().size(), 3);
     QVERIFY(!table->nextButton()->isEnabled());
-    QCOMPARE(table->shownDebit(), double(debit));
-    QCOMPARE(table->shownCredit(), double(credit));
+    QCOMPARE(table->shownDebit(), debit);
+    QCOMPARE(table->shownCredit(), credit);
     QCOMPARE(table->balanceMark()->toolTip(), t(VoucherTexts::unbalanced));
 
     // Reopened: the same voucher, the same counts and totals.
@@ -221,17 +272,17 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
     QCOMPARE(e2e.form->currentVoucherID(), voucherID);
     table = e2e.table();
     QCOMPARE(table->rowCountLabel()->text(), t(VoucherTexts::rowCount) + u"45"_s);
-    QCOMPARE(table->shownDebit(), double(debit));
-    QCOMPARE(table->shownCredit(), double(credit));
+    QCOMPARE(table->shownDebit(), debit);
+    QCOMPARE(table->shownCredit(), credit);
 
     // The first row of page 2 deleted from the keyboard: numbers stay 1..44.
-    table->goToPage(2);
+    table->bloc()->add(GoToVoucherLinesPage{2});
     QVERIFY(e2e.idle());
     QCOMPARE(table->model()->index(0, VoucherLinesModel::number).data().toInt(), 21);
-    table->startEdit(0);
+    table->bloc()->add(EditVoucherLine{0});
     QTRY_VERIFY(table->codeInput() && e2e.focused() == table->codeInput()->lineEdit());
     QTest::keyClick(e2e.focused(), Qt::Key_Delete, Qt::ControlModifier);
-    QTRY_COMPARE_WITH_TIMEOUT(e2e.form->paging()->rowCount(), 44, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(table->state().rowCount, 44, 10000);
     QVERIFY(e2e.idle());
     QCOMPARE(table->model()->index(0, VoucherLinesModel::number).data().toInt(), 21);
     const auto whole = awaitTask(e2e.bloc().wholeVoucher(voucherID, session->state().year->fiscalYearID));
@@ -240,9 +291,16 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
     QCOMPARE(whole->accountingVoucherLines[20]->lineDescription.value_or(QString()), u"ردیف 22"_s);
 
     // Debit 1,000 against credit 600: red; "بله" adds a credit of 400.
+    // A new voucher keeps the page size chosen, and its footer and rows agree:
+    // no stored line, and the first line open to be typed.
+    e2e.choosePageSize(50);
     e2e.newVoucher(u"سند ناتراز"_s);
     table = e2e.table();
-    table->startEdit(0);
+    QCOMPARE(table->state().pageSize, 50);
+    QCOMPARE(table->pageSizeBox()->currentText(), u"50"_s);
+    QCOMPARE(table->rowCountLabel()->text(), t(VoucherTexts::rowCount) + u"0"_s);
+    QCOMPARE(table->lines().size(), 1);
+    QCOMPARE(table->editingIndex(), 0);
     e2e.typeLine({codes[0], 1000, 0}, u"بدهکار"_s);
     e2e.typeLine({codes[1], 0, 600}, u"بستانکار"_s);
     QCOMPARE(table->balanceMark()->toolTip(), t(VoucherTexts::unbalanced));
@@ -256,11 +314,16 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
     QCOMPARE(table->lines().at(table->editingIndex())->lineNumber, 3);
     QCOMPARE(table->balanceMark()->toolTip(), t(VoucherTexts::unbalanced));
     e2e.typeLine({codes[1], 0, 0}, u"تراز"_s);  // the 400 is in the line already
-    QCOMPARE(table->shownCredit(), 1000.0);
+    QCOMPARE(table->shownCredit(), qint64(1000));
     QCOMPARE(table->balanceMark()->toolTip(), t(VoucherTexts::balanced));
 
-    // Certified: "غیر قطعی" offered, the certification line shown, line edits refused.
-    table->cancelEdit();
+    // Declined, nothing changes; confirmed, the voucher is certified.
+    e2e.press(VoucherTexts::certified);
+    e2e.decline();
+    QTest::qWait(200);
+    QVERIFY(e2e.idle());
+    QVERIFY(!e2e.bloc().state().data->isCertained());
+    // Certified: "غیر قطعی" offered, the certification line shown, no line edits.
     e2e.press(VoucherTexts::certified);
     e2e.confirm(VoucherTexts::certifyConfirm);
     QTRY_VERIFY_WITH_TIMEOUT(e2e.bloc().state().data && e2e.bloc().state().data->isCertained(), 10000);
@@ -269,21 +332,27 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
     QVERIFY(labels.contains(t(VoucherTexts::uncertified)));
     QVERIFY(!labels.contains(t(VoucherTexts::voidVoucher)));
     QVERIFY(!labels.contains(t(VoucherTexts::certified)));
+    QVERIFY(!labels.contains(t(VoucherTexts::save)));  // the server refuses a certified header
     QVERIFY(e2e.form->certifiedLine()->text().startsWith(t(VoucherTexts::certifiedState) +
                                                          t(VoucherTexts::certifiedAt)));
     QVERIFY(e2e.form->certifiedByLine()->text().startsWith(t(VoucherTexts::by)));
     table = e2e.table();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    table->startEdit(0);
-    QTRY_VERIFY(table->descriptionInput());
-    table->descriptionInput()->setText(u"پس از قطعی"_s);
-    table->creditInput()->lineEdit()->setFocus();
-    QTest::keyClick(e2e.focused(), Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(!table->notice()->text().isEmpty(), 10000);
-    QCOMPARE(table->editingIndex(), 0);
-    QCOMPARE(table->descriptionInput()->text(), u"بدهکار"_s);
-    table->cancelEdit();
+    QTRY_VERIFY(table->state().readOnly);
+    table->bloc()->add(EditVoucherLine{0});
+    const QRect cell = table->view()->visualRect(table->model()->index(1, VoucherLinesModel::number));
+    QTest::mouseClick(table->view()->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::qWait(100);
+    QCOMPARE(table->editingIndex(), -1);
+    QVERIFY(!table->codeInput());
+    QVERIFY(!table->addButton()->isVisible());
+    // Declining to uncertify keeps it certified.
+    e2e.press(VoucherTexts::uncertified);
+    e2e.decline();
+    QTest::qWait(200);
+    QVERIFY(e2e.idle());
+    QVERIFY(e2e.bloc().state().data->isCertained());
 
     // A refused void keeps the certified voucher on show.
     const int certifiedID = e2e.form->currentVoucherID();
@@ -311,6 +380,157 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
     QCOMPARE(second.state().messageType, MessageType::success);
     QVERIFY(first.state().data->voucherNumber != second.state().data->voucherNumber);
     QVERIFY(first.state().data->voucherID != second.state().data->voucherID);
+}
+
+void VoucherE2eTest::typedLinesAreNeverDroppedAndAVoidedVoucherIsReadOnly() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    QMainWindow window;
+    AppNavigator* navigator = signIn(shell, server, window);
+    QVERIFY(navigator);
+    const int year = shell.app().get<SessionCubit>()->state().year->fiscalYearID;
+    const QStringList codes = uniqueCodes(shell, 1);
+    QCOMPARE(codes.size(), 1);
+    VoucherE2e e2e{shell, navigator};
+    QVERIFY(e2e.open());
+    const auto latestNumber = [&] {
+        const auto latest = awaitTask(shell.app().accountingVoucherRepository()->refresh(0, year, 20, 1));
+        return latest ? latest->voucherNumber : 0;
+    };
+
+    // The header warnings stop an insert: no date, no description.
+    for (const char16_t* warning : {VoucherTexts::dateMissing, VoucherTexts::descriptionMissing}) {
+        if (e2e.bloc().state().showState == FormShowState::update) e2e.press(VoucherTexts::newVoucher);
+        QVERIFY(e2e.idle());
+        QCOMPARE(e2e.bloc().state().showState, FormShowState::insert);
+        const int before = latestNumber();
+        if (warning == VoucherTexts::dateMissing) {
+            typeText(e2e.form->descriptionBox()->textEdit(), u"بی تاریخ"_s);
+            e2e.form->dateController()->clear();
+        } else {
+            e2e.form->descriptionBox()->textEdit()->clear();
+        }
+        e2e.press(VoucherTexts::save);
+        QTRY_VERIFY(SnackHost::of(e2e.form)->currentText() == t(warning) ||
+                    SnackHost::of(e2e.form)->queuedTexts().contains(t(warning)));
+        QTest::qWait(200);
+        QCOMPARE(e2e.bloc().state().showState, FormShowState::insert);
+        QCOMPARE(latestNumber(), before);
+    }
+
+    e2e.newVoucher(u"سند با ردیف تایپ شده"_s);
+    const int voucherID = e2e.form->currentVoucherID();
+    AccountingRowEditTable* table = e2e.table();
+    QTRY_VERIFY(table->descriptionInput());
+
+    // A typed line and "ذخیره": asked; "ماندن در ردیف" keeps it, sends nothing.
+    typeText(table->descriptionInput(), u"تایپ شده"_s);
+    QVERIFY(table->state().hasUnsavedLine());
+    e2e.press(VoucherTexts::save);
+    e2e.answerLineQuestion(VoucherTexts::stayOnLine);
+    QVERIFY(e2e.idle());
+    QCOMPARE(table->descriptionInput()->text(), u"تایپ شده"_s);
+    QVERIFY(table->state().hasUnsavedLine());
+    // "بازیابی": "رها کردن ردیف" lets it go and the voucher is read anew.
+    e2e.press(VoucherTexts::refresh);
+    e2e.answerLineQuestion(VoucherTexts::discardLine);
+    QVERIFY(e2e.idle());
+    QVERIFY(!table->state().hasUnsavedLine());
+    QCOMPARE(table->state().rowCount, 0);
+    // "جدید" with a line typed up to its credit: "ذخیره ردیف" stores it first.
+    QTRY_VERIFY(table->codeInput() && e2e.focused() == table->codeInput()->lineEdit());
+    typeText(e2e.focused(), codes[0]);
+    QTest::keyClick(e2e.focused(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.focused() == table->descriptionInput(), 10000);
+    typeText(e2e.focused(), u"پیش از جدید"_s);
+    QTest::keyClick(e2e.focused(), Qt::Key_Return);
+    typeText(e2e.focused(), u"500"_s);
+    e2e.press(VoucherTexts::newVoucher);
+    e2e.answerLineQuestion(VoucherTexts::storeLine);
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.bloc().state().showState == FormShowState::insert, 10000);
+    QVERIFY(e2e.idle());
+    const auto stored = awaitTask(e2e.bloc().wholeVoucher(voucherID, year));
+    QCOMPARE(stored->accountingVoucherLines.size(), 1);
+    QCOMPARE(qint64(stored->accountingVoucherLines.first()->debit), qint64(500));
+    QCOMPARE(stored->accountingVoucherLines.first()->lineDescription.value_or(QString()), u"پیش از جدید"_s);
+
+    // Back to it: declining the void changes nothing; confirming voids it, and
+    // the voided voucher shows its band, read-only, with no refused button.
+    e2e.bloc().add(RefreshAccountingVoucher{voucherID, 1, 20, year});
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.form->currentVoucherID() == voucherID && table->isVisible(), 10000);
+    QVERIFY(e2e.idle());
+    QVERIFY(!e2e.form->voidBand()->isVisible());
+    e2e.press(VoucherTexts::voidVoucher);
+    e2e.decline();
+    QTest::qWait(200);
+    QVERIFY(e2e.idle());
+    QVERIFY(!e2e.bloc().state().data->deletedDateTime);
+    e2e.press(VoucherTexts::voidVoucher);
+    e2e.confirm(VoucherTexts::voidConfirm);
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.bloc().state().data && e2e.bloc().state().data->deletedDateTime, 10000);
+    QVERIFY(e2e.idle());
+    QCOMPARE(e2e.form->currentVoucherID(), voucherID);
+    QVERIFY(e2e.form->voidBand()->isVisible());
+    QVERIFY(e2e.form->voidBand()->text().startsWith(t(VoucherTexts::voidedAt)));
+    QVERIFY(e2e.form->voidBand()->text().contains(t(VoucherTexts::by)));
+    const QStringList labels = e2e.form->toolbar()->labels();
+    for (const char16_t* refused :
+         {VoucherTexts::voidVoucher, VoucherTexts::certified, VoucherTexts::uncertified, VoucherTexts::save})
+        QVERIFY2(!labels.contains(t(refused)), qPrintable(labels.join(u',')));
+    QTRY_VERIFY(table->state().readOnly);
+    QCOMPARE(table->editingIndex(), -1);
+    QVERIFY(!table->addButton()->isVisible());
+    QCOMPARE(table->lines().size(), 1);
+
+    // Two quick clicks on "ذخیره جدید" store one voucher.
+    const int before = latestNumber();
+    QStringList announced;
+    QObject listening;
+    e2e.bloc().subscribe(&listening,
+                         [&](const AccountingVoucherState& previous, const AccountingVoucherState& next) {
+                             if (next.messageType == MessageType::success && !next.message.isEmpty() &&
+                                 next.message != previous.message)
+                                 announced.append(next.message);
+                         });
+    QPointer<QPushButton> saveNew = e2e.form->toolbar()->button(t(VoucherTexts::saveNew));
+    QVERIFY(saveNew);
+    saveNew->click();
+    QVERIFY(saveNew);  // deleted later, not now
+    saveNew->click();
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.form->currentVoucherID() != voucherID, 10000);
+    QVERIFY(e2e.idle());
+    QTest::qWait(300);
+    QCOMPARE(latestNumber(), before + 1);
+    QCOMPARE(e2e.bloc().state().data->voucherNumber, before + 1);
+    // Announced once, as a voucher.
+    QCOMPARE(announced, QStringList{t(VoucherTexts::inserted)});
+
+    // Another book chosen while a voucher of this one is open: the voucher is
+    // closed with a notice, and the new book's (none yet) is shown.
+    const auto session = shell.app().get<SessionCubit>();
+    const auto current = session->state().year;
+    const auto prepared = awaitTask(shell.app().fiscalYearRepository()->create(current->tenantID));
+    QVERIFY2(prepared.succeded && prepared.obj, qPrintable(prepared.message));
+    auto next = std::make_shared<AccountingFiscalYear>(*prepared.obj);
+    next->tenantID = current->tenantID;
+    next->name = u"دفتر آزمایشی دوم"_s;
+    next->startDate = current->endDate->addDays(1);
+    next->endDate = current->endDate->addYears(1);
+    const auto inserted = awaitTask(shell.app().fiscalYearRepository()->insert(next));
+    QVERIFY2(inserted.succeded && inserted.obj, qPrintable(inserted.message));
+    QVERIFY(e2e.form->currentVoucherID() != 0);
+    session->changeBook(inserted.obj);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        SnackHost::of(e2e.form)->currentText() == t(VoucherTexts::bookChanged) ||
+            SnackHost::of(e2e.form)->queuedTexts().contains(t(VoucherTexts::bookChanged)),
+        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.bloc().state().showState == FormShowState::insert, 10000);
+    QVERIFY(e2e.idle());
+    QCOMPARE(e2e.form->currentVoucherID(), 0);
+    QVERIFY(!table->isVisible());
+    QCOMPARE(table->state().voucherID, 0);
+    QVERIFY(e2e.form->bookCard()->text().contains(u"دفتر آزمایشی دوم"_s));
 }
 
 QTEST_MAIN(VoucherE2eTest)

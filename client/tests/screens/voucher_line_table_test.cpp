@@ -1,8 +1,9 @@
 // The voucher line table on the offscreen platform over an in-memory voucher
 // served through a scripted HTTPS server: the Enter walk that stores each
-// line, every way of leaving an edited row storing it first (and staying
-// when refused), a refused store putting the row back, and a slow page
-// reply drawn over a later one never.
+// line (across the row, or down the column), every way of leaving an edited
+// row storing it first (and staying, typed values kept, when refused),
+// Escape putting back what is stored, page keys keeping a row in edit, a
+// read-only voucher, and a slow page reply drawn over a later one never.
 #include <httplib.h>
 
 #include <QComboBox>
@@ -22,7 +23,6 @@
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
 #include "components/widgets/number_textfield.h"
-#include "components/widgets/table_paging_controller.h"
 #include "datamodel/accounting_code.h"
 #include "repository/api_client.h"
 #include "repository/client_settings.h"
@@ -192,12 +192,11 @@ struct Fixture {
     TestCertificates certificates;
     std::unique_ptr<ScriptedHttpsServer> server;
     FakeVoucher voucher;
-    std::shared_ptr<AccountingVoucherBloc> bloc;
-    std::unique_ptr<TablePagingController> paging;
+    std::shared_ptr<VoucherLinesBloc> bloc;
     std::unique_ptr<AccountingRowEditTable> table;
 
     // The table showing page 1 of the voucher with `pageSize`.
-    bool start(int lines, int pageSize) {
+    bool start(int lines, int pageSize, bool readOnly = false) {
         SecureStore::setShared(std::make_shared<InMemorySecureStore>());
         if (!certificates.isValid()) return false;
         server =
@@ -209,11 +208,8 @@ struct Fixture {
         QSettings().setValue(client_settings::caCertificatesKey, certificates.caCertificate());
         ApiClient::reset();
         ApiClient::init();
-        bloc = std::make_shared<AccountingVoucherBloc>(
+        bloc = std::make_shared<VoucherLinesBloc>(
             std::make_shared<AccountingVoucherRepository>(ApiClient::sharedPointer()));
-        paging = std::make_unique<TablePagingController>();
-        paging->setPageSize(pageSize);
-        paging->setPageIndex(1);
         AccountingRowEditTable::Services services;
         services.bloc = bloc;
         // Codes "101" and "102" name accounts 1 and 2.
@@ -224,7 +220,7 @@ struct Fixture {
                 found.append(std::make_shared<AccountingCode>(AccountingCode::fromJson(accountJson(id))));
             co_return found;
         };
-        table = std::make_unique<AccountingRowEditTable>(services, paging.get());
+        table = std::make_unique<AccountingRowEditTable>(services);
         table->resize(1300, 700);
         table->show();
         if (!QTest::qWaitForWindowExposed(table.get())) return false;
@@ -232,9 +228,9 @@ struct Fixture {
         if (!QTest::qWaitForWindowActive(table.get())) return false;
         const auto first = voucher.voucher(pageSize, 1);
         auto record = AccountingVoucher::fromJson(first);
-        paging->setRowCount(record.accountingVoucherLinesCount.value_or(0));
-        table->setVoucher(7, 4, record.accountingVoucherLines, record.sumDebit.value_or(0),
-                          record.sumCredit.value_or(0));
+        bloc->add(ShowVoucherLines{
+            7, 4, record.accountingVoucherLines, record.accountingVoucherLinesCount.value_or(0),
+            qint64(record.sumDebit.value_or(0)), qint64(record.sumCredit.value_or(0)), readOnly, pageSize});
         return true;
     }
     ~Fixture() {
@@ -254,6 +250,11 @@ struct Fixture {
     int shownNumber(int row) const {
         return table->model()->index(row, VoucherLinesModel::number).data().toInt();
     }
+    const VoucherLinesState& state() const { return bloc->state(); }
+    void edit(int row) {
+        bloc->add(EditVoucherLine{row});
+        QTRY_VERIFY(table->editingIndex() == row && table->codeInput());
+    }
 };
 
 }  // namespace
@@ -265,7 +266,10 @@ private slots:
     void fourEntersStoreALineAndOpenTheNext();
     void leavingAnEditedRowStoresItFirst_data();
     void leavingAnEditedRowStoresItFirst();
-    void aRefusedStorePutsTheRowBackAndTellsWhy();
+    void aRefusedStoreKeepsWhatWasTypedUntilEscape();
+    void pageKeysKeepARowInEdit();
+    void enterCanMoveDownTheColumn();
+    void aReadOnlyVoucherOffersNoEdit();
     void onlyTheLatestPageRequestIsDrawn();
     void balancingLineAndCopyFromAbove();
     void voucherSearchRows_data();
@@ -275,7 +279,7 @@ private slots:
 void VoucherLineTableTest::fourEntersStoreALineAndOpenTheNext() {
     Fixture f;
     QVERIFY(f.start(0, 2));
-    f.table->startEdit(0);
+    // A voucher without lines opens its first line to be typed.
     QTRY_VERIFY(f.table->codeInput() && f.focused() == f.table->codeInput()->lineEdit());
     // Three lines with page size 2: the third goes onto page 2. Only
     // characters and Enter are pressed, four Enters a line.
@@ -309,12 +313,12 @@ void VoucherLineTableTest::fourEntersStoreALineAndOpenTheNext() {
     QCOMPARE(f.voucher.line(2).accountID, 2);
     QCOMPARE(f.voucher.line(3).debit, 25);
     // The next new row waits on the last page, numbered 4.
-    QCOMPARE(f.paging->pageIndex(), 2);
+    QCOMPARE(f.state().pageIndex, 2);
     QCOMPARE(f.table->rowCountLabel()->text(), t(VoucherTexts::rowCount) + u"3"_s);
     QCOMPARE(f.table->pageLabel()->text(), t(VoucherTexts::page) + u"2"_s + t(VoucherTexts::of) + u"2"_s);
     QCOMPARE(f.shownNumber(f.table->editingIndex()), 4);
-    QCOMPARE(f.table->shownDebit(), 1500025.0);
-    QCOMPARE(f.table->shownCredit(), 1500000.0);
+    QCOMPARE(f.table->shownDebit(), qint64(1500025));
+    QCOMPARE(f.table->shownCredit(), qint64(1500000));
     QCOMPARE(f.table->balanceMark()->toolTip(), t(VoucherTexts::unbalanced));
 }
 
@@ -334,9 +338,10 @@ void VoucherLineTableTest::leavingAnEditedRowStoresItFirst() {
     QFETCH(bool, refused);
     Fixture f;
     QVERIFY(f.start(6, 3));
-    f.table->startEdit(1);
-    QTRY_VERIFY(f.table->descriptionInput());
-    f.table->descriptionInput()->setText(u"تغییر کرد"_s);
+    f.edit(1);
+    f.table->descriptionInput()->setFocus();
+    f.table->descriptionInput()->selectAll();
+    typeText(f.table->descriptionInput(), u"تغییر کرد"_s);
     if (refused) f.voucher.refuse(u"سند قطعی است"_s);
     const QString before = f.voucher.line(2).description;
     if (how == u"click another row") {
@@ -363,10 +368,13 @@ void VoucherLineTableTest::leavingAnEditedRowStoresItFirst() {
     if (refused) {
         QCOMPARE(f.voucher.line(2).description, before);
         QCOMPARE(f.table->editingIndex(), 1);  // still on the row
-        QCOMPARE(f.paging->pageIndex(), 1);
-        QCOMPARE(f.paging->pageSize(), 3);
+        QCOMPARE(f.state().pageIndex, 1);
+        QCOMPARE(f.state().pageSize, 3);
         QCOMPARE(f.table->notice()->text(), u"سند قطعی است"_s);
-        QCOMPARE(f.table->descriptionInput()->text(), before);  // back as stored
+        // What was typed stays on show, and in the holder, for correcting.
+        QCOMPARE(f.table->descriptionInput()->text(), u"تغییر کرد"_s);
+        QCOMPARE(f.state().draft.description, u"تغییر کرد"_s);
+        QVERIFY(f.state().hasUnsavedLine());
         QCOMPARE(f.table->lines().at(1)->lineDescription.value_or(QString()), before);
         return;
     }
@@ -374,43 +382,125 @@ void VoucherLineTableTest::leavingAnEditedRowStoresItFirst() {
     QVERIFY(f.table->notice()->text().isEmpty());
 }
 
-void VoucherLineTableTest::aRefusedStorePutsTheRowBackAndTellsWhy() {
+void VoucherLineTableTest::aRefusedStoreKeepsWhatWasTypedUntilEscape() {
     Fixture f;
     QVERIFY(f.start(2, 20));
-    const double debitBefore = f.table->shownDebit();
-    f.table->startEdit(0);
-    QTRY_VERIFY(f.table->debitInput());
+    const qint64 debitBefore = f.table->shownDebit();
+    f.edit(0);
     f.voucher.refuse(u"حساب معتبر نیست"_s);
     f.table->debitInput()->lineEdit()->setFocus();
-    f.table->debitInput()->setText(u"999"_s);
+    f.table->debitInput()->lineEdit()->selectAll();
+    typeText(f.table->debitInput()->lineEdit(), u"999"_s);
     QTest::keyClick(f.table->debitInput()->lineEdit(), Qt::Key_Return);
     QTest::keyClick(f.table->creditInput()->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(f.table->notice()->text(), u"حساب معتبر نیست"_s);
+    QTRY_VERIFY(!f.table->isBusy());
+    // Refused: the row stays open with the typed 999, the stored line and
+    // the totals are untouched.
     QCOMPARE(f.table->editingIndex(), 0);
-    QCOMPARE(f.table->lines().at(0)->debit, 100.0);
-    QCOMPARE(f.table->debitInput()->text(), u"100"_s);
+    QCOMPARE(f.table->debitInput()->text(), u"999"_s);
+    QCOMPARE(f.state().draft.debit, qint64(999));
+    QCOMPARE(f.table->model()->index(0, VoucherLinesModel::debit).data().toString(), u"999"_s);
+    QCOMPARE(qint64(f.table->lines().at(0)->debit), qint64(100));
     QCOMPARE(f.table->shownDebit(), debitBefore);
-    // Accepted once more: the notice goes and the totals follow the server.
+    QCOMPARE(f.voucher.line(1).debit, 100);
+    // Escape puts back what is stored and the refusal goes; the row stays open.
+    QTest::keyClick(f.table->debitInput()->lineEdit(), Qt::Key_Escape);
+    QTRY_COMPARE(f.table->debitInput()->text(), u"100"_s);
+    QVERIFY(f.table->notice()->text().isEmpty());
+    QVERIFY(!f.state().hasUnsavedLine());
+    QCOMPARE(f.table->editingIndex(), 0);
+    // Corrected and accepted: the notice goes and the totals follow the server.
     f.voucher.refuse({});
-    f.table->debitInput()->setText(u"1,000"_s);
+    f.table->debitInput()->lineEdit()->setFocus();
+    f.table->debitInput()->lineEdit()->selectAll();
+    typeText(f.table->debitInput()->lineEdit(), u"1000"_s);
+    QTest::keyClick(f.table->debitInput()->lineEdit(), Qt::Key_Return);
     QTest::keyClick(f.table->creditInput()->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(f.voucher.line(1).debit, 1000);
     QTRY_VERIFY(f.table->notice()->text().isEmpty());
-    QCOMPARE(f.table->shownDebit(), 1000.0);
-    QCOMPARE(f.table->editingIndex(), 1);
+    QTRY_COMPARE(f.table->shownDebit(), qint64(1000));
+    QTRY_COMPARE(f.table->editingIndex(), 1);
+}
+
+void VoucherLineTableTest::pageKeysKeepARowInEdit() {
+    Fixture f;
+    QVERIFY(f.start(9, 3));
+    f.edit(1);
+    QTest::keyClick(f.table->codeInput()->lineEdit(), Qt::Key_PageDown, Qt::ControlModifier);
+    QTRY_COMPARE(f.state().pageIndex, 2);
+    QTRY_VERIFY(!f.table->isBusy() && f.table->editingIndex() == 0 && f.table->codeInput());
+    QCOMPARE(f.shownNumber(0), 4);
+    QTRY_COMPARE(f.focused(), static_cast<QWidget*>(f.table->codeInput()->lineEdit()));
+    // Up and Down keep working on the new page, and across its edges.
+    QTest::keyClick(f.focused(), Qt::Key_Down);
+    QTRY_COMPARE(f.table->editingIndex(), 1);
+    QTRY_VERIFY(f.table->codeInput() && f.focused() == f.table->codeInput()->lineEdit());
+    QTest::keyClick(f.focused(), Qt::Key_Up);
+    QTRY_COMPARE(f.table->editingIndex(), 0);
+    QTRY_VERIFY(f.table->codeInput() && f.focused() == f.table->codeInput()->lineEdit());
+    QTest::keyClick(f.focused(), Qt::Key_Up);
+    QTRY_COMPARE(f.state().pageIndex, 1);
+    QTRY_COMPARE(f.table->editingIndex(), 2);
+    QTRY_VERIFY(f.table->codeInput() && f.focused() == f.table->codeInput()->lineEdit());
+    QTest::keyClick(f.focused(), Qt::Key_PageUp, Qt::ControlModifier);  // no page before the first
+    QTest::qWait(50);
+    QCOMPARE(f.state().pageIndex, 1);
+    QCOMPARE(f.table->editingIndex(), 2);
+}
+
+void VoucherLineTableTest::enterCanMoveDownTheColumn() {
+    Fixture f;
+    QVERIFY(f.start(3, 20));
+    f.table->setEnterMovesDown(true);
+    f.edit(0);
+    // Enter in the debit input stores the row and opens the debit input below.
+    f.table->debitInput()->lineEdit()->setFocus();
+    f.table->debitInput()->lineEdit()->selectAll();
+    typeText(f.table->debitInput()->lineEdit(), u"700"_s);
+    QTest::keyClick(f.table->debitInput()->lineEdit(), Qt::Key_Return);
+    QTRY_COMPARE(f.voucher.line(1).debit, 700);
+    QTRY_COMPARE(f.table->editingIndex(), 1);
+    QTRY_VERIFY(f.table->debitInput() && f.focused() == f.table->debitInput()->lineEdit());
+    QTest::keyClick(f.focused(), Qt::Key_Return);
+    QTRY_COMPARE(f.table->editingIndex(), 2);
+    QTRY_VERIFY(f.table->descriptionInput());
+    f.table->descriptionInput()->setFocus();
+    QTest::keyClick(f.table->descriptionInput(), Qt::Key_Return);
+    QTRY_COMPARE(f.table->editingIndex(), 3);  // past the last line: a new one
+    QCOMPARE(f.voucher.count(), 3);
+}
+
+void VoucherLineTableTest::aReadOnlyVoucherOffersNoEdit() {
+    Fixture f;
+    QVERIFY(f.start(4, 20, true));
+    QTRY_COMPARE(f.table->lines().size(), 4);
+    const QRect cell = f.table->view()->visualRect(f.table->model()->index(1, VoucherLinesModel::number));
+    QTest::mouseClick(f.table->view()->viewport(), Qt::LeftButton, {}, cell.center());
+    f.bloc->add(EditVoucherLine{2});
+    f.bloc->add(AddVoucherLine{});
+    f.bloc->add(DeleteVoucherLine{0});
+    f.bloc->add(BalanceVoucherLines{});
+    QTest::qWait(100);
+    QCOMPARE(f.table->editingIndex(), -1);
+    QVERIFY(!f.table->codeInput());
+    QVERIFY(!f.table->addButton()->isVisible());
+    QVERIFY(!f.table->balanceMark()->isEnabled());
+    QCOMPARE(f.voucher.sent(), 0);
+    QCOMPARE(f.voucher.count(), 4);
 }
 
 void VoucherLineTableTest::onlyTheLatestPageRequestIsDrawn() {
     Fixture f;
     QVERIFY(f.start(9, 3));
     f.voucher.pageDelayMs[2] = 600;
-    f.table->goToPage(2);
+    f.bloc->add(GoToVoucherLinesPage{2});
     QTest::qWait(20);
-    f.table->goToPage(3);
+    f.bloc->add(GoToVoucherLinesPage{3});
     QTRY_COMPARE(f.shownNumber(0), 7);
     QTest::qWait(900);  // the slow page 2 has answered by now
     QCOMPARE(f.shownNumber(0), 7);
-    QCOMPARE(f.paging->pageIndex(), 3);
+    QCOMPARE(f.state().pageIndex, 3);
     QCOMPARE(f.table->pageLabel()->text(), t(VoucherTexts::page) + u"3"_s + t(VoucherTexts::of) + u"3"_s);
     QVERIFY(!f.table->isBusy());
     QVERIFY(!f.table->nextButton()->isEnabled());
@@ -433,14 +523,14 @@ void VoucherLineTableTest::balancingLineAndCopyFromAbove() {
     QVERIFY(QTest::qWaitForWindowActive(f.table.get()));
     QTRY_COMPARE(f.table->editingIndex(), 1);
     QCOMPARE(f.shownNumber(1), 2);
-    QCOMPARE(f.table->lines().at(1)->credit, 100.0);
-    QCOMPARE(f.table->lines().at(1)->debit, 0.0);
+    QCOMPARE(f.state().draft.credit, qint64(100));
+    QCOMPARE(f.state().draft.debit, qint64(0));
     // Insert copies the focused field from the row above; Ctrl+Insert all four.
     QTRY_COMPARE(f.focused(), static_cast<QWidget*>(f.table->codeInput()->lineEdit()));
     QTest::keyClick(f.focused(), Qt::Key_Insert);
-    QCOMPARE(f.table->lines().at(1)->accountID, f.table->lines().at(0)->accountID);
+    QCOMPARE(f.state().draft.accountID, f.table->lines().at(0)->accountID);
     QCOMPARE(f.table->codeInput()->lineEdit()->text(), typedCodeOf(*f.table->lines().at(0)));
-    QCOMPARE(f.table->lines().at(1)->credit, 100.0);  // only the focused field
+    QCOMPARE(f.state().draft.credit, qint64(100));  // only the focused field
     f.table->creditInput()->lineEdit()->setFocus();
     QTest::keyClick(f.table->creditInput()->lineEdit(), Qt::Key_Return);
     QTRY_COMPARE(f.voucher.count(), 2);
@@ -449,8 +539,8 @@ void VoucherLineTableTest::balancingLineAndCopyFromAbove() {
     QTRY_COMPARE(f.table->editingIndex(), 2);
     QTRY_COMPARE(f.focused(), static_cast<QWidget*>(f.table->codeInput()->lineEdit()));
     QTest::keyClick(f.focused(), Qt::Key_Insert, Qt::ControlModifier);
-    QCOMPARE(f.table->lines().at(2)->credit, 100.0);
-    QCOMPARE(f.table->lines().at(2)->accountID, f.table->lines().at(1)->accountID);
+    QCOMPARE(f.state().draft.credit, qint64(100));
+    QCOMPARE(f.state().draft.accountID, f.table->lines().at(1)->accountID);
     QCOMPARE(f.table->creditInput()->text(), u"100"_s);
 }
 

@@ -1,7 +1,8 @@
 // Pictures of the voucher form as the demo user keys in a voucher: a page
-// half filled, the account-code type-ahead open in the code column, and the
-// balance question. Written to KEZ_SCREENSHOT_DIR; skipped without it. Run
-// under Xvfb.
+// half filled, the account-code type-ahead open in the code column, the
+// balance question, a refused line still showing what was typed, the
+// question asked before a typed line would be lost, and a voided voucher. Written to KEZ_SCREENSHOT_DIR;
+// skipped without it. Run under Xvfb.
 #include <QComboBox>
 #include <QDir>
 #include <QFrame>
@@ -23,7 +24,7 @@
 #include "components/widgets/custom_button.h"
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_textbox.h"
-#include "components/widgets/table_paging_controller.h"
+#include "components/widgets/persian_confirm_dialog.h"
 #include "datamodel/accounting_code.h"
 #include "kez_server_process.h"
 #include "main_window.h"
@@ -112,7 +113,6 @@ void VoucherScreenshots::takePictures() {
     QVERIFY(idle());
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    table->startEdit(0);
     const QStringList descriptions{u"میز و صندلی"_s,    u"کمد بایگانی"_s, u"رایانه"_s,    u"چاپگر"_s,
                                    u"پرداخت چک ۱۲۴۵"_s, u"پرداخت نقدی"_s, u"هزینه حمل"_s, u"کارمزد بانک"_s};
     for (int i = 0; i < descriptions.size(); ++i) {
@@ -128,7 +128,7 @@ void VoucherScreenshots::takePictures() {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         if (i >= 4) typeText(QApplication::focusWidget(), QString::number(20000000 + 1000000 * i));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(form->paging()->rowCount() == i + 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(table->state().rowCount == i + 1, 10000);
         QVERIFY(idle());
     }
     // The next row half typed.
@@ -144,7 +144,7 @@ void VoucherScreenshots::takePictures() {
     QTest::qWait(600);
     QVERIFY(window.grab().save(QDir(folder).filePath(u"voucher-type-ahead.png"_s)));
     table->codeInput()->closeList();
-    table->cancelEdit();
+    table->bloc()->add(CancelVoucherLine{});
 
     // The totals differ: the red mark asks whether to balance.
     QVERIFY(table->shownDebit() != table->shownCredit());
@@ -160,6 +160,62 @@ void VoucherScreenshots::takePictures() {
         painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(), dialog->grab());
     }
     QVERIFY(picture.save(QDir(folder).filePath(u"voucher-balance-dialog.png"_s)));
+    table->balanceDialog()->reject();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    // A credit typed into a debit line: the server refuses it, and the row
+    // keeps what was typed with the server's word under the table.
+    table->bloc()->add(EditVoucherLine{1});
+    QTRY_VERIFY(table->editingIndex() == 1 && table->creditInput());
+    table->creditInput()->lineEdit()->setFocus();
+    table->creditInput()->lineEdit()->selectAll();
+    typeText(table->creditInput()->lineEdit(), u"4000000"_s);
+    QTest::keyClick(table->creditInput()->lineEdit(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!table->notice()->text().isEmpty(), 10000);
+    QVERIFY(idle());
+    QCOMPARE(table->creditInput()->text(), u"4,000,000"_s);
+    QTest::qWait(600);
+    QVERIFY(window.grab().save(QDir(folder).filePath(u"voucher-line-refused.png"_s)));
+
+    // "ذخیره" of the header with that line still typed: asked first.
+    form->toolbar()->button(t(VoucherTexts::save))->click();
+    QTRY_VERIFY(form->lineQuestion() && form->lineQuestion()->isVisible());
+    QTest::qWait(600);
+    picture = window.grab();
+    {
+        QPainter painter(&picture);
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 60));
+        QDialog* dialog = form->lineQuestion();
+        painter.drawPixmap(dialog->geometry().topLeft() - window.geometry().topLeft(), dialog->grab());
+    }
+    QVERIFY(picture.save(QDir(folder).filePath(u"voucher-unsaved-line-question.png"_s)));
+    for (auto* button : form->lineQuestion()->findChildren<QPushButton*>())
+        if (button->text() == t(VoucherTexts::discardLine)) button->click();
+    QTRY_VERIFY(!form->lineQuestion());
+    QVERIFY(idle());
+
+    // Voided: the band says when and by whom; no line can be edited.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    form->toolbar()->button(t(VoucherTexts::voidVoucher))->click();
+    QPushButton* confirm = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<PersianConfirmDialog*>(top); dialog && dialog->isVisible())
+                    confirm = dialog->findChild<QPushButton*>(u"confirm"_s);
+            for (auto* dialog : window.findChildren<PersianConfirmDialog*>())
+                if (dialog->isVisible()) confirm = dialog->findChild<QPushButton*>(u"confirm"_s);
+            return confirm != nullptr;
+        }(),
+        10000);
+    confirm->click();
+    QTRY_VERIFY_WITH_TIMEOUT(form->voidBand()->isVisible(), 10000);
+    QVERIFY(idle());
+    window.activateWindow();
+    QTest::qWait(3600);  // the notices of the steps before have gone
+    QVERIFY(window.grab().save(QDir(folder).filePath(u"voucher-voided.png"_s)));
 }
 
 QTEST_MAIN(VoucherScreenshots)

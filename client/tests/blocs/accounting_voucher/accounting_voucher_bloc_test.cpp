@@ -1,6 +1,6 @@
 // The voucher holder against a scripted server: what each reply of each
 // event leaves on show, in which mode, with which notices, what went out,
-// and what the line calls hand back to the table.
+// and the whole voucher fetched for print.
 #include "blocs/accounting_voucher/accounting_voucher_bloc.h"
 
 #include <httplib.h>
@@ -13,7 +13,6 @@
 
 #include "await_task.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
-#include "datamodel/accounting_voucher_line.h"
 #include "repository/api_client.h"
 #include "repository/client_settings.h"
 #include "scripted_https_server.h"
@@ -131,8 +130,6 @@ private slots:
     void eventsLeaveTheRightVoucherModeAndNotices_data();
     void eventsLeaveTheRightVoucherModeAndNotices();
     void aDoubleSaveSendsOneStore();
-    void lineCallsHandTheTableOneOutcome_data();
-    void lineCallsHandTheTableOneOutcome();
     void theWholeVoucherForPrintOrTheEmptyOne();
 };
 
@@ -308,87 +305,6 @@ void AccountingVoucherBlocTest::aDoubleSaveSendsOneStore() {
     QTest::qWait(400);
     QCOMPARE(f.sent().size(), 1);
     QCOMPARE(successes, 1);
-}
-
-void AccountingVoucherBlocTest::lineCallsHandTheTableOneOutcome_data() {
-    QTest::addColumn<QString>("call");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("request");
-    QTest::addColumn<bool>("counts");
-    QTest::addColumn<QString>("message");  // "*": any non-empty text
-    const QByteArray page = voucherJson(
-        7, 3, false,
-        R"([{"voucherLineID":41,"voucherID":7,"lineNumber":21,"accountID":5,"debit":400,"credit":0}])");
-    QTest::newRow("store appended: the last page comes back")
-        << u"store"_s << 200 << envelope(true, "", page)
-        << u"POST /api/accvoucher/insertline?detailPageNumber=-1&detailPageSize=20"_s << true << QString();
-    QTest::newRow("store refused: the server's word")
-        << u"store"_s << 200 << envelope(false, "حساب معتبر نیست", "null") << u"*"_s << false
-        << u"حساب معتبر نیست"_s;
-    QTest::newRow("store refused without a word") << u"store"_s << 200 << envelope(false, "", "null")
-                                                  << u"*"_s << false << t(VoucherTexts::lineNotStored);
-    QTest::newRow("store of a certified voucher's line: a 409 with its word")
-        << u"store"_s << 409 << envelope(false, "سند قطعی است", "null") << u"*"_s << false
-        << u"سند قطعی است"_s;
-    QTest::newRow("store success without the voucher: refused, not half-drawn")
-        << u"store"_s << 200 << envelope(true, "", "null") << u"*"_s << false
-        << t(VoucherTexts::lineNotStored);
-    QTest::newRow("store answered with garbage")
-        << u"store"_s << 200 << QByteArray("{]") << u"*"_s << false << u"*"_s;
-    QTest::newRow("delete: the page comes back")
-        << u"delete"_s << 200 << envelope(true, "", page)
-        << u"POST /api/accvoucher/deleteline?detailPageNumber=2&detailPageSize=20"_s << true << QString();
-    QTest::newRow("delete refused") << u"delete"_s << 200 << envelope(false, "", "null") << u"*"_s << false
-                                    << t(VoucherTexts::lineNotDeleted);
-    QTest::newRow("load: the page") << u"load"_s << 200 << envelope(true, "", page)
-                                    << u"GET /api/accvoucher/refresh/7/4/20/2"_s << true << QString();
-    QTest::newRow("load without a voucher") << u"load"_s << 200 << envelope(true, "", "null") << u"*"_s
-                                            << false << t(VoucherTexts::pageNotLoaded);
-    QTest::newRow("load refused") << u"load"_s << 404 << envelope(false, "سند پیدا نشد", "null") << u"*"_s
-                                  << false << u"سند پیدا نشد"_s;
-}
-
-void AccountingVoucherBlocTest::lineCallsHandTheTableOneOutcome() {
-    QFETCH(QString, call);
-    QFETCH(int, status);
-    QFETCH(QByteArray, body);
-    QFETCH(QString, request);
-    QFETCH(bool, counts);
-    QFETCH(QString, message);
-    Fixture f;
-    QVERIFY(f.start(status, body));
-    auto line = AccountingVoucherLine::getVoucherLine(7, 21);
-    line.debit = 1500000;
-    line.accountID = 5;
-    VoucherLinesOutcome outcome;
-    if (call == u"store")
-        outcome = awaitTask(f.bloc->storeLine(line, 20, -1));
-    else if (call == u"delete")
-        outcome = awaitTask(f.bloc->deleteLine(line, 20, 2));
-    else
-        outcome = awaitTask(f.bloc->loadLines(7, 4, 20, 2));
-    QCOMPARE(f.sent().size(), 1);
-    if (request != u"*") QCOMPARE(f.sent().first(), request);
-    QCOMPARE(outcome.counts, counts);
-    QCOMPARE(bool(outcome.voucher), counts);
-    if (message == u"*")
-        QVERIFY(!outcome.message.isEmpty());
-    else
-        QCOMPARE(outcome.message, message);
-    if (counts) {
-        QCOMPARE(outcome.voucher->accountingVoucherLines.size(), 1);
-        QCOMPARE(outcome.voucher->accountingVoucherLines.first()->lineNumber, 21);
-    }
-    if (call != u"load") {
-        // The body is the line with the account's name added.
-        const auto sent = QJsonDocument::fromJson(f.sentBody()).object();
-        QCOMPARE(sent.value(u"debit"_s).toDouble(), 1500000.0);
-        QCOMPARE(sent.value(u"lineNumber"_s).toInt(), 21);
-        QVERIFY(sent.contains(u"accountName"_s));
-    }
-    // The line calls leave the form's state alone.
-    QVERIFY(!f.bloc->state().data && f.bloc->state().message.isEmpty());
 }
 
 void AccountingVoucherBlocTest::theWholeVoucherForPrintOrTheEmptyOne() {
