@@ -227,9 +227,12 @@ void MaterialE2eTest::goodsServicesAndInvoicesEndToEnd() {
     // pick loads KZ-100 for update with its group and packaging.
     form->toolbar()->button(t(FormTexts::newRecord))->click();
     QTRY_VERIFY_WITH_TIMEOUT(idle(*materials) && form->toolbar()->labels() == insertBar(), 10000);
+    // A new record starts without the last good's group: it is picked again.
+    QVERIFY(form->groupSelection()->selectedItems().isEmpty());
+    form->groupSelection()->setSelectedItems({child});
     form->codeBox()->setText(u"KZ-200"_s);
     form->nameBox()->setText(u"مداد"_s);
-    form->toolbar()->button(t(FormTexts::save))->click();  // the group pick stays
+    form->toolbar()->button(t(FormTexts::save))->click();
     QTRY_VERIFY_WITH_TIMEOUT(idle(*materials) && form->toolbar()->labels() == updateBar(), 10000);
     QCOMPARE(checkOnServer(shell, u"KZ-200"_s, firstCompany), 100);
 
