@@ -63,7 +63,7 @@ Persian, right to left, with Jalali dates. It works against a KEZ server.")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME kez-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, init-system-helpers")
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
 set(CPACK_COMPONENT_SERVER_DESCRIPTION "KEZ accounting server and update server
 kez_server keeps the books of the KEZ bookkeeping system (SQLite, or
 PostgreSQL) and serves the clients over HTTPS. kez_update_server serves
