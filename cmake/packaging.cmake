@@ -55,19 +55,20 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_CLIENT_PACKAGE_NAME kez-acc)
 set(CPACK_DEBIAN_CLIENT_PACKAGE_SECTION misc)
+# The summary line, then the long description (CPack indents it).
 set(CPACK_COMPONENT_CLIENT_DESCRIPTION "KEZ accounting client
- The desktop client of the KEZ bookkeeping system for small businesses:
- chart of accounts, vouchers, goods and services, invoices and reports, in
- Persian, right to left, with Jalali dates. It works against a KEZ server.")
+The desktop client of the KEZ bookkeeping system for small businesses:
+chart of accounts, vouchers, goods and services, invoices and reports, in
+Persian, right to left, with Jalali dates. It works against a KEZ server.")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME kez-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
 set(CPACK_COMPONENT_SERVER_DESCRIPTION "KEZ accounting server and update server
- kez_server keeps the books of the KEZ bookkeeping system (SQLite, or
- PostgreSQL) and serves the clients over HTTPS. kez_update_server serves
- signed client releases to KEZUpdater. Both run as systemd services under
- their own system user.")
+kez_server keeps the books of the KEZ bookkeeping system (SQLite, or
+PostgreSQL) and serves the clients over HTTPS. kez_update_server serves
+signed client releases to KEZUpdater. Both run as systemd services under
+their own system user.")
 # CPack takes control files by their final names.
 configure_file(${_pkg}/debian/server-postinst ${_gen}/server/postinst COPYONLY)
 configure_file(${_pkg}/debian/server-prerm ${_gen}/server/prerm COPYONLY)
