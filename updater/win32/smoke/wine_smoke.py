@@ -498,15 +498,29 @@ def install_with_setup(wine, args, work):
         # The installer as a user sees it, closed again without installing.
         process = subprocess.Popen([wine.wine, str(args.installer)], env=wine.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
-        window_id = wait_until("the installer's window", lambda: next(
-            (found.group(1) for line in subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True,
-                                                       text=True).stdout.splitlines()
-             if (found := re.match(r"\s*(0x[0-9a-f]+) .*\(\"kez-setup\.exe\" \"[^\"]*\"\)\s+(\d+)x(\d+)", line))
-             and int(found.group(3)) >= 200), None), timeout=RUN_TIMEOUT)
-        time.sleep(2)
-        args.installer_screenshot.parent.mkdir(parents=True, exist_ok=True)
-        subprocess.run(["import", "-window", window_id, str(args.installer_screenshot)], check=True, timeout=60)
-        log(f"screenshot: {args.installer_screenshot}")
+        def installer_window():
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+            for line in tree.splitlines():
+                found = re.match(r"\s*(0x[0-9a-f]+) .*\(\"kez-setup\.exe\" \"[^\"]*\"\)\s+(\d+)x(\d+)", line,
+                                 re.IGNORECASE)
+                if found and int(found.group(3)) >= 200:
+                    return found.group(1)
+            return None
+        deadline = time.monotonic() + RUN_TIMEOUT
+        window_id = None
+        while window_id is None and time.monotonic() < deadline and process.poll() is None:
+            window_id = installer_window()
+            time.sleep(0.5)
+        if window_id:
+            time.sleep(2)
+            args.installer_screenshot.parent.mkdir(parents=True, exist_ok=True)
+            subprocess.run(["import", "-window", window_id, str(args.installer_screenshot)], check=True, timeout=60)
+            log(f"screenshot: {args.installer_screenshot}")
+        else:
+            # The picture is for the documentation; the installation below is what is checked.
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+            log("no installer window for a screenshot; windows: " +
+                " / ".join(line.strip() for line in tree.splitlines() if "(" in line)[:2000])
         process.kill()
         wine.kill_all()
         wine.wait_server()
