@@ -3,6 +3,7 @@
 // sees them. Written to KEZ_SCREENSHOT_DIR; skipped without it. Run under Xvfb.
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QtTest>
 
 #include "app_navigator.h"

@@ -15,6 +15,7 @@
 #include "blocs/material_or_service/material_or_service_form.h"
 #include "blocs/material_or_service/material_texts.h"
 #include "components/search/kezsearch_controller.h"
+#include "components/search/kezsearch_screen.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/form_texts.h"
 #include "components/widgets/form_toolbar.h"

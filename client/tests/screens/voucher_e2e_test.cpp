@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
