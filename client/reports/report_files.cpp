@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -49,26 +48,5 @@ void ReportFiles::sweep(const QString& folder) {
 }
 
 ReportFiles::Opener ReportFiles::systemOpener() {
-#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
-    // Qt only starts xdg-open and reports that it started, so a desktop
-    // without a viewer for the file looked like success. xdg-open's own exit
-    // status says whether a viewer took the file; one still running after a
-    // moment is a viewer it runs in place, and is left to run.
-    return [](const QString& path) {
-        const QString program = QStandardPaths::findExecutable(u"xdg-open"_s);
-        if (program.isEmpty()) return false;
-        auto* process = new QProcess;
-        QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        process->setProcessChannelMode(QProcess::ForwardedChannels);
-        process->start(program, {path});
-        if (!process->waitForStarted(3000)) {
-            delete process;
-            return false;
-        }
-        if (!process->waitForFinished(1500)) return true;
-        return process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
-    };
-#else
     return [](const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-#endif
 }

@@ -77,11 +77,11 @@ VoucherLineDelegate::VoucherLineDelegate(AccountingRowEditTable* table)
 
 QWidget* VoucherLineDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                            const QModelIndex& index) const {
-    return table_->makeEditor(index.column(), parent);
+    return table_ ? table_->makeEditor(index.column(), parent) : nullptr;
 }
 
 void VoucherLineDelegate::setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const {
-    table_->commitEditor(editor, index.column());
+    if (table_) table_->commitEditor(editor, index.column());
 }
 
 void VoucherLineDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
@@ -247,6 +247,7 @@ AccountingRowEditTable::AccountingRowEditTable(Services services, QWidget* paren
 }
 
 AccountingRowEditTable::~AccountingRowEditTable() {
+    delegate_->detach();
     if (codeInput_) codeInput_->closeList();
 }
 

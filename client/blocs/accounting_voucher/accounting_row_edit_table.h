@@ -50,6 +50,9 @@ public:
     static QRect buttonRect(const QRect& cell, int which);
     // The editor's value has changed: committed through setModelData.
     void commit(QWidget* editor) { emit commitData(editor); }
+    // The table is going: an editor losing its focus while the view is torn
+    // down commits nothing.
+    void detach() { table_ = nullptr; }
 
 private:
     AccountingRowEditTable* table_;

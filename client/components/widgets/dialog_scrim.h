@@ -24,5 +24,7 @@ protected:
 private:
     DialogScrim(QDialog* dialog, QWidget* window);
 
-    QPointer<QDialog> dialog_;
+    // Compared as a QObject: events still arrive while the dialog is being
+    // destroyed, when it is no longer a QDialog.
+    QPointer<QObject> dialog_;
 };

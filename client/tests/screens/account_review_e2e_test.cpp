@@ -376,8 +376,8 @@ int pickThroughModal(KEZSearch* picker, const QString& text) {
     QTest::mouseClick(picker->searchButton(), Qt::LeftButton);
     KEZSearchModal* modal = picker->modal();
     if (!modal || !QTest::qWaitForWindowExposed(modal)) return 0;
-    modal->queryEdit()->clear();  // the box opens on the last text searched
-    QTest::keyClicks(modal->queryEdit(), text);
+    modal->queryEdit()->clear();       // the box opens on the last text searched
+    modal->queryEdit()->insert(text);  // typed as a Persian keyboard would
     const auto first = [&] {
         return modal->rows()->rowCount() > 0
                    ? std::dynamic_pointer_cast<AccountingCode>(modal->rows()->rowAt(0).record)
@@ -467,6 +467,10 @@ void AccountReviewE2eTest::balanceLayoutIsPickedSavedAndShownAgain() {
     const auto repository = shell.app().fiscalYearRepository();
     const auto created = awaitTask(repository->create(session->state().tenant()->tenantID));
     QVERIFY(created.obj);
+    // Beside the demo's book: its own name and a range of its own.
+    created.obj->name = u"دفتر دوم ترازنامه"_s;
+    created.obj->startDate = QDateTime(QDate(2090, 3, 21), QTime(0, 0));
+    created.obj->endDate = QDateTime(QDate(2091, 3, 20), QTime(23, 59, 59));
     const auto stored = awaitTask(repository->insert(created.obj));
     QVERIFY2(stored.succeded && stored.obj, qPrintable(stored.message));
     session->add(ChooseRole{.role = session->state().role,

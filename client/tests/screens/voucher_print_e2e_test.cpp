@@ -118,10 +118,10 @@ private slots:
         form->toolbar()->button(t(VoucherTexts::print))->click();
         QTRY_VERIFY_WITH_TIMEOUT(viewer.opened.size() == 1, 120000);
         const QString pdf = viewer.opened.first();
-        const QString header =
-            asRead(t(ReportTexts::pdfTitle) + t(ReportTexts::pdfDate) +
-                   toPersianDateReverse(*longest->voucherDateTime) + t(ReportTexts::pdfDescription) +
-                   longest->description.value_or(QString()));
+        const QString header = asRead(
+            t(ReportTexts::pdfTitle) + t(ReportTexts::sheetNumber) + QString::number(longest->voucherNumber) +
+            t(ReportTexts::pdfDate) + toPersianDateReverse(*longest->voucherDateTime) +
+            t(ReportTexts::pdfDescription) + longest->description.value_or(QString()));
         const QStringList pages = ReportReadback::pdfPages(pdf);
         QVERIFY(pages.size() > 50);
         for (const QString& page : pages)
