@@ -6,6 +6,8 @@
 ; as windeployqt leaves it); without it the first start of the updater installs
 ; the newest release.
 Unicode true
+; KEZUpdater.exe is an x86-64 program, and so is the installer (it also runs on a 64-bit-only Wine)
+Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel admin
 SetCompressor /SOLID lzma

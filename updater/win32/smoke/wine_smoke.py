@@ -654,6 +654,7 @@ def main():
             server.stop()
             servers.clear()
             server = start_server(f"server-refused-{number}", folder)
+            (app / "kez.zip").unlink(missing_ok=True)  # left by the download checks above
             code, output = wine.run(updater, ["--download-only"], f"127.0.0.1:{server.port}", server.pin, elsewhere)
             expect(code == EXIT_CHECK_FAILED and "check: refused" in output and not (app / "kez.zip").exists(),
                    f"a manifest {what} is refused")
