@@ -678,7 +678,9 @@ def main():
             time.sleep(0.2)
         expect(marker.exists(), "up to date: the client was started")
         started_in = marker.read_bytes().decode("utf-16-le")
-        expect(started_in.rstrip().lower().endswith("\\app\\kez"), f"the client runs in its folder ({started_in.strip()})")
+        # The client's folder is KEZ inside the updater's folder (under Program Files when installed).
+        expect(started_in.rstrip().lower().endswith(f"\\{app.name}\\kez".lower()),
+               f"the client runs in its folder ({started_in.strip()})")
 
         # A swap cut off between its two moves (the old client already moved
         # aside): the next start finishes it with the system's own moves.
