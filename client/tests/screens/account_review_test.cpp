@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 
 #include "app_routes.h"
 #include "app_style.h"
@@ -324,7 +325,15 @@ void AccountReviewTest::pageKeysOnTheMasterLoadOnlyTheDetail() {
     QTRY_COMPARE_WITH_TIMEOUT(countLevel(shell, 1), 4, 10000);
     QTest::qWait(200);
     QCOMPARE(countLevel(shell, 0), 1);  // the master list was never asked again
-    QCOMPARE(bodiesOf(shell, u"POST /api/accvoucher/brows"_s).last().value(u"masterCode"_s).toInt(), 105);
+    // Down, down, up: the details of 105, 110 and 105 again. The requests
+    // travel on connections of their own, so they may arrive in any order.
+    const auto bodies = bodiesOf(shell, u"POST /api/accvoucher/brows"_s);
+    QVERIFY(bodies.size() >= 3);
+    QList<int> lastThree;
+    for (qsizetype i = bodies.size() - 3; i < bodies.size(); ++i)
+        lastThree.append(bodies[i].value(u"masterCode"_s).toInt());
+    std::sort(lastThree.begin(), lastThree.end());
+    QCOMPARE(lastThree, (QList<int>{105, 105, 110}));
     QCOMPARE(screen.masterTable()->rows().size(), 12);
 }
 
