@@ -373,7 +373,7 @@ void ShellE2eTest::accountGroupsArePagedFilteredRefusedAndHandedBack() {
     // stays on the chosen button although the buttons are drawn again.
     QVERIFY(QTest::qWaitForWindowActive(&window));
     form->parentButtons().at(2)->setFocus();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTest::keyClick(form->parentButtons().at(2), Qt::Key_Space);
     QTRY_COMPARE(form->entityTypeText(), u"31"_s);
     QTRY_VERIFY(form->parentButtons().at(2)->hasFocus() && form->parentButtons().at(2)->isChecked());
     QVERIFY(form->childButtons().size() >= 2);
