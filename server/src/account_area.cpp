@@ -18,6 +18,7 @@ namespace kez::server {
 namespace {
 
 constexpr const char* kPermission = "accounting_code.read";
+constexpr const char* kWrite = "accounting_code.write";
 constexpr std::size_t kCodeBytes = 100;
 constexpr std::size_t kNameBytes = 400;
 constexpr std::size_t kDescriptionBytes = 4000;
@@ -125,7 +126,7 @@ Area accountArea() {
       .pattern = "/api/account/insert",
       .mode = Mode::Write,
       .tenant = TenantSource::body("tenantID"),
-      .permission = kPermission,
+      .permission = kWrite,
       .refusal = RefusalForm::Envelope,
       .handler =
           [](BookContext& book) {
@@ -141,7 +142,7 @@ Area accountArea() {
       .pattern = "/api/account/update",
       .mode = Mode::Write,
       .tenant = TenantSource::body("tenantID"),
-      .permission = kPermission,
+      .permission = kWrite,
       .refusal = RefusalForm::Envelope,
       .handler =
           [](BookContext& book) {

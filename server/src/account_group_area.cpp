@@ -15,6 +15,8 @@ namespace kez::server {
 namespace {
 
 constexpr const char* kPermission = "accounting_code_group.read";
+constexpr const char* kWrite = "accounting_code_group.write";
+constexpr const char* kDelete = "accounting_code_group.delete";
 constexpr std::size_t kNameBytes = 400;
 constexpr std::size_t kDescriptionBytes = 4000;
 
@@ -49,7 +51,7 @@ Area accountGroupArea() {
       .pattern = "/api/accountgroup/insert",
       .mode = Mode::Write,
       .tenant = TenantSource::body("tenantID"),
-      .permission = kPermission,
+      .permission = kWrite,
       .refusal = RefusalForm::Envelope,
       .handler =
           [](BookContext& book) {
@@ -68,7 +70,7 @@ Area accountGroupArea() {
       .pattern = "/api/accountgroup/update",
       .mode = Mode::Write,
       .tenant = TenantSource::body("tenantID"),
-      .permission = kPermission,
+      .permission = kWrite,
       .refusal = RefusalForm::Envelope,
       .handler =
           [](BookContext& book) {
@@ -90,7 +92,7 @@ Area accountGroupArea() {
       .pattern = R"(/api/accountgroup/delete/([^/]+)/([^/]+))",
       .mode = Mode::Write,
       .tenant = TenantSource::path(2),
-      .permission = kPermission,
+      .permission = kDelete,
       .refusal = RefusalForm::Status,
       .handler =
           [](BookContext& book) {

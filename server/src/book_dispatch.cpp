@@ -34,6 +34,7 @@ Route bookRoute(BookRouteSpec spec) {
   route.alsoPermitted = std::move(spec.alsoPermitted);
   route.refusal = spec.refusal;
   route.refusalExtras = std::move(spec.refusalExtras);
+  route.perMinute = spec.perMinute;
   route.bookHandler = std::move(spec.handler);
   route.sample = std::move(spec.sample);
   return route;
@@ -60,6 +61,7 @@ void validateAreas(const std::vector<Area>& areas) {
             if (!std::regex_match(also, permissionName)) fail("a further permission is not a permission name");
           }
           if (!route.refusalExtras.is_null() && !route.refusalExtras.is_object()) fail("refusal extras must be an object");
+          if (route.perMinute < 0) fail("a limit per minute cannot be negative");
           const auto& t = route.tenant;
           const bool inPath = t.kind == TenantSource::Kind::PathPart || t.kind == TenantSource::Kind::OwnerInPath;
           const bool inBody = t.kind == TenantSource::Kind::BodyKey || t.kind == TenantSource::Kind::OwnerInBody;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <regex>
 
+#include "messages.h"
+
 namespace kez::server {
 
 namespace {
@@ -22,6 +24,18 @@ std::chrono::year_month_day parseDay(const std::string& text) {
 }
 
 }  // namespace
+
+long long checkedAdd(long long a, long long b) {
+  long long out = 0;
+  if (__builtin_add_overflow(a, b, &out)) throw Refusal(409, msg::kSumTooLarge);
+  return out;
+}
+
+Turnover& Turnover::operator+=(const Turnover& other) {
+  debit = checkedAdd(debit, other.debit);
+  credit = checkedAdd(credit, other.credit);
+  return *this;
+}
 
 std::vector<long long> pathIds(const std::string& path) {
   std::vector<long long> ids;
@@ -50,6 +64,11 @@ std::optional<std::string> filterDay(const nlohmann::json& body, const char* key
   if (!std::regex_match(text, form)) throw Refusal(400, badDate);
   const auto day = parseDay(text);
   if (!day.ok()) throw Refusal(400, badDate);
+  // Days compare as text, which holds for four-digit years only (the day
+  // after 9999-12-31 would sort first); no book lies outside these years.
+  if (day.year() < std::chrono::year{1900} || day.year() > std::chrono::year{2200}) {
+    throw Refusal(400, msg::kFilterDateRange);
+  }
   return dayText(day);
 }
 

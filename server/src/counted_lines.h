@@ -64,12 +64,12 @@ class CountedLines {
 struct Turnover {
   long long debit = 0;
   long long credit = 0;
-  Turnover& operator+=(const Turnover& other) {
-    debit += other.debit;
-    credit += other.credit;
-    return *this;
-  }
+  // Checked: a sum past 64 bits is a 409 refusal, never a wrong figure.
+  Turnover& operator+=(const Turnover& other);
 };
+
+// a + b, or a 409 refusal when 64 bits do not hold it.
+long long checkedAdd(long long a, long long b);
 
 // The ids of an account's materialised path "/<level-1 id>/.../<own id>/",
 // from the top down.

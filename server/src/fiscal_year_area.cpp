@@ -16,6 +16,10 @@ namespace kez::server {
 namespace {
 
 constexpr const char* kPermission = "accounting_fiscal_year.read";
+constexpr const char* kWrite = "accounting_fiscal_year.write";
+constexpr const char* kDelete = "accounting_fiscal_year.delete";
+constexpr const char* kEarliestBookDate = "1900-01-01T00:00:00.000";
+constexpr const char* kLatestBookDate = "2200-12-31T23:59:59.999";
 constexpr std::size_t kNameBytes = 400;
 constexpr std::size_t kDescriptionBytes = 4000;
 
@@ -32,6 +36,9 @@ FiscalYear yearFromBody(BookContext& book) {
   if (year.name.empty()) throw Refusal(400, msg::kFiscalYearNameEmpty);
   if (!year.start || !year.end) throw Refusal(400, msg::kFiscalYearDatesMissing);
   if (!(*year.start < *year.end)) throw Refusal(400, msg::kFiscalYearOrder);
+  // Dates compare as text, which holds for four-digit years; a book far
+  // outside the years anyone keeps books in is a typing slip.
+  if (*year.start < kEarliestBookDate || *year.end > kLatestBookDate) throw Refusal(400, msg::kFiscalYearDateRange);
   const auto name = searchNormal(year.name);
   for (const auto& other : tenantFiscalYears(book.db())) {
     if (other.id == year.id) continue;
@@ -67,7 +74,7 @@ Area fiscalYearArea() {
       .pattern = "/api/fiscalyear/insert",
       .mode = Mode::Write,
       .tenant = TenantSource::body("tenantID"),
-      .permission = kPermission,
+      .permission = kWrite,
       .refusal = RefusalForm::Envelope,
       .handler =
           [](BookContext& book) {
@@ -88,21 +95,28 @@ Area fiscalYearArea() {
       .pattern = "/api/fiscalyear/update",
       .mode = Mode::Write,
       .tenant = TenantSource::body("tenantID"),
-      .permission = kPermission,
+      .permission = kWrite,
       .refusal = RefusalForm::Envelope,
       .handler =
           [](BookContext& book) {
             const auto year = yearFromBody(book);
             if (!readFiscalYear(book.db(), year.id)) throw Refusal(404, msg::kFiscalYearNotFound);
+            // Every voucher of the book stays within its dates.
+            if (const auto span = voucherDateSpan(book.db(), year.id);
+                span && (span->first < *year.start || span->second > *year.end)) {
+              throw Refusal(409, msg::kFiscalYearPastVouchers);
+            }
             updateFiscalYear(book.db(), year);
             return entityReply(fiscalYearRecordJson(book.db().tenant(), year));
           },
       .sample = [](const SampleIds& ids) {
+        // The range still holds the book's voucher, in the year of its date.
+        const auto year = ids.voucherDate.empty() ? std::string("1980") : ids.voucherDate.substr(0, 4);
         return SampleRequest{"/api/fiscalyear/update",
                              nlohmann::json{{"fiscalYearID", ids.fiscalYearId}, {"tenantID", ids.tenantId},
                                             {"name", "سال دیگر"}, {"description", ""},
-                                            {"startDate", "1980-03-21T00:00:00.000"},
-                                            {"endDate", "1981-03-20T23:59:59.000"}}};
+                                            {"startDate", year + "-01-01T00:00:00.000"},
+                                            {"endDate", year + "-12-31T23:59:59.000"}}};
       },
   }));
   // Answers the year to show next (the first that remains). The tenant's
@@ -112,7 +126,7 @@ Area fiscalYearArea() {
       .pattern = R"(/api/fiscalyear/delete/([^/]+)/([^/]+))",
       .mode = Mode::Write,
       .tenant = TenantSource::path(2),
-      .permission = kPermission,
+      .permission = kDelete,
       .refusal = RefusalForm::Status,
       .handler =
           [](BookContext& book) {

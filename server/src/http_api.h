@@ -38,11 +38,15 @@ enum class Envelope { Auth, Entity };
 // the request's transaction is rolled back.
 class Refusal : public std::runtime_error {
  public:
-  Refusal(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+  Refusal(int status, const std::string& message, int retryAfterSeconds = 0)
+      : std::runtime_error(message), status_(status), retryAfter_(retryAfterSeconds) {}
   int status() const { return status_; }
+  // Sent as Retry-After when above 0.
+  int retryAfterSeconds() const { return retryAfter_; }
 
  private:
   int status_;
+  int retryAfter_;
 };
 
 struct Caller {
@@ -264,6 +268,9 @@ struct Route {
   // Keys added to this route's refusal body, for a client that decodes its
   // reply whole (a search reply).
   Json refusalExtras;
+  // At most this many requests of the route a minute per user (0: no
+  // limit); beyond it 429 with Retry-After.
+  int perMinute = 0;
   BookHandler bookHandler;
   std::function<SampleRequest(const SampleIds&)> sample;
 };
@@ -279,6 +286,7 @@ struct BookRouteSpec {
   std::vector<std::string> alsoPermitted;
   RefusalForm refusal = RefusalForm::Status;
   Json refusalExtras;
+  int perMinute = 0;
   BookHandler handler;
   std::function<SampleRequest(const SampleIds&)> sample;
 };

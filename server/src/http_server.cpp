@@ -1,10 +1,13 @@
 #include "http_server.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <openssl/ssl.h>
 #include <optional>
 #include <sstream>
@@ -326,7 +329,28 @@ struct HttpServer::Impl {
     return true;
   }
 
-  Reply run(const Route& route, const httplib::Request& req) {
+  // Requests of limited routes per route and user over the last minute, by
+  // the server's clock.
+  std::mutex perMinuteMutex;
+  std::map<std::pair<std::string, long long>, std::deque<std::int64_t>> perMinuteSeen;
+
+  void countPerMinute(const Route& route, long long userId) {
+    const std::int64_t now = settings.now();
+    std::lock_guard lock(perMinuteMutex);
+    auto& seen = perMinuteSeen[{route.method + " " + route.pattern, userId}];
+    while (!seen.empty() && seen.front() <= now - 60) seen.pop_front();
+    if (static_cast<int>(seen.size()) >= route.perMinute) {
+      throw Refusal(429, msg::kTooManyRequests, static_cast<int>(std::max<std::int64_t>(1, seen.front() + 60 - now)));
+    }
+    seen.push_back(now);
+    // Users who went quiet leave no entries behind.
+    for (auto it = perMinuteSeen.begin(); it != perMinuteSeen.end();) {
+      const auto& times = it->second;
+      it = !times.empty() && times.back() <= now - 60 ? perMinuteSeen.erase(it) : std::next(it);
+    }
+  }
+
+  Reply run(const Route& route, const httplib::Request& req, bool firstAttempt) {
     RequestContext ctx(req, database, settings, route.mode, log);
     Reply reply;
     if (route.kind == RouteKind::Auth) {
@@ -338,6 +362,7 @@ struct HttpServer::Impl {
     } else {
       ctx.setCaller(authenticate(ctx));
       logInfo.userId = ctx.caller().userId;
+      if (route.perMinute > 0 && firstAttempt) countPerMinute(route, ctx.caller().userId);
       const Scope scope = resolveScope(ctx, route);
       logInfo.tenantId = scope.tenantId;
       TenantDb db(ctx.sql(), scope.tenantId);
@@ -351,14 +376,16 @@ struct HttpServer::Impl {
   void dispatch(Envelope envelope, const Route& route, const httplib::Request& req, httplib::Response& res) {
     watchdog.handlerStarted();
     Reply reply;
+    int retryAfter = 0;
     // PostgreSQL may end a serializable transaction on a conflict; it is
     // tried again a few times before the client is asked to.
     const int attempts = database.backend() == Backend::Postgresql ? 4 : 1;
     for (int attempt = 1;; ++attempt) {
       try {
-        reply = run(route, req);
+        reply = run(route, req, attempt == 1);
       } catch (const Refusal& refusal) {
         int status = refusal.status();
+        retryAfter = refusal.retryAfterSeconds();
         // Where the client reads `succeded`, a refusal is the envelope's; a
         // missing sign-in stays 401 so that the client renews its token.
         if (route.kind == RouteKind::Bookkeeping && route.refusal == RefusalForm::Envelope && status != 401) {
@@ -386,6 +413,7 @@ struct HttpServer::Impl {
     res.status = reply.status;
     if (reply.status == 401) res.set_header("WWW-Authenticate", "Bearer");
     if (reply.status == 503) res.set_header("Retry-After", "1");
+    if (retryAfter > 0) res.set_header("Retry-After", std::to_string(retryAfter));
     res.set_content(dumpJson(reply.body), "application/json; charset=utf-8");
   }
 };

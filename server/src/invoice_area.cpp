@@ -20,7 +20,7 @@ namespace kez::server {
 
 namespace {
 
-constexpr const char* kPermission = "sales_invoice.read";
+constexpr const char* kPermission = "sales_invoice.write";
 constexpr std::size_t kMaxLines = 1000;
 constexpr std::size_t kDescriptionBytes = 400;
 constexpr std::size_t kMemoBytes = 4000;

@@ -17,6 +17,12 @@ namespace {
 
 constexpr const char* kPermission = "material.read";
 const std::vector<std::string> kAlsoPermitted = {"service.read"};
+// Goods and services are written under names of their own: a route lets
+// either in, and the handler asks for the one of the material's kind.
+constexpr const char* kGoodsWrite = "material.write";
+constexpr const char* kServicesWrite = "service.write";
+constexpr const char* kGoodsDelete = "material.delete";
+constexpr const char* kServicesDelete = "service.delete";
 constexpr std::size_t kCodeBytes = 100;
 constexpr std::size_t kNameBytes = 400;
 constexpr std::size_t kTextBytes = 400;
@@ -28,6 +34,9 @@ const std::string kFirstRecord = "-";
 constexpr int kHeldHere = 100;
 constexpr int kKnownElsewhere = 20;
 constexpr int kUnknown = 10;
+// Typing a code and pressing Enter is a person's pace; more than this a
+// minute is a program walking the catalogue.
+constexpr int kChecksPerMinute = 30;
 
 std::string codeFromPath(const BookContext& book, std::size_t index) {
   auto code = trimmed(book.pathPart(index));
@@ -73,6 +82,16 @@ MaterialValues valuesFromBody(BookContext& book) {
     }
   }
   return v;
+}
+
+// The material kind of one of the tenant's groups (goods when unknown).
+long long kindOfGroup(TenantDb& db, long long groupCode) {
+  const auto group = readMaterialGroup(db, groupCode);
+  return group && group->materialType == kServices ? kServices : kGoods;
+}
+
+void requireKindPermission(const BookContext& book, long long kind, const char* goods, const char* services) {
+  if (!book.scope().may(kind == kServices ? services : goods)) throw Refusal(403, msg::kPermissionDenied);
 }
 
 Reply holdingReply(TenantDb& db, const std::string& code) {
@@ -142,6 +161,7 @@ Reply remove(BookContext& book) {
   const auto held = readHolding(db, code);
   if (!held) throw Refusal(404, msg::kMaterialNotFound);
   const auto kind = readMaterialGroup(db, held->values.groupCode)->materialType;
+  requireKindPermission(book, kind, kGoodsDelete, kServicesDelete);
   deleteHolding(db, code);
   const auto next = nextHolding(db, code, kind);
   return next ? holdingReply(db, *next) : entityReply(nullptr);
@@ -173,13 +193,14 @@ Area materialArea() {
       .pattern = "/api/material/insert",
       .mode = Mode::Write,
       .tenant = TenantSource::unnamed(),
-      .permission = kPermission,
-      .alsoPermitted = kAlsoPermitted,
+      .permission = kGoodsWrite,
+      .alsoPermitted = {kServicesWrite},
       .refusal = RefusalForm::Envelope,
       .handler =
           [](BookContext& book) {
             auto& db = book.db();
             const auto values = valuesFromBody(book);
+            requireKindPermission(book, kindOfGroup(db, values.groupCode), kGoodsWrite, kServicesWrite);
             if (readHolding(db, values.code)) throw Refusal(409, msg::kMaterialCodeTaken);
             insertHolding(db, values, isoLocal(book.now()), callerPointId(db, book.scope()));
             return holdingReply(db, values.code);
@@ -193,14 +214,18 @@ Area materialArea() {
       .pattern = "/api/material/update",
       .mode = Mode::Write,
       .tenant = TenantSource::unnamed(),
-      .permission = kPermission,
-      .alsoPermitted = kAlsoPermitted,
+      .permission = kGoodsWrite,
+      .alsoPermitted = {kServicesWrite},
       .refusal = RefusalForm::Envelope,
       .handler =
           [](BookContext& book) {
             auto& db = book.db();
             const auto values = valuesFromBody(book);
-            if (!readHolding(db, values.code)) throw Refusal(404, msg::kMaterialNotFound);
+            const auto held = readHolding(db, values.code);
+            if (!held) throw Refusal(404, msg::kMaterialNotFound);
+            // Both the kind it has and the kind it is moved to.
+            requireKindPermission(book, kindOfGroup(db, held->values.groupCode), kGoodsWrite, kServicesWrite);
+            requireKindPermission(book, kindOfGroup(db, values.groupCode), kGoodsWrite, kServicesWrite);
             updateHolding(db, values);
             return holdingReply(db, values.code);
           },
@@ -213,8 +238,8 @@ Area materialArea() {
       .pattern = R"(/api/material/delete/(.+)/([^/]+))",
       .mode = Mode::Write,
       .tenant = TenantSource::path(2),
-      .permission = kPermission,
-      .alsoPermitted = kAlsoPermitted,
+      .permission = kGoodsDelete,
+      .alsoPermitted = {kServicesDelete},
       .refusal = RefusalForm::Status,
       .handler = remove,
       .sample = [](const SampleIds& ids) {
@@ -229,6 +254,7 @@ Area materialArea() {
       .permission = kPermission,
       .alsoPermitted = kAlsoPermitted,
       .refusal = RefusalForm::Status,
+      .perMinute = kChecksPerMinute,
       .handler = check,
       .sample = [](const SampleIds& ids) {
         return SampleRequest{"/api/material/checkexists/" + ids.materialCode + tenantPart(ids) + "/0", nullptr};

@@ -114,12 +114,11 @@ std::optional<Holding> readHolding(TenantDb& db, const std::string& code) {
 
 std::optional<MaterialValues> catalogueEntryNotHeld(TenantDb& db, const std::string& code) {
   MaterialValues v;
-  db.once("SELECT m.code, m.name, m.description, m.product_name, m.producer_name, m.pro_name, m.scm_code, "
-          "m.ir_code, m.gt_item_number, m.supplier_name FROM materials m WHERE m.code = :code AND NOT EXISTS "
+  db.once("SELECT m.code, m.name, m.scm_code, m.ir_code, m.gt_item_number FROM materials m "
+          "WHERE m.code = :code AND NOT EXISTS "
           "(SELECT 1 FROM tenant_materials t WHERE t.tenant_id = :tenant AND t.material_code = m.code)"),
-      soci::into(v.code), soci::into(v.name), soci::into(v.description), soci::into(v.productName),
-      soci::into(v.producerName), soci::into(v.proName), soci::into(v.scmCode), soci::into(v.irCode),
-      soci::into(v.gtItemNumber), soci::into(v.supplierName), soci::use(code, "code");
+      soci::into(v.code), soci::into(v.name), soci::into(v.scmCode), soci::into(v.irCode),
+      soci::into(v.gtItemNumber), soci::use(code, "code");
   if (!db.gotData()) return std::nullopt;
   return v;
 }
@@ -132,15 +131,15 @@ soci::indicator noneIfZero(long long value) { return value != 0 ? soci::i_ok : s
 
 void insertHolding(TenantDb& db, const MaterialValues& v, const std::string& now, long long pointId) {
   // The caller has checked that the tenant does not hold the code, so the
-  // catalogue knows it exactly when another tenant put it there.
+  // catalogue knows it exactly when another tenant put it there. The
+  // catalogue keeps only what identifies the good, as first introduced: the
+  // rest of a holding (its description, producer, supplier...) is the
+  // tenant's own and is never shown to another tenant.
   if (!catalogueEntryNotHeld(db, v.code)) {
-    db.once("INSERT INTO materials (code, name, description, product_name, producer_name, pro_name, scm_code, "
-            "ir_code, gt_item_number, supplier_name, introduced_by, created_at) VALUES (:code, :name, :description, "
-            ":product, :producer, :pro, :scm, :ir, :gt, :supplier, :tenant, :now)"),
-        soci::use(v.code, "code"), soci::use(v.name, "name"), soci::use(v.description, "description"),
-        soci::use(v.productName, "product"), soci::use(v.producerName, "producer"), soci::use(v.proName, "pro"),
-        soci::use(v.scmCode, "scm"), soci::use(v.irCode, "ir"), soci::use(v.gtItemNumber, "gt"),
-        soci::use(v.supplierName, "supplier"), soci::use(now, "now");
+    db.once("INSERT INTO materials (code, name, scm_code, ir_code, gt_item_number, introduced_by, created_at) "
+            "VALUES (:code, :name, :scm, :ir, :gt, :tenant, :now)"),
+        soci::use(v.code, "code"), soci::use(v.name, "name"), soci::use(v.scmCode, "scm"), soci::use(v.irCode, "ir"),
+        soci::use(v.gtItemNumber, "gt"), soci::use(now, "now");
   }
   const auto search = searchOf(v);
   soci::indicator defineInd = noneIfZero(v.measureUnitDefineCode);
@@ -174,13 +173,6 @@ void updateHolding(TenantDb& db, const MaterialValues& v) {
       soci::use(v.scmCode, "scm"), soci::use(v.irCode, "ir"), soci::use(v.gtItemNumber, "gt"),
       soci::use(v.supplierName, "supplier"), soci::use(v.imageIden, "image"), soci::use(v.imageGroupId, "imageGroup"),
       soci::use(v.groupCode, "grp"), soci::use(search, "search"), soci::use(v.technicalSpec, "spec"),
-      soci::use(v.code, "code");
-  db.once("UPDATE materials SET name = :name, description = :description, product_name = :product, "
-          "producer_name = :producer, pro_name = :pro, scm_code = :scm, ir_code = :ir, gt_item_number = :gt, "
-          "supplier_name = :supplier WHERE code = :code AND introduced_by = :tenant"),
-      soci::use(v.name, "name"), soci::use(v.description, "description"), soci::use(v.productName, "product"),
-      soci::use(v.producerName, "producer"), soci::use(v.proName, "pro"), soci::use(v.scmCode, "scm"),
-      soci::use(v.irCode, "ir"), soci::use(v.gtItemNumber, "gt"), soci::use(v.supplierName, "supplier"),
       soci::use(v.code, "code");
 }
 

@@ -56,12 +56,13 @@ void seedStandardMaterials(soci::session& sql, long long tenantId);
 void fillMaterialSearchColumns(soci::session& sql);
 
 std::optional<Holding> readHolding(TenantDb& db, const std::string& code);
-// The catalogue entry of a code the tenant does not hold (its shared values;
-// no group or packaging, which are the other tenant's own).
+// The catalogue entry of a code the tenant does not hold: what identifies the
+// good (code, name and the public product codes scmCode, irCode and
+// gtItemNumber, as first introduced); nothing of another tenant's holding.
 std::optional<MaterialValues> catalogueEntryNotHeld(TenantDb& db, const std::string& code);
 // Stores the tenant's holding, adding the code to the catalogue if unknown.
 void insertHolding(TenantDb& db, const MaterialValues& values, const std::string& now, long long pointId);
-// Writes the tenant's holding, and the catalogue entry if this tenant put it there.
+// Writes the tenant's holding; the catalogue entry stays as introduced.
 void updateHolding(TenantDb& db, const MaterialValues& values);
 void deleteHolding(TenantDb& db, const std::string& code);
 // The tenant's material of the kind after `code` in code order, else the

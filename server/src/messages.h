@@ -31,6 +31,7 @@ inline constexpr const char* kTenantMismatch = "صاحب دفتری که درخ�
 inline constexpr const char* kObjectNotFound = "مورد خواسته شده پیدا نشد.";
 inline constexpr const char* kPermissionDenied = "سمت شما اجازه این کار را ندارد.";
 inline constexpr const char* kBusy = "سرور در حال حاضر مشغول است؛ چند لحظه دیگر دوباره تلاش کنید.";
+inline constexpr const char* kTooManyRequests = "درخواست‌های شما در این دقیقه از حد مجاز بیشتر شده است؛ کمی بعد دوباره تلاش کنید.";
 inline constexpr const char* kLengthRequired = "طول بدنه درخواست (Content-Length) باید مشخص باشد.";
 inline constexpr const char* kEncodingRefused = "بدنه درخواست باید بدون فشرده‌سازی و بدون رمزگذاری انتقال فرستاده شود.";
 inline constexpr const char* kTooManyFailures =
@@ -105,6 +106,13 @@ inline constexpr const char* kLineAccountInvalid = "حساب ردیف باید �
 inline constexpr const char* kLineAmountInvalid = "مبلغ بدهکار و بستانکار باید عددی صحیح و نامنفی به ریال باشد.";
 inline constexpr const char* kLineOneSide = "هر ردیف باید فقط بدهکار یا فقط بستانکار باشد و مبلغ آن بیشتر از صفر.";
 inline constexpr const char* kVoucherTotalOverflow = "جمع مبالغ سند از حد مجاز بیشتر می‌شود.";
+inline constexpr const char* kLineAmountTooLarge = "مبلغ هر ردیف سند حداکثر 1,000,000,000,000,000 ریال است.";
+inline constexpr const char* kBookSumOverflow = "با این کار جمع گردش یک حساب در این دفتر از حد مجاز بیشتر می‌شود.";
+inline constexpr const char* kSumTooLarge = "جمع مبالغ این گزارش از حد مجاز بیشتر می‌شود؛ گزارش را به یک دفتر محدود کنید.";
+inline constexpr const char* kFiscalYearDateRange = "تاریخ‌های سال مالی باید میان سال‌های 1900 و 2200 میلادی باشد.";
+inline constexpr const char* kFiscalYearPastVouchers =
+    "این دفتر سندهایی بیرون از بازه تازه دارد؛ بازه سال مالی باید همه سندهای آن را در بر بگیرد.";
+inline constexpr const char* kFilterDateRange = "تاریخ فیلتر باید میان سال‌های 1900 و 2200 میلادی باشد.";
 
 // Account review: the browse and the balance sheet.
 inline constexpr const char* kFilterBadDate = "تاریخ فیلتر نامعتبر است.";

@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kBrowsePermission = "brows_accounts.show";
 constexpr const char* kBalancePermission = "accounting_balance.show";
+constexpr const char* kLayoutWrite = "accounting_balance.write";
 constexpr std::size_t kFirstColumnLines = 11;
 constexpr std::size_t kSecondColumnLines = 10;
 
@@ -265,7 +266,9 @@ std::vector<BalanceRow> balanceRows(TenantDb& db, long long fiscalYearId) {
     const auto it = chart.find(id);
     if (it == chart.end()) continue;
     const auto& a = it->second;
-    if (a.entityType == kIncome || a.entityType == kExpense) result += sums.credit - sums.debit;
+    if (a.entityType == kIncome || a.entityType == kExpense) {
+      result = checkedAdd(result, checkedAdd(sums.credit, -sums.debit));
+    }
     if (!onBalanceSheet(a.entityType)) continue;
     BalanceRow row;
     row.accountId = id;
@@ -475,7 +478,7 @@ Area reviewArea() {
       .pattern = "/api/account/savebalance",
       .mode = Mode::Write,
       .tenant = TenantSource::unnamed(),
-      .permission = kBalancePermission,
+      .permission = kLayoutWrite,
       .refusal = RefusalForm::Status,
       .handler = saveBalance,
       .sample = [](const SampleIds& ids) {

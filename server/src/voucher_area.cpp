@@ -3,7 +3,6 @@
 // the tenant of the book or voucher the request names.
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 #include "areas.h"
@@ -19,6 +18,13 @@ namespace kez::server {
 namespace {
 
 constexpr const char* kPermission = "accounting_voucher.read";
+// Reading a voucher does not let one change it; certifying and taking a
+// certification back are apart, so whoever enters vouchers cannot undo a
+// certification to edit a certified one.
+constexpr const char* kWrite = "accounting_voucher.write";
+constexpr const char* kVoid = "accounting_voucher.delete";
+constexpr const char* kCertify = "accounting_voucher.certify";
+constexpr const char* kUncertify = "accounting_voucher.uncertify";
 constexpr std::size_t kDescriptionBytes = 4000;
 constexpr long long kDefaultPageSize = 20;
 
@@ -58,26 +64,28 @@ Reply voucherReply(BookContext& book, long long voucherId) {
   return entityReply(voucherPageJson(book.db(), voucherId, size, page));
 }
 
-// Whole rials: a JSON integer, or a number without a fraction that a double
-// holds exactly; never negative.
+// Whole rials: a JSON integer, or a number without a fraction; never
+// negative, at most kMaxLineAmount.
 long long amountOf(const nlohmann::json& body, const char* key) {
   const auto it = body.find(key);
   if (it == body.end() || it->is_null()) return 0;
   if (it->is_number_unsigned()) {
-    if (it->get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max())) {
-      throw Refusal(400, msg::kLineAmountInvalid);
+    if (it->get<unsigned long long>() > static_cast<unsigned long long>(kMaxLineAmount)) {
+      throw Refusal(400, msg::kLineAmountTooLarge);
     }
     return it->get<long long>();
   }
   if (it->is_number_integer()) {
     const auto v = it->get<long long>();
     if (v < 0) throw Refusal(400, msg::kLineAmountInvalid);
+    if (v > kMaxLineAmount) throw Refusal(400, msg::kLineAmountTooLarge);
     return v;
   }
   if (it->is_number_float()) {
     const double v = it->get<double>();
-    constexpr double kExact = 9007199254740992.0;  // 2^53
-    if (!(v >= 0 && v < kExact) || std::floor(v) != v) throw Refusal(400, msg::kLineAmountInvalid);
+    if (!(v >= 0) || std::floor(v) != v) throw Refusal(400, msg::kLineAmountInvalid);
+    // Below the cap every whole double is exact.
+    if (v > static_cast<double>(kMaxLineAmount)) throw Refusal(400, msg::kLineAmountTooLarge);
     return static_cast<long long>(v);
   }
   throw Refusal(400, msg::kLineAmountInvalid);
@@ -131,11 +139,16 @@ void refuseChanges(const Voucher& v) {
   if (v.certified()) throw Refusal(409, msg::kVoucherCertified);
 }
 
-// a + b within 64 bits; a refusal otherwise.
-long long checkedSum(long long a, long long b) {
+// A voucher total after adding `b`: refused past kMaxSum.
+void checkVoucherTotal(long long a, long long b) {
   long long out = 0;
-  if (__builtin_add_overflow(a, b, &out)) throw Refusal(400, msg::kVoucherTotalOverflow);
-  return out;
+  if (__builtin_add_overflow(a, b, &out) || out > kMaxSum) throw Refusal(409, msg::kVoucherTotalOverflow);
+}
+
+// The rolled-up sums of the voucher's book after moving the voucher's lines
+// to another slot: refused when one would pass kMaxSum.
+void checkVoucherMove(BookContext& book, const Voucher& v, long long type, bool certified) {
+  if (!voucherFitsSlot(book.db(), v, type, certified)) throw Refusal(409, msg::kBookSumOverflow);
 }
 
 Reply storeLine(BookContext& book) {
@@ -162,15 +175,24 @@ Reply storeLine(BookContext& book) {
   if (!isPostableAccount(db, line.accountId)) throw Refusal(400, msg::kLineAccountInvalid);
 
   if (line.id == 0) {
-    checkedSum(voucher->sumDebit, line.debit);
-    checkedSum(voucher->sumCredit, line.credit);
+    checkVoucherTotal(voucher->sumDebit, line.debit);
+    checkVoucherTotal(voucher->sumCredit, line.credit);
+    if (!rollUpFits(db, *voucher, line.accountId, line.debit, line.credit)) {
+      throw Refusal(409, msg::kBookSumOverflow);
+    }
     insertLine(db, *voucher, line);
   } else {
     const auto old = readLine(db, voucherId, line.id);
     if (!old) throw Refusal(404, msg::kLineNotFound);
-    // The totals without the old amounts never overflow; with the new ones they may.
-    checkedSum(voucher->sumDebit - old->debit, line.debit);
-    checkedSum(voucher->sumCredit - old->credit, line.credit);
+    checkVoucherTotal(voucher->sumDebit - old->debit, line.debit);
+    checkVoucherTotal(voucher->sumCredit - old->credit, line.credit);
+    // On the same account only the difference is added; on another the old
+    // account's sums only fall.
+    const bool sameAccount = old->accountId == line.accountId;
+    if (!rollUpFits(db, *voucher, line.accountId, line.debit - (sameAccount ? old->debit : 0),
+                    line.credit - (sameAccount ? old->credit : 0))) {
+      throw Refusal(409, msg::kBookSumOverflow);
+    }
     changeLine(db, *old, line);
   }
   return entityReply(voucherPageJson(db, voucherId, size, page));
@@ -267,7 +289,7 @@ Area voucherArea() {
       .pattern = "/api/accvoucher/insert",
       .mode = Mode::Write,
       .tenant = TenantSource::body("tenantID"),
-      .permission = kPermission,
+      .permission = kWrite,
       .refusal = RefusalForm::Envelope,
       .handler =
           [](BookContext& book) {
@@ -292,15 +314,18 @@ Area voucherArea() {
       .pattern = "/api/accvoucher/update",
       .mode = Mode::Write,
       .tenant = TenantSource::body("tenantID"),
-      .permission = kPermission,
+      .permission = kWrite,
       .refusal = RefusalForm::Envelope,
       .handler =
           [](BookContext& book) {
             const auto year = bookOf(book);
             auto v = voucherOfBody(book);
             refuseChanges(v);
+            const auto storedType = v.type;
             // A type or date left out keeps the stored one: a save never erases the date.
             readHeader(book, year, v);
+            // Another type moves the lines to that type's rolled-up sums.
+            if (v.type != storedType) checkVoucherMove(book, v, v.type, false);
             updateVoucherHeader(book.db(), v);
             return voucherReply(book, v.id);
           },
@@ -314,7 +339,7 @@ Area voucherArea() {
       .pattern = "/api/accvoucher/delete",
       .mode = Mode::Write,
       .tenant = TenantSource::body("tenantID"),
-      .permission = kPermission,
+      .permission = kVoid,
       .refusal = RefusalForm::Status,
       .handler =
           [](BookContext& book) {
@@ -333,17 +358,24 @@ Area voucherArea() {
       .pattern = "/api/accvoucher/certainchange",
       .mode = Mode::Write,
       .tenant = TenantSource::body("tenantID"),
-      .permission = kPermission,
+      .permission = kCertify,
+      .alsoPermitted = {kUncertify},
       .refusal = RefusalForm::Status,
       .handler =
           [](BookContext& book) {
             const auto v = voucherOfBody(book);
             if (v.voided()) throw Refusal(409, msg::kVoucherVoided);
+            // The route lets either name in; the change asked for needs its own.
+            if (!book.scope().may(v.certified() ? kUncertify : kCertify)) {
+              throw Refusal(403, msg::kPermissionDenied);
+            }
             if (v.certified()) {
+              checkVoucherMove(book, v, v.type, false);
               setVoucherCertified(book.db(), v.id, std::nullopt, std::nullopt);
             } else {
               if (v.lineCount == 0) throw Refusal(409, msg::kVoucherCertifyEmpty);
               if (v.sumDebit != v.sumCredit) throw Refusal(409, msg::kVoucherCertifyUnbalanced);
+              checkVoucherMove(book, v, v.type, true);
               const auto point = pointOfCaller(book);
               setVoucherCertified(book.db(), v.id, isoLocal(book.now()), pointOf(point ? &*point : nullptr));
             }
@@ -388,7 +420,7 @@ Area voucherArea() {
       .pattern = "/api/accvoucher/insertline",
       .mode = Mode::Write,
       .tenant = TenantSource::ownerInBody(kVoucherOwner, "voucherID"),
-      .permission = kPermission,
+      .permission = kWrite,
       .refusal = RefusalForm::Envelope,
       .handler = storeLine,
       .sample = [](const SampleIds& ids) {
@@ -401,7 +433,7 @@ Area voucherArea() {
       .pattern = "/api/accvoucher/deleteline",
       .mode = Mode::Write,
       .tenant = TenantSource::ownerInBody(kVoucherOwner, "voucherID"),
-      .permission = kPermission,
+      .permission = kWrite,
       .refusal = RefusalForm::Envelope,
       .handler = removeLine,
       .sample = [](const SampleIds& ids) {

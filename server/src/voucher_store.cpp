@@ -222,6 +222,15 @@ bool fiscalYearHasVouchers(TenantDb& db, long long fiscalYearId) {
   return n > 0;
 }
 
+std::optional<std::pair<std::string, std::string>> voucherDateSpan(TenantDb& db, long long fiscalYearId) {
+  Nullable<std::string> first, last;
+  db.once("SELECT MIN(voucher_date_time), MAX(voucher_date_time) FROM accounting_vouchers "
+          "WHERE tenant_id = :tenant AND fiscal_year_id = :year"),
+      soci::into(first.value, first.ind), soci::into(last.value, last.ind), soci::use(fiscalYearId, "year");
+  if (first.ind != soci::i_ok || last.ind != soci::i_ok) return std::nullopt;
+  return std::make_pair(first.value, last.value);
+}
+
 std::optional<VoucherLine> readLine(TenantDb& db, long long voucherId, long long lineId) {
   VoucherLine l;
   Nullable<std::string> date;
@@ -292,6 +301,57 @@ void deleteLine(TenantDb& db, const VoucherLine& line) {
       soci::use(line.id, "id");
   shiftLines(db, line.voucherId, line.number + 1, -1);
   moveTotals(db, line.voucherId, -1, -line.debit, -line.credit);
+}
+
+namespace {
+
+// A slot's sum as read for a check: a missing slot reads as 0, one past
+// kMaxSum as -1, so that a sum no 64-bit integer holds (PostgreSQL keeps
+// NUMERIC) is still read.
+std::string cappedColumn(const std::string& column) {
+  return "CASE WHEN " + column + " IS NULL THEN 0 WHEN " + column + " <= " + std::to_string(kMaxSum) + " THEN " +
+         column + " ELSE -1 END";
+}
+
+bool fits(long long stored, long long add) {
+  if (stored < 0) return add <= 0;
+  long long sum = 0;
+  return !__builtin_add_overflow(stored, add, &sum) && sum <= kMaxSum;
+}
+
+}  // namespace
+
+bool rollUpFits(TenantDb& db, const Voucher& voucher, long long accountId, long long debit, long long credit) {
+  if (voucher.voided()) return true;
+  long long storedDebit = 0, storedCredit = 0;
+  const int certified = voucher.certified() ? 1 : 0;
+  db.once("SELECT " + cappedColumn("debit") + ", " + cappedColumn("credit") +
+          " FROM account_turnover WHERE tenant_id = :tenant AND fiscal_year_id = :year AND account_id = :account "
+          "AND voucher_type = :type AND certified = :certified"),
+      soci::into(storedDebit), soci::into(storedCredit), soci::use(voucher.fiscalYearId, "year"),
+      soci::use(accountId, "account"), soci::use(voucher.type, "type"), soci::use(certified, "certified");
+  if (!db.gotData()) storedDebit = storedCredit = 0;
+  return fits(storedDebit, debit) && fits(storedCredit, credit);
+}
+
+bool voucherFitsSlot(TenantDb& db, const Voucher& voucher, long long type, bool certified) {
+  long long debit = 0, credit = 0, storedDebit = 0, storedCredit = 0;
+  const int certifiedValue = certified ? 1 : 0;
+  soci::statement st =
+      (db.prepare("SELECT s.debit, s.credit, " + cappedColumn("t.debit") + ", " + cappedColumn("t.credit") +
+                  " FROM (SELECT tenant_id, account_id, SUM(debit) AS debit, SUM(credit) AS credit "
+                  "FROM accounting_voucher_lines WHERE tenant_id = :tenant AND voucher_id = :voucher "
+                  "GROUP BY tenant_id, account_id) s LEFT JOIN account_turnover t ON t.tenant_id = s.tenant_id "
+                  "AND t.fiscal_year_id = :year AND t.account_id = s.account_id AND t.voucher_type = :type "
+                  "AND t.certified = :certified"),
+       soci::into(debit), soci::into(credit), soci::into(storedDebit), soci::into(storedCredit),
+       soci::use(voucher.id, "voucher"),
+       soci::use(voucher.fiscalYearId, "year"), soci::use(type, "type"), soci::use(certifiedValue, "certified"));
+  st.execute();
+  while (st.fetch()) {
+    if (!fits(storedDebit, debit) || !fits(storedCredit, credit)) return false;
+  }
+  return true;
 }
 
 bool isPostableAccount(TenantDb& db, long long accountId) {

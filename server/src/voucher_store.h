@@ -22,6 +22,14 @@ namespace kez::server {
 
 // The largest page of lines one request may ask for.
 inline constexpr long long kMaxLinePageSize = 10'000;
+// The largest amount of one line: far below 2^53, so every reader of the
+// JSON, one that reads numbers as doubles included, reads it exactly.
+inline constexpr long long kMaxLineAmount = 1'000'000'000'000'000LL;
+// The largest a voucher's total or a rolled-up sum of a book (one slot of
+// account_turnover: book, account, voucher type, certified or not) may reach:
+// 2^53 - 1, the largest whole number a double holds exactly, so sums stay
+// exact in 64 bits here, in SQL and in the client's own additions.
+inline constexpr long long kMaxSum = (1LL << 53) - 1;
 inline constexpr long long kNormalVoucherType = 3;
 
 struct Voucher {
@@ -80,6 +88,9 @@ void voidVoucher(TenantDb& db, long long id, const std::string& at, std::optiona
 void setVoucherCertified(TenantDb& db, long long id, const std::optional<std::string>& at,
                          std::optional<long long> point);
 bool fiscalYearHasVouchers(TenantDb& db, long long fiscalYearId);
+// The earliest and latest date of the book's vouchers (voided ones too); none
+// when it has no dated voucher.
+std::optional<std::pair<std::string, std::string>> voucherDateSpan(TenantDb& db, long long fiscalYearId);
 
 std::optional<VoucherLine> readLine(TenantDb& db, long long voucherId, long long lineId);
 // The lines numbered from..to, in order (a range of the line-number index).
@@ -92,6 +103,14 @@ VoucherLine insertLine(TenantDb& db, const Voucher& voucher, VoucherLine line);
 void changeLine(TenantDb& db, const VoucherLine& old, const VoucherLine& line);
 // Removes the line; the following lines move up; count and totals drop.
 void deleteLine(TenantDb& db, const VoucherLine& line);
+
+// Whether adding `debit` and `credit` (negative takes away) to the rolled-up
+// sums of `accountId` in the voucher's slot (its book, type and whether
+// certified) keeps them within kMaxSum. A voided voucher counts in no slot.
+bool rollUpFits(TenantDb& db, const Voucher& voucher, long long accountId, long long debit, long long credit);
+// Whether the voucher's lines, added to the slots of `type` and `certified`
+// of its book, keep every rolled-up sum within kMaxSum.
+bool voucherFitsSlot(TenantDb& db, const Voucher& voucher, long long type, bool certified);
 
 // An account lines may name: one of the tenant's without child accounts.
 bool isPostableAccount(TenantDb& db, long long accountId);

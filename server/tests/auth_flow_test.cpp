@@ -18,6 +18,13 @@ const std::set<std::string> kClientPermissions = {
     "sales_invoice.read",      "accounting_voucher.read", "accounting_code.read",
     "accounting_code_group.read", "accounting_fiscal_year.read", "accounting_balance.show",
     "accounting_profit_and_loss.show", "brows_accounts.show"};
+// The names that let a role write; a new tenant's position gets them too.
+const std::set<std::string> kWritePermissions = {
+    "accounting_voucher.write",    "accounting_voucher.delete",     "accounting_voucher.certify",
+    "accounting_voucher.uncertify", "accounting_code.write",        "accounting_code_group.write",
+    "accounting_code_group.delete", "accounting_fiscal_year.write", "accounting_fiscal_year.delete",
+    "material.write",              "material.delete",               "service.write",
+    "service.delete",              "accounting_balance.write",      "sales_invoice.write"};
 
 std::string joined(const std::vector<std::string>& errors) {
   std::string out;
@@ -139,7 +146,9 @@ TEST(AuthFlow, SignUpTenantLoginMePosPermRefreshChangePassword) {
     EXPECT_EQ(joined(schemaErrors(level, "PermissionLevel", "list[" + std::to_string(i) + "]")), "");
     for (const auto& name : level["permissionNames"]) granted.insert(name["permName"].get<std::string>());
   }
-  EXPECT_EQ(granted, kClientPermissions);
+  auto everyName = kClientPermissions;
+  everyName.insert(kWritePermissions.begin(), kWritePermissions.end());
+  EXPECT_EQ(granted, everyName);
 
   // Refresh rotates: the new pair works, the used refresh token is refused.
   auto renewed = http.post("/api/auth/refresh", json{{"refreshToken", refreshToken}});

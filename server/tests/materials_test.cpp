@@ -95,7 +95,15 @@ std::vector<std::string> column(const Response& r, const char* key) {
 }
 
 TEST_F(Materials, CheckTellsACodeHeldHereKnownElsewhereOrUnknown) {
-  const auto stored = insert(alice, material("A-1/2", "قابلمه", kCookware, kBoxOf12, 0, "استیل"));
+  auto alices = material("A-1/2", "قابلمه", kCookware, kBoxOf12, 0, "استیل");
+  alices["productName"] = "قابلمه ۲۴";
+  alices["producerName"] = "سازنده";
+  alices["proName"] = "نام تجاری";
+  alices["supplierName"] = "تامین‌کننده";
+  alices["scmCode"] = "SCM-9";
+  alices["irCode"] = "IR-123";
+  alices["gtItemNumber"] = "6260000000017";
+  const auto stored = insert(alice, alices);
   EXPECT_TRUE(schemaErrors(stored, "TenantMaterial").empty()) << stored.dump();
 
   struct Case {
@@ -125,22 +133,51 @@ TEST_F(Materials, CheckTellsACodeHeldHereKnownElsewhereOrUnknown) {
     EXPECT_EQ(obj["tenantID"], c.who->tenantId) << c.what;
     EXPECT_EQ(obj["material"]["code"], "A-1/2") << c.what;
     EXPECT_EQ(obj["material"]["name"], "قابلمه") << c.what;
-    EXPECT_EQ(obj["material"]["description"], "استیل") << c.what;
+    // Alice's own texts are hers: another tenant gets none of them.
+    EXPECT_EQ(obj["material"]["description"], c.result == 100 ? "استیل" : "") << c.what;
+    EXPECT_EQ(obj["material"]["supplierName"], c.result == 100 ? "تامین‌کننده" : "") << c.what;
   }
-  // What Bob is offered is his own new record with the catalogue's code,
-  // name and description: nothing of Alice's group, packaging or date.
+  // What Bob is offered is his own new record with what identifies the good
+  // (code, name, public product codes): nothing of Alice's description,
+  // producer, supplier, group, packaging or date.
   const auto offered = check(bob, "A-1/2").body["obj"];
   auto fresh = get(bob, "/api/material/create/" + std::to_string(bob.tenantId)).body["obj"];
   fresh["materialCode"] = "A-1/2";
   fresh["material"]["code"] = "A-1/2";
   fresh["material"]["name"] = "قابلمه";
-  fresh["material"]["description"] = "استیل";
+  fresh["material"]["scmCode"] = "SCM-9";
+  fresh["material"]["irCode"] = "IR-123";
+  fresh["material"]["gtItemNumber"] = "6260000000017";
   EXPECT_EQ(offered, fresh);
+  // Nor does the catalogue keep them.
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM materials WHERE description <> '' OR product_name <> '' OR "
+                 "producer_name <> '' OR pro_name <> '' OR supplier_name <> ''"),
+            0);
   EXPECT_EQ(offered["material"]["materialGroupCode"], 0);
   EXPECT_EQ(offered["material"]["measureUnitDefineCode"], 1);
 
   EXPECT_EQ(check(alice, " ").status, 400);
   EXPECT_EQ(get(alice, "/api/material/checkexists/A/" + std::to_string(alice.tenantId) + "/x").status, 400);
+}
+
+// Checking codes is limited per user and minute, so that another company's
+// catalogue cannot be walked code by code.
+TEST_F(Materials, CheckingCodesIsLimitedPerUserAndMinute) {
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(check(alice, "C" + std::to_string(i)).status, 200) << i;
+  auto refused = check(alice, "C-last");
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(refused.body["succeded"], false);
+  EXPECT_EQ(refused.body["message"], server::msg::kTooManyRequests);
+  ASSERT_TRUE(refused.headers.count("Retry-After"));
+  const int wait = std::stoi(refused.headers.find("Retry-After")->second);
+  EXPECT_GE(wait, 1);
+  EXPECT_LE(wait, 60);
+  // Another user, and other routes of the same user, are served.
+  EXPECT_EQ(check(bob, "C-last").status, 200);
+  EXPECT_EQ(refresh(alice, "-").status, 200);
+  // A minute later the user is served again.
+  server.advanceClock(std::chrono::seconds(61));
+  EXPECT_EQ(check(alice, "C-last").status, 200);
 }
 
 TEST_F(Materials, InsertTakesOverAKnownCodeAndEachTenantKeepsItsOwn) {
@@ -160,11 +197,17 @@ TEST_F(Materials, InsertTakesOverAKnownCodeAndEachTenantKeepsItsOwn) {
   auto carol = server.registerAccount("carol", "pw");
   EXPECT_EQ(check(carol, "P-100").body["obj"]["material"]["name"], "پسته");
 
-  // The tenant that introduced the code corrects the catalogue with its update.
-  auto alices = post(alice, "/api/material/update", material("P-100", "پسته اکبری", kCookware, 1, 0, "درجه یک"));
+  // Not even the tenant that introduced the code changes the catalogue with
+  // its edits: others could follow them by polling the code.
+  auto changed = material("P-100", "پسته اکبری", kCookware, 1, 0, "درجه یک");
+  changed["irCode"] = "IR-NEW";
+  auto alices = post(alice, "/api/material/update", changed);
   ASSERT_EQ(alices.body["succeded"], true) << alices.text;
-  EXPECT_EQ(check(carol, "P-100").body["obj"]["material"]["name"], "پسته اکبری");
-  EXPECT_EQ(check(carol, "P-100").body["obj"]["material"]["description"], "درجه یک");
+  EXPECT_EQ(refresh(alice, "P-100").body["obj"]["material"]["name"], "پسته اکبری");
+  const auto offered = check(carol, "P-100").body["obj"]["material"];
+  EXPECT_EQ(offered["name"], "پسته");
+  EXPECT_EQ(offered["description"], "");
+  EXPECT_EQ(offered["irCode"], "");
   EXPECT_EQ(refresh(bob, "P-100").body["obj"]["material"]["name"], "پسته بو داده");
 }
 

@@ -66,6 +66,7 @@ Response toResponse(const httplib::Result& result) {
   if (!result) return response;
   response.status = result->status;
   response.text = result->body;
+  response.headers = result->headers;
   response.body = json::parse(result->body, nullptr, false);
   return response;
 }

@@ -49,6 +49,7 @@ struct Response {
   int status = 0;  // 0: no reply
   std::string text;
   json body;  // discarded when the reply is not JSON
+  httplib::Headers headers;
 };
 
 class HttpsClient {

@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
+
 #include "account_store.h"
 #include "voucher_store.h"
 #include "book_store.h"
 #include "json_input.h"
 #include "material_store.h"
+#include "messages.h"
+#include "migrations.h"
 #include "org_store.h"
 #include "support.h"
 
@@ -423,6 +429,214 @@ TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing
         EXPECT_EQ(own.body["obj"]["tenant"], bobIds.tenantId) << what;
       }
     }
+  }
+}
+
+// The names the client's menu tests: each lets a role read an area.
+const std::vector<std::string> kReadNames = {
+    "dashboard.show",       "material.read",       "service.read",          "sales_invoice.read",
+    "accounting_voucher.read", "accounting_code.read", "accounting_code_group.read", "accounting_fiscal_year.read",
+    "accounting_balance.show", "accounting_profit_and_loss.show", "brows_accounts.show"};
+
+// The tenant's permission levels grant exactly these names.
+void grantOnly(TestServer& server, long long tenantId, const std::vector<std::string>& names) {
+  soci::session sql(server.database().pool());
+  sql << "DELETE FROM permission_level_names WHERE level_id IN "
+         "(SELECT iden_code FROM permission_levels WHERE tenant_id = :t)",
+      soci::use(tenantId);
+  for (const auto& name : names) {
+    sql << "INSERT INTO permission_level_names (level_id, name_id) SELECT l.iden_code, n.iden_code "
+           "FROM permission_levels l, permission_names n WHERE l.tenant_id = :t AND n.perm_name = :n",
+        soci::use(tenantId), soci::use(name);
+  }
+}
+
+std::vector<std::string> plus(std::vector<std::string> names, const std::vector<std::string>& more) {
+  names.insert(names.end(), more.begin(), more.end());
+  return names;
+}
+
+const server::Route& routeOf(const std::vector<server::Area>& areas, const std::string& patternStart) {
+  for (const auto& area : areas) {
+    for (const auto& route : area.routes) {
+      if (route.pattern.rfind(patternStart, 0) == 0) return route;
+    }
+  }
+  throw std::logic_error("no route " + patternStart);
+}
+
+TEST(Permissions, AReadOnlyRoleReadsEveryAreaAndWritesNothing) {
+  TestServer server;
+  auto http = server.client();
+  const auto alice = company(server, "alice");
+  const long long tenant = alice.account.tenantId;
+  grantOnly(server, tenant, kReadNames);
+  std::set<std::string> refusedAreas;
+  int round = 0;
+  for (const auto& area : server::standardAreas()) {
+    for (const auto& route : area.routes) {
+      if (route.kind != server::RouteKind::Bookkeeping) continue;
+      const auto ids = freshObjects(server, tenant, ++round, route.pattern.find("/api/fiscalyear/delete/") != 0);
+      const auto sample = route.sample(ids);
+      const std::string what = area.name + ": " + route.method + " " + sample.path;
+      const auto before = fingerprint(server);
+      const auto reply = http.request(route.method, sample.path, sample.body, alice.account.accessToken, {});
+      if (route.mode == Mode::Write) {
+        EXPECT_EQ(reply.status, route.refusal == RefusalForm::Envelope ? 200 : 403) << what << ": " << reply.text;
+        EXPECT_EQ(reply.body["succeded"], false) << what;
+        EXPECT_EQ(reply.body["message"], server::msg::kPermissionDenied) << what;
+        EXPECT_EQ(fingerprint(server), before) << what << " wrote for a read-only role";
+        refusedAreas.insert(area.name);
+      } else {
+        EXPECT_TRUE(reply.status == 200 || reply.status == 201) << what << ": " << reply.status << " " << reply.text;
+        EXPECT_EQ(reply.body["succeded"], true) << what << ": " << reply.text;
+      }
+    }
+  }
+  EXPECT_EQ(refusedAreas, (std::set<std::string>{"account groups", "accounts", "account review", "fiscal years",
+                                                  "invoices", "materials", "vouchers"}));
+}
+
+// Each write name opens its own writes and no others; certifying and taking
+// a certification back are apart, and goods and services each have theirs.
+TEST(Permissions, EachWriteNameOpensItsOwnWritesOnly) {
+  TestServer server;
+  auto http = server.client();
+  const auto alice = company(server, "alice");
+  const long long tenant = alice.account.tenantId;
+  const auto areas = server::standardAreas();
+  const auto certified = [&](const SampleIds& ids) {
+    soci::session sql(server.database().pool());
+    server::TenantDb db(sql, ids.tenantId);
+    server::setVoucherCertified(db, ids.voucherId, ids.voucherDate, std::nullopt);
+  };
+  const auto asService = [](SampleRequest& r, const SampleIds& ids) {
+    r.body["code"] = "NEW-" + ids.serviceCode;
+    r.body["materialGroupCode"] = ids.serviceGroupCode;
+  };
+  const auto deleteService = [](SampleRequest& r, const SampleIds& ids) {
+    r.path = "/api/material/delete/" + ids.serviceCode + "/" + std::to_string(ids.tenantId);
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> granted;  // beside the read names
+    std::string route;
+    std::function<void(const SampleIds&)> before;
+    std::function<void(SampleRequest&, const SampleIds&)> adjust;
+    bool served;
+  };
+  const std::vector<Case> cases = {
+      {"certify with the certify name", {"accounting_voucher.certify"}, "/api/accvoucher/certainchange", {}, {}, true},
+      {"certify with the uncertify name", {"accounting_voucher.uncertify"}, "/api/accvoucher/certainchange", {}, {},
+       false},
+      {"uncertify with the certify name", {"accounting_voucher.certify"}, "/api/accvoucher/certainchange", certified,
+       {}, false},
+      {"uncertify with the uncertify name", {"accounting_voucher.uncertify"}, "/api/accvoucher/certainchange",
+       certified, {}, true},
+      {"uncertify with the entry name", {"accounting_voucher.write"}, "/api/accvoucher/certainchange", certified, {},
+       false},
+      {"enter a line with the entry name", {"accounting_voucher.write"}, "/api/accvoucher/insertline", {}, {}, true},
+      {"void with the entry name", {"accounting_voucher.write"}, "/api/accvoucher/delete", {}, {}, false},
+      {"void with the void name", {"accounting_voucher.delete"}, "/api/accvoucher/delete", {}, {}, true},
+      {"enter a line with the void name", {"accounting_voucher.delete"}, "/api/accvoucher/insertline", {}, {}, false},
+      {"a good with the goods name", {"material.write"}, "/api/material/insert", {}, {}, true},
+      {"a service with the goods name", {"material.write"}, "/api/material/insert", {}, asService, false},
+      {"a good with the services name", {"service.write"}, "/api/material/insert", {}, {}, false},
+      {"a service with the services name", {"service.write"}, "/api/material/insert", {}, asService, true},
+      {"delete a good with the goods write name", {"material.write"}, "/api/material/delete/", {}, {}, false},
+      {"delete a good with the goods delete name", {"material.delete"}, "/api/material/delete/", {}, {}, true},
+      {"delete a service with the goods delete name", {"material.delete"}, "/api/material/delete/", {},
+       deleteService, false},
+      {"delete a group with the group write name", {"accounting_code_group.write"}, "/api/accountgroup/delete/", {},
+       {}, false},
+      {"delete a group with the group delete name", {"accounting_code_group.delete"}, "/api/accountgroup/delete/",
+       {}, {}, true},
+  };
+  int round = 0;
+  for (const auto& c : cases) {
+    const auto& route = routeOf(areas, c.route);
+    const auto ids = freshObjects(server, tenant, ++round, true);
+    if (c.before) c.before(ids);
+    auto sample = route.sample(ids);
+    if (c.adjust) c.adjust(sample, ids);
+    grantOnly(server, tenant, plus(kReadNames, c.granted));
+    const auto before = fingerprint(server);
+    const auto reply = http.request(route.method, sample.path, sample.body, alice.account.accessToken, {});
+    EXPECT_EQ(reply.body["succeded"], c.served) << c.what << ": " << reply.text;
+    if (c.served) {
+      EXPECT_NE(fingerprint(server), before) << c.what;
+    } else {
+      EXPECT_EQ(reply.body["message"], server::msg::kPermissionDenied) << c.what;
+      EXPECT_EQ(fingerprint(server), before) << c.what;
+    }
+  }
+}
+
+TEST(Permissions, TheUpgradeGivesEveryLevelTheWriteNamesOfWhatItReads) {
+  TempDir dir;
+  auto offset = std::make_shared<std::atomic<std::int64_t>>(0);
+  server::Database database(freshDatabase(dir.path()), testSettings(offset));
+  const auto& list = server::migrations(database.backend());
+  const auto migration = std::find_if(list.begin(), list.end(), [](const server::Migration& m) {
+    return std::string_view(m.fileName).find("write_permissions") != std::string_view::npos;
+  });
+  ASSERT_NE(migration, list.end());
+  soci::session sql(database.pool());
+  // The names as they were before, and levels that read some areas.
+  const std::string writeNames = "(SELECT iden_code FROM permission_names WHERE perm_name NOT IN ('" +
+                                 [] {
+                                   std::string joined;
+                                   for (const auto& n : kReadNames) joined += (joined.empty() ? "" : "', '") + n;
+                                   return joined;
+                                 }() +
+                                 "'))";
+  sql << "DELETE FROM permission_level_names WHERE name_id IN " + writeNames;
+  sql << "DELETE FROM permission_names WHERE iden_code IN " + writeNames;
+  long long tenant = 0;
+  sql << "INSERT INTO tenants (name, is_legal, created_at) VALUES ('a', 1, '2024-01-01T00:00:00.000') "
+         "RETURNING tenant_id",
+      soci::into(tenant);
+  const std::vector<std::pair<std::vector<std::string>, std::set<std::string>>> levels = {
+      {{"accounting_voucher.read", "material.read"},
+       {"accounting_voucher.read", "accounting_voucher.write", "accounting_voucher.delete",
+        "accounting_voucher.certify", "accounting_voucher.uncertify", "material.read", "material.write",
+        "material.delete"}},
+      {{"accounting_balance.show", "dashboard.show", "brows_accounts.show"},
+       {"accounting_balance.show", "accounting_balance.write", "dashboard.show", "brows_accounts.show"}},
+      {{"accounting_code.read", "accounting_code_group.read", "accounting_fiscal_year.read", "service.read",
+        "sales_invoice.read"},
+       {"accounting_code.read", "accounting_code.write", "accounting_code_group.read", "accounting_code_group.write",
+        "accounting_code_group.delete", "accounting_fiscal_year.read", "accounting_fiscal_year.write",
+        "accounting_fiscal_year.delete", "service.read", "service.write", "service.delete", "sales_invoice.read",
+        "sales_invoice.write"}},
+      {{}, {}},
+  };
+  std::vector<long long> levelIds;
+  for (const auto& [names, expected] : levels) {
+    long long level = 0;
+    sql << "INSERT INTO permission_levels (tenant_id, name, description) VALUES (:t, 'l', '') RETURNING iden_code",
+        soci::into(level), soci::use(tenant);
+    for (const auto& name : names) {
+      sql << "INSERT INTO permission_level_names (level_id, name_id) SELECT :l, iden_code FROM permission_names "
+             "WHERE perm_name = :n",
+          soci::use(level), soci::use(name);
+    }
+    levelIds.push_back(level);
+  }
+  {
+    server::Transaction tx(database, sql, server::Mode::Write);
+    database.execScript(sql, migration->sql);
+    tx.commit();
+  }
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    std::set<std::string> granted;
+    std::string name;
+    soci::statement st = (sql.prepare << "SELECT n.perm_name FROM permission_level_names ln "
+                                         "JOIN permission_names n ON n.iden_code = ln.name_id WHERE ln.level_id = :l",
+                          soci::into(name), soci::use(levelIds[i]));
+    st.execute();
+    while (st.fetch()) granted.insert(name);
+    EXPECT_EQ(granted, levels[i].second) << "level " << i;
   }
 }
 

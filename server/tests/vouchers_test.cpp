@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <map>
@@ -14,6 +15,7 @@
 #include "book_store.h"
 #include "demo.h"
 #include "messages.h"
+#include "migrations.h"
 #include "org_store.h"
 #include "support.h"
 #include "voucher_store.h"
@@ -284,8 +286,13 @@ TEST_F(Vouchers, AmountsAreWholeRialsOnOneSideAndTotalsDoNotOverflow) {
       {0, -5, server::msg::kLineAmountInvalid},
       {10.5, 0, server::msg::kLineAmountInvalid},
       {"100", 0, server::msg::kLineAmountInvalid},
-      {9007199254740992.0, 0, server::msg::kLineAmountInvalid},  // 2^53 as a real is not exact
-      {json(static_cast<unsigned long long>(big) + 1), 0, server::msg::kLineAmountInvalid},
+      {1000000000000000LL, 0, nullptr},  // the cap
+      {0, 1000000000000000.0, nullptr},
+      {1000000000000001LL, 0, server::msg::kLineAmountTooLarge},
+      {0, 1000000000000001.0, server::msg::kLineAmountTooLarge},
+      {9007199254740992.0, 0, server::msg::kLineAmountTooLarge},
+      {big, 0, server::msg::kLineAmountTooLarge},
+      {json(static_cast<unsigned long long>(big) + 1), 0, server::msg::kLineAmountTooLarge},
   };
   long long stored = 0;
   for (const auto& c : cases) {
@@ -304,16 +311,228 @@ TEST_F(Vouchers, AmountsAreWholeRialsOnOneSideAndTotalsDoNotOverflow) {
   }
   expectConsistent(v, "amounts");
 
-  // The largest amount fits; one more rial on the same side does not, and
-  // neither does changing a line to push the total over.
-  const long long w = newVoucher()["voucherID"].get<long long>();
-  ASSERT_EQ(store(line(w, 0, 0, cash, big - 10, 0)).body["succeded"], true);
-  EXPECT_EQ(store(line(w, 0, 0, cash, 11, 0)).body["message"], server::msg::kVoucherTotalOverflow);
-  ASSERT_EQ(store(line(w, 0, 0, cash, 10, 0)).body["succeded"], true);
-  EXPECT_EQ(store(line(w, lineId(w, 2), 0, cash, 11, 0)).body["message"], server::msg::kVoucherTotalOverflow);
-  ASSERT_EQ(store(line(w, 0, 0, cash, 0, big)).body["succeded"], true);
+  // A total up to the limit fits; one more rial on the same side does not,
+  // and neither does changing a line to push the total over. (The first
+  // voucher is voided so that the book's sums leave room.)
+  ASSERT_EQ(action("delete", v).body["succeded"], true);
+  const long long w = newVoucher(0, "بزرگ")["voucherID"].get<long long>();
+  const long long rest = server::kMaxSum - 9 * server::kMaxLineAmount;
+  for (int i = 0; i < 9; ++i) ASSERT_EQ(store(line(w, 0, 0, cash, server::kMaxLineAmount, 0)).body["succeded"], true);
+  ASSERT_EQ(store(line(w, 0, 0, bank, rest - 10, 0)).body["succeded"], true);
+  auto over = store(line(w, 0, 0, bank, 11, 0));
+  EXPECT_EQ(over.status, 200);
+  EXPECT_EQ(over.body["succeded"], false);
+  EXPECT_EQ(over.body["message"], server::msg::kVoucherTotalOverflow);
+  ASSERT_EQ(store(line(w, 0, 0, bank, 10, 0)).body["succeded"], true);
+  EXPECT_EQ(store(line(w, lineId(w, 11), 0, bank, 11, 0)).body["message"], server::msg::kVoucherTotalOverflow);
+  ASSERT_EQ(store(line(w, 0, 0, cash, 0, server::kMaxLineAmount)).body["succeded"], true);
   expectConsistent(w, "overflow");
-  EXPECT_EQ(refresh(w, 20, 1).body["obj"]["sumDebit"], big);
+  EXPECT_EQ(refresh(w, 20, 1).body["obj"]["sumDebit"], server::kMaxSum);
+}
+
+// The rolled-up sums of the book (per account, voucher type and certified or
+// not) equal the lines after every kind of change, stay whole numbers, and
+// refuse a change that would take one past the limit.
+TEST_F(Vouchers, RolledUpSumsStayExactAndWithinTheLimit) {
+  const long long big = server::kMaxLineAmount;
+  auto rows = [&](const std::string& query) {
+    soci::session sql(server.database().pool());
+    std::vector<std::string> out;
+    std::string row;
+    soci::statement st = (sql.prepare << query, soci::into(row), soci::use(tenant));
+    st.execute();
+    while (st.fetch()) out.push_back(row);
+    return out;
+  };
+  auto expectRollUpsMatchLines = [&](const std::string& after) {
+    const auto stored = rows(
+        "SELECT fiscal_year_id || ':' || account_id || ':' || voucher_type || ':' || certified || ':' || "
+        "line_count || ':' || debit || ':' || credit FROM account_turnover WHERE tenant_id = :t "
+        "ORDER BY fiscal_year_id, account_id, voucher_type, certified");
+    const auto fromLines = rows(
+        "SELECT v.fiscal_year_id || ':' || l.account_id || ':' || v.voucher_type || ':' || "
+        "(CASE WHEN v.certained_date_time IS NULL THEN 0 ELSE 1 END) || ':' || COUNT(*) || ':' || SUM(l.debit) || "
+        "':' || SUM(l.credit) FROM accounting_vouchers v JOIN accounting_voucher_lines l "
+        "ON l.tenant_id = v.tenant_id AND l.voucher_id = v.voucher_id "
+        "WHERE v.tenant_id = :t AND v.deleted_date_time IS NULL GROUP BY v.fiscal_year_id, l.account_id, "
+        "v.voucher_type, CASE WHEN v.certained_date_time IS NULL THEN 0 ELSE 1 END "
+        "ORDER BY v.fiscal_year_id, l.account_id, v.voucher_type, CASE WHEN v.certained_date_time IS NULL THEN 0 "
+        "ELSE 1 END");
+    EXPECT_EQ(stored, fromLines) << after;
+    if (!onPostgresql()) {
+      EXPECT_TRUE(rows("SELECT turnover_id || '' FROM account_turnover WHERE tenant_id = :t AND "
+                       "(typeof(debit) <> 'integer' OR typeof(credit) <> 'integer')")
+                      .empty())
+          << after;
+    }
+    // The browse with dates sums the lines, without dates the rolled-up rows: both agree.
+    json filter = {{"fromDate", nullptr}, {"toDate", nullptr}, {"fromNumber", nullptr}, {"toNumber", nullptr},
+                   {"voucherType", nullptr}, {"voucherState", false}, {"tenantID", tenant}, {"masterCode", 0},
+                   {"masterLevel", 0}, {"slaveLevel", nullptr}, {"includeEmptyCodes", true}};
+    const httplib::Headers inBook = {{"X-Fiscal-Year-ID", std::to_string(book)}};
+    auto plain = http.request("POST", "/api/accvoucher/brows", filter, account.accessToken, inBook);
+    filter["fromDate"] = "2024-03-20T00:00:00";
+    filter["toDate"] = "2025-03-20T00:00:00";
+    auto dated = http.request("POST", "/api/accvoucher/brows", filter, account.accessToken, inBook);
+    EXPECT_EQ(plain.status, 200) << after << ": " << plain.text;
+    EXPECT_EQ(dated.status, 200) << after << ": " << dated.text;
+    EXPECT_EQ(plain.body["obj"], dated.body["obj"]) << after;
+  };
+  auto typed = [&](long long type) {
+    auto r = post("/api/accvoucher/insert", header(0, book, "2024-05-01T10:00:00.000", type));
+    EXPECT_EQ(r.body["succeded"], true) << r.text;
+    return r.body["obj"]["voucherID"].get<long long>();
+  };
+  auto balanced = [&](long long voucher, int lines, long long amount) {
+    for (int i = 0; i < lines; ++i) {
+      ASSERT_EQ(store(line(voucher, 0, 0, cash, amount, 0)).body["succeded"], true);
+      ASSERT_EQ(store(line(voucher, 0, 0, bank, 0, amount)).body["succeded"], true);
+    }
+  };
+  auto refused = [&](const Response& r, const char* message, const std::string& what) {
+    EXPECT_EQ(r.body["succeded"], false) << what << ": " << r.text;
+    EXPECT_EQ(r.body["message"], message) << what;
+    EXPECT_TRUE(r.status == 200 || r.status == 409) << what << ": " << r.status;
+  };
+
+  // Nine of the largest lines on each side of one voucher: each account's
+  // slot holds 9 * 10^15, below the limit of 2^53 - 1.
+  const long long first = typed(3);
+  balanced(first, 9, big);
+  expectRollUpsMatchLines("inserted");
+  // Another voucher of the type on the same account would pass it.
+  const long long second = typed(3);
+  refused(store(line(second, 0, 0, cash, big, 0)), server::msg::kBookSumOverflow, "a line past the book's sum");
+  // A voucher of another type counts in other rows; moving it to the full
+  // type is refused.
+  const long long closing = typed(5);
+  balanced(closing, 1, big);
+  auto closingHeader = refresh(closing, 20, 1).body["obj"];
+  closingHeader["voucherType"] = 3;
+  refused(post("/api/accvoucher/update", closingHeader), server::msg::kBookSumOverflow, "a type change");
+  // Certifying moves the first voucher's lines to the certified rows, which
+  // leaves room for the second among the open ones.
+  ASSERT_EQ(action("certainchange", first).body["succeded"], true);
+  expectRollUpsMatchLines("certified");
+  balanced(second, 1, big);
+  expectRollUpsMatchLines("room after certifying");
+  refused(action("certainchange", second), server::msg::kBookSumOverflow, "certify past the certified sum");
+  refused(action("certainchange", first), server::msg::kBookSumOverflow, "uncertify past the open sum");
+  // Lines change on the same account, move to another and go.
+  const long long changed = lineId(second, 1);
+  ASSERT_EQ(store(line(second, changed, 0, cash, big - 5, 0)).body["succeded"], true);
+  expectRollUpsMatchLines("a changed amount");
+  ASSERT_EQ(store(line(second, changed, 0, bank, big - 5, 0)).body["succeded"], true);
+  expectRollUpsMatchLines("a changed account");
+  ASSERT_EQ(remove(second, changed).body["succeded"], true);
+  expectRollUpsMatchLines("a deleted line");
+  ASSERT_EQ(store(line(second, 0, 0, cash, big, 0)).body["succeded"], true);
+  expectRollUpsMatchLines("refusals changed nothing");
+  // Voiding frees the rows: once the open voucher is gone the first one is
+  // uncertified again, and voided in turn.
+  ASSERT_EQ(action("delete", closing).body["succeded"], true);
+  expectRollUpsMatchLines("voided another type");
+  ASSERT_EQ(action("delete", second).body["succeded"], true);
+  ASSERT_EQ(action("certainchange", first).body["succeded"], true);
+  expectRollUpsMatchLines("uncertified");
+  ASSERT_EQ(action("delete", first).body["succeded"], true);
+  expectRollUpsMatchLines("voided the largest");
+}
+
+// The database itself never stores a rolled-up sum past 64 bits, and the
+// upgrade rebuilds rows that an earlier overflow left wrong (SQLite).
+TEST_F(Vouchers, TheDatabaseKeepsRolledUpSumsWhole) {
+  const long long v = newVoucher()["voucherID"].get<long long>();
+  ASSERT_EQ(store(line(v, 0, 0, cash, 700, 0)).body["succeded"], true);
+  ASSERT_EQ(store(line(v, 0, 0, bank, 0, 700)).body["succeded"], true);
+  soci::session sql(server.database().pool());
+  EXPECT_THROW(sql << "UPDATE account_turnover SET debit = debit + 9223372036854775807", soci::soci_error);
+  long long debit = 0;
+  sql << "SELECT debit FROM account_turnover WHERE account_id = :a", soci::into(debit), soci::use(cash);
+  EXPECT_EQ(debit, 700);
+  if (onPostgresql()) return;
+  // A row as an overflow and its void left it: an integer again, but wrong.
+  const auto& list = server::migrations(server.database().backend());
+  const auto migration = std::find_if(list.begin(), list.end(), [](const server::Migration& m) {
+    return std::string_view(m.fileName).find("exact_rollups") != std::string_view::npos;
+  });
+  ASSERT_NE(migration, list.end());
+  server.database().execScript(sql, "DROP TRIGGER account_turnover_whole_insert; "
+                                    "DROP TRIGGER account_turnover_whole_update; "
+                                    "UPDATE account_turnover SET debit = 9223372036854775807 WHERE debit = 700; "
+                                    "UPDATE account_turnover SET debit = debit + 10; "
+                                    "UPDATE account_turnover SET debit = debit - 9223372036854775807;");
+  std::string type;
+  sql << "SELECT typeof(debit) || ':' || debit FROM account_turnover WHERE account_id = :a", soci::into(type),
+      soci::use(cash);
+  EXPECT_NE(type, "integer:700");
+  {
+    server::Transaction tx(server.database(), sql, server::Mode::Write);
+    server.database().execScript(sql, migration->sql);
+    tx.commit();
+  }
+  sql << "SELECT typeof(debit) || ':' || debit FROM account_turnover WHERE account_id = :a", soci::into(type),
+      soci::use(cash);
+  EXPECT_EQ(type, "integer:700");
+  EXPECT_THROW(sql << "UPDATE account_turnover SET debit = debit + 9223372036854775807", soci::soci_error);
+}
+
+// A book's dates lie within 1900-2200 and around its vouchers; so do a
+// filter's days.
+TEST_F(Vouchers, BookDatesStayWithinTheYearsAndAroundTheirVouchers) {
+  newVoucher();  // dated 2024-05-01
+  auto save = [&](const std::string& path, long long id, const std::string& name, const std::string& start,
+                  const std::string& end) {
+    return post(path, json{{"fiscalYearID", id}, {"tenantID", tenant}, {"name", name}, {"description", ""},
+                           {"startDate", start}, {"endDate", end}});
+  };
+  struct Case {
+    const char* what;
+    std::string path;
+    long long id;
+    std::string start, end;
+    const char* refusal;  // null: stored
+  };
+  const std::vector<Case> cases = {
+      {"before 1900", "/api/fiscalyear/insert", 0, "1899-12-31T00:00:00", "1900-06-01T00:00:00",
+       server::msg::kFiscalYearDateRange},
+      {"after 2200", "/api/fiscalyear/insert", 0, "2200-06-01T00:00:00", "2201-01-01T00:00:00",
+       server::msg::kFiscalYearDateRange},
+      {"the year 9999", "/api/fiscalyear/insert", 0, "9999-01-01T00:00:00", "9999-12-31T23:59:59",
+       server::msg::kFiscalYearDateRange},
+      {"the first year", "/api/fiscalyear/insert", 0, "1900-01-01T00:00:00", "1900-12-31T23:59:59", nullptr},
+      {"the last year", "/api/fiscalyear/insert", 0, "2200-01-01T00:00:00", "2200-12-31T23:59:59", nullptr},
+      {"a book moved past its voucher", "/api/fiscalyear/update", book, "2024-06-01T00:00:00",
+       "2025-05-31T23:59:59", server::msg::kFiscalYearPastVouchers},
+      {"a book ending before its voucher", "/api/fiscalyear/update", book, "2024-03-20T00:00:00",
+       "2024-04-30T23:59:59", server::msg::kFiscalYearPastVouchers},
+      {"a book that still holds its voucher", "/api/fiscalyear/update", book, "2024-05-01T10:00:00",
+       "2025-03-20T23:59:59", nullptr},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    auto r = save(c.path, c.id, "دفتر " + std::to_string(++n), c.start, c.end);
+    EXPECT_EQ(r.status, 200) << c.what;
+    if (c.refusal) {
+      EXPECT_EQ(r.body["succeded"], false) << c.what << ": " << r.text;
+      EXPECT_EQ(r.body["message"], c.refusal) << c.what;
+    } else {
+      EXPECT_EQ(r.body["succeded"], true) << c.what << ": " << r.text;
+    }
+  }
+  // The stored range is the last one accepted.
+  EXPECT_EQ(get("/api/fiscalyear/refresh/" + std::to_string(book) + "/" + std::to_string(tenant))
+                .body["obj"]["startDate"],
+            "2024-05-01T10:00:00.000");
+  // A filter's last day of 9999 would compare before every date.
+  json filter = {{"fromDate", nullptr}, {"toDate", "9999-12-31T00:00:00"}, {"voucherType", nullptr},
+                 {"voucherState", false}, {"tenantID", tenant}, {"masterCode", 0}, {"masterLevel", 0},
+                 {"includeEmptyCodes", true}};
+  auto far = post("/api/accvoucher/brows", filter);
+  EXPECT_EQ(far.status, 400);
+  EXPECT_EQ(far.body["message"], server::msg::kFilterDateRange);
+  filter["toDate"] = "2200-12-31T00:00:00";
+  EXPECT_EQ(post("/api/accvoucher/brows", filter).status, 200);
 }
 
 TEST_F(Vouchers, ALineNamesAPostableAccountOfTheVouchersTenant) {
