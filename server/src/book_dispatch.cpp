@@ -36,6 +36,7 @@ Route bookRoute(BookRouteSpec spec) {
   route.refusalExtras = std::move(spec.refusalExtras);
   route.bookHandler = std::move(spec.handler);
   route.sample = std::move(spec.sample);
+  route.heavy = std::move(spec.heavy);
   return route;
 }
 
