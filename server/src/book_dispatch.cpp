@@ -37,6 +37,7 @@ Route bookRoute(BookRouteSpec spec) {
   route.perMinute = spec.perMinute;
   route.bookHandler = std::move(spec.handler);
   route.sample = std::move(spec.sample);
+  route.heavy = std::move(spec.heavy);
   return route;
 }
 

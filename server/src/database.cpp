@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -132,7 +133,41 @@ void Database::begin(soci::session& sql, Mode mode) {
 }
 
 void Database::afterEnd(soci::session& sql, Mode mode) {
-  if (backend_ == Backend::Sqlite && mode == Mode::Read) sql << "PRAGMA query_only = 0";
+  if (backend_ != Backend::Sqlite) return;
+  sqlite_api::sqlite3_progress_handler(static_cast<soci::sqlite3_session_backend*>(sql.get_backend())->conn_, 0,
+                                       nullptr, nullptr);
+  if (mode == Mode::Read) sql << "PRAGMA query_only = 0";
+}
+
+namespace {
+
+// Asked every few thousand steps of a statement: non-zero interrupts it.
+int pastDeadline(void* deadline) {
+  return std::chrono::steady_clock::now() >= *static_cast<const std::chrono::steady_clock::time_point*>(deadline);
+}
+
+}  // namespace
+
+void Database::limitTime(soci::session& sql, const std::chrono::steady_clock::time_point* deadline) {
+  if (backend_ == Backend::Sqlite) {
+    sqlite_api::sqlite3_progress_handler(static_cast<soci::sqlite3_session_backend*>(sql.get_backend())->conn_, 10000,
+                                         pastDeadline, const_cast<std::chrono::steady_clock::time_point*>(deadline));
+    return;
+  }
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
+  // Ends with the transaction.
+  sql << "SET LOCAL statement_timeout = " + std::to_string(std::max<long long>(1, left));
+}
+
+bool Database::isTimeout(const soci::soci_error& error) const {
+  if (const auto* lite = dynamic_cast<const soci::sqlite3_soci_error*>(&error)) {
+    return (lite->result() & 0xff) == SQLITE_INTERRUPT;
+  }
+  if (const auto* pg = dynamic_cast<const soci::postgresql_soci_error*>(&error)) {
+    return pg->sqlstate() == "57014";  // query_canceled
+  }
+  return false;
 }
 
 bool Database::isBusy(const soci::soci_error& error) const {

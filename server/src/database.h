@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <soci/soci.h>
@@ -41,10 +42,17 @@ class Database {
   // (so that two writers never deadlock on an upgrade) or runs SERIALIZABLE on
   // PostgreSQL; a reader runs read-only.
   void begin(soci::session& sql, Mode mode);
-  // Ends what begin() set on the connection beyond the transaction itself.
+  // Ends what begin() and limitTime() set on the connection beyond the
+  // transaction itself.
   void afterEnd(soci::session& sql, Mode mode);
+  // Ends any statement of the transaction begun on `sql` that is still running
+  // at *deadline (which must outlive the transaction): PostgreSQL's
+  // statement_timeout, or SQLite's progress handler.
+  void limitTime(soci::session& sql, const std::chrono::steady_clock::time_point* deadline);
   // Whether the error means "locked or conflicting, try again later".
   bool isBusy(const soci::soci_error& error) const;
+  // Whether the error is a statement ended by limitTime().
+  bool isTimeout(const soci::soci_error& error) const;
   // Runs SQL text that may hold several statements (migrations, pragmas).
   void execScript(soci::session& sql, const std::string& text);
 

@@ -11,6 +11,7 @@
 //              a TenantDb bound to that tenant.
 // The server refuses to start with a route made any other way.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <httplib.h>
@@ -47,6 +48,14 @@ class Refusal : public std::runtime_error {
  private:
   int status_;
   int retryAfter_;
+};
+
+// A request refused for now: 429 or 503 whatever the route's refusal form,
+// with the seconds after which to try again.
+class TryLater : public Refusal {
+ public:
+  TryLater(int status, const std::string& message, long long retryAfter)
+      : Refusal(status, message, static_cast<int>(retryAfter)) {}
 };
 
 struct Caller {
@@ -99,6 +108,8 @@ class RequestContext {
  private:
   friend class HttpServer;
   void commit();
+  // After a commit: further statements run in a read transaction.
+  void readAfterCommit();
   void end();
 
   const httplib::Request& request_;
@@ -110,6 +121,8 @@ class RequestContext {
   std::optional<nlohmann::json> body_;
   std::optional<soci::session> session_;
   bool inTransaction_ = false;
+  // When the request's statements must have ended.
+  std::chrono::steady_clock::time_point deadline_;
 };
 
 // Who acts in which tenant: built by the server after it has checked that the
@@ -188,7 +201,18 @@ struct Reply {
   // Keep what the handler wrote although the reply is not a success (a
   // refusal that must leave a trace, such as a counted failure).
   bool keep = false;
+  // A write's reply read after its commit, in a read transaction of its own,
+  // so that building a large reply never holds the write lock; its result
+  // replaces this reply.
+  std::function<Reply(BookContext&)> afterCommit;
 };
+
+// A write's reply, read once what the handler wrote is committed.
+inline Reply afterCommit(std::function<Reply(BookContext&)> read) {
+  Reply reply;
+  reply.afterCommit = std::move(read);
+  return reply;
+}
 
 using AuthHandler = std::function<Reply(RequestContext&)>;
 using BookHandler = std::function<Reply(BookContext&)>;
@@ -273,6 +297,9 @@ struct Route {
   int perMinute = 0;
   BookHandler bookHandler;
   std::function<SampleRequest(const SampleIds&)> sample;
+  // Whether this request is a heavy one, counted against the caller's heavy
+  // requests per minute; none: never.
+  std::function<bool(RequestContext&)> heavy;
 };
 
 Route authRoute(std::string method, std::string pattern, Access access, Mode mode, AuthHandler handler);
@@ -289,8 +316,12 @@ struct BookRouteSpec {
   int perMinute = 0;
   BookHandler handler;
   std::function<SampleRequest(const SampleIds&)> sample;
+  std::function<bool(RequestContext&)> heavy;
 };
 Route bookRoute(BookRouteSpec spec);
+
+// A page of at least this many lines makes a request heavy.
+inline constexpr long long kHeavyPageLines = 1'000;
 
 struct Area {
   std::string name;

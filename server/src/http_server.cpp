@@ -1,6 +1,7 @@
 #include "http_server.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -10,10 +11,12 @@
 #include <mutex>
 #include <openssl/ssl.h>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <thread>
+#include <unordered_map>
 #include <unistd.h>
 
 #include "areas.h"
@@ -21,6 +24,7 @@
 #include "crypto.h"
 #include "json_input.h"
 #include "messages.h"
+#include "watchdog.h"
 
 namespace kez::server {
 
@@ -44,7 +48,12 @@ Json refusalBody(Envelope envelope, const std::string& message) {
 
 RequestContext::RequestContext(const httplib::Request& request, Database& database, const Settings& settings,
                                Mode mode, const Log& log)
-    : request_(request), database_(database), settings_(settings), mode_(mode), log_(log) {}
+    : request_(request),
+      database_(database),
+      settings_(settings),
+      mode_(mode),
+      log_(log),
+      deadline_(std::chrono::steady_clock::now() + settings.handlerBudget) {}
 
 RequestContext::~RequestContext() { end(); }
 
@@ -83,6 +92,7 @@ soci::session& RequestContext::sql() {
   if (!inTransaction_) {
     database_.begin(*session_, mode_);
     inTransaction_ = true;
+    database_.limitTime(*session_, &deadline_);
   }
   return *session_;
 }
@@ -97,6 +107,14 @@ void RequestContext::commit() {
   if (!inTransaction_) return;
   *session_ << "COMMIT";
   inTransaction_ = false;
+}
+
+void RequestContext::readAfterCommit() {
+  if (inTransaction_) throw std::logic_error("the write has not been committed");
+  if (mode_ == Mode::Read) return;
+  // What the write set on the connection ends before the read begins.
+  if (session_) database_.afterEnd(*session_, mode_);
+  mode_ = Mode::Read;
 }
 
 namespace {
@@ -150,145 +168,104 @@ const char* messageForStatus(int status) {
     case 411: return msg::kLengthRequired;
     case 413: return msg::kTooLarge;
     case 415: return msg::kEncodingRefused;
+    case 431: return msg::kHeadersTooLarge;
     case 500: return msg::kInternal;
     case 503: return msg::kBusy;
     default: return msg::kBadRequest;
   }
 }
 
-// Control characters (and the escape itself) written as \xNN, so that a path
-// cannot forge or split a log line.
-std::string escapeForLog(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7f || c == '\\') {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
+// The headers a request may carry: past these it is refused with 431 before
+// any handler runs.
+constexpr std::size_t kMaxHeaders = 100;
+constexpr std::size_t kMaxHeaderBytes = 16 * 1024;
+
+// Whether the client's headers stay within the limits. The library adds the
+// peer's and its own address and port as headers of its own; one of each is
+// not the client's.
+bool headersWithinLimits(const httplib::Headers& headers) {
+  static const std::array<const char*, 4> added = {"REMOTE_ADDR", "REMOTE_PORT", "LOCAL_ADDR", "LOCAL_PORT"};
+  std::array<bool, 4> seen{};
+  std::size_t count = 0, bytes = 0;
+  for (const auto& [name, value] : headers) {
+    bool ours = false;
+    for (std::size_t i = 0; i < added.size() && !ours; ++i) {
+      if (!seen[i] && name == added[i]) ours = seen[i] = true;
     }
+    if (ours) continue;
+    ++count;
+    bytes += name.size() + value.size() + 4;  // ": " and the line's end
+    if (count > kMaxHeaders || bytes > kMaxHeaderBytes) return false;
   }
-  return out;
+  return true;
 }
 
-// Cuts connections that take longer than the request limit to deliver a
-// request (a TLS handshake or headers trickled in a byte at a time), which a
-// per-read time-out alone cannot stop. Each worker registers the socket of the
-// connection it serves; the watchdog shuts a late one down, which ends the
-// library's wait on it and frees the worker.
-class Watchdog {
+// Per user: the requests being served and the times of the heavy ones of the
+// last minute, so that one user cannot take every worker or the database.
+class UserLimits {
  public:
-  explicit Watchdog(std::chrono::milliseconds limit) : limit_(limit), thread_([this] { loop(); }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    thread_.join();
-    for (auto& [id, entry] : entries_) close(entry.fd);
-  }
+  UserLimits(int inFlight, int heavyPerMinute) : maxInFlight_(inFlight), maxHeavy_(heavyPerMinute) {}
 
-  // On this worker thread a connection starts (its TLS handshake).
-  void connectionStarted(int fd) {
-    const int copy = dup(fd);  // ours to close, so no later socket can take its number
-    if (copy < 0) return;
-    std::lock_guard lock(mutex_);
-    auto& entry = entries_[std::this_thread::get_id()];
-    if (entry.fd >= 0) close(entry.fd);
-    entry = {copy, Clock::now() + limit_, false};
-  }
-  // The request's handler runs: its own time is not the peer's.
-  void handlerStarted() {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(std::this_thread::get_id());
-    if (it != entries_.end()) it->second.inHandler = true;
-  }
-  // A reply went out; the next request on the connection starts now, unless
-  // the connection is to end with it.
-  void replied() {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(std::this_thread::get_id());
-    if (it == entries_.end()) return;
-    if (it->second.closeAfterReply) {
-      shutdown(it->second.fd, SHUT_RDWR);
-      it->second.deadline = Clock::time_point::max();
-    } else {
-      it->second.deadline = Clock::now() + limit_;
-    }
-    it->second.inHandler = false;
-  }
-  // The connection ends after the reply now being made: its reads see the end,
-  // so what the peer sent beyond the request is never read.
-  void closeAfterReply() {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(std::this_thread::get_id());
-    if (it != entries_.end()) it->second.closeAfterReply = true;
-  }
-  // The worker is done with its connection.
-  void connectionEnded() {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(std::this_thread::get_id());
-    if (it == entries_.end()) return;
-    close(it->second.fd);
-    entries_.erase(it);
-  }
+  // Counts a request of the user in until the guard ends; a 429 refusal
+  // when the user already has the most in flight.
+  class Guard {
+   public:
+    Guard(UserLimits& limits, long long user) : limits_(limits), user_(user) {}
+    ~Guard() { limits_.leave(user_); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
 
- private:
-  using Clock = std::chrono::steady_clock;
-  struct Entry {
-    int fd = -1;
-    Clock::time_point deadline;
-    bool inHandler = false;
-    bool closeAfterReply = false;
+   private:
+    UserLimits& limits_;
+    long long user_;
   };
-
-  void loop() {
-    std::unique_lock lock(mutex_);
-    while (!stop_) {
-      wake_.wait_for(lock, std::chrono::milliseconds(100));
-      const auto now = Clock::now();
-      for (auto& [id, entry] : entries_) {
-        if (!entry.inHandler && entry.deadline <= now) {
-          shutdown(entry.fd, SHUT_RDWR);
-          entry.deadline = Clock::time_point::max();
-        }
-      }
+  [[nodiscard]] std::unique_ptr<Guard> enter(long long user) {
+    std::lock_guard lock(mutex_);
+    auto& state = users_[user];
+    if (state.inFlight >= maxInFlight_) {
+      forgetIfIdle(user);
+      throw TryLater(429, msg::kTooManyInFlight, 1);
     }
+    ++state.inFlight;
+    return std::make_unique<Guard>(*this, user);
   }
-
-  std::chrono::milliseconds limit_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool stop_ = false;
-  std::map<std::thread::id, Entry> entries_;
-  std::thread thread_;
-};
-
-// The library's pool, telling the watchdog when a worker is done with a connection.
-class WatchedPool : public httplib::TaskQueue {
- public:
-  WatchedPool(std::size_t threads, Watchdog& watchdog) : pool_(threads), watchdog_(watchdog) {}
-  void enqueue(std::function<void()> fn) override {
-    pool_.enqueue([fn = std::move(fn), this] {
-      fn();
-      watchdog_.connectionEnded();
-    });
+  // Counts a heavy request at `now` (seconds); a 429 refusal, naming when
+  // the oldest of the minute ends, when the user has had the most.
+  void heavy(long long user, std::int64_t now) {
+    std::lock_guard lock(mutex_);
+    auto& times = users_[user].heavy;
+    while (!times.empty() && times.front() + 60 <= now) times.pop_front();
+    if (static_cast<int>(times.size()) >= maxHeavy_) {
+      throw TryLater(429, msg::kTooManyHeavy, std::max<std::int64_t>(1, times.front() + 60 - now));
+    }
+    times.push_back(now);
   }
-  void shutdown() override { pool_.shutdown(); }
 
  private:
-  httplib::ThreadPool pool_;
-  Watchdog& watchdog_;
+  struct State {
+    int inFlight = 0;
+    std::deque<std::int64_t> heavy;
+  };
+  void leave(long long user) {
+    std::lock_guard lock(mutex_);
+    auto it = users_.find(user);
+    if (it == users_.end()) return;
+    --it->second.inFlight;
+    forgetIfIdle(user);
+  }
+  // Entries of users without requests in flight and heavy requests of the
+  // last minute are only kept while they count.
+  void forgetIfIdle(long long user) {
+    auto it = users_.find(user);
+    if (it != users_.end() && it->second.inFlight == 0 && it->second.heavy.empty()) users_.erase(it);
+  }
+
+  const int maxInFlight_;
+  const int maxHeavy_;
+  std::mutex mutex_;
+  std::unordered_map<long long, State> users_;
 };
 
-void tlsInfo(const SSL* ssl, int where, int) {
-  if (!(where & SSL_CB_HANDSHAKE_START)) return;
-  auto* watchdog = static_cast<Watchdog*>(SSL_CTX_get_app_data(SSL_get_SSL_CTX(ssl)));
-  if (watchdog) watchdog->connectionStarted(SSL_get_fd(ssl));
-}
 
 }  // namespace
 
@@ -297,6 +274,7 @@ struct HttpServer::Impl {
   Settings settings;
   LogSink log;
   Watchdog watchdog;
+  UserLimits userLimits;
   std::string certFile, keyFile;
   bool tlsReady = false;
   httplib::SSLServer server;
@@ -309,6 +287,7 @@ struct HttpServer::Impl {
         settings(s),
         log(std::move(sink)),
         watchdog(std::chrono::duration_cast<std::chrono::milliseconds>(s.requestLimit)),
+        userLimits(s.requestsInFlightPerUser, s.heavyRequestsPerMinute),
         certFile(cert),
         keyFile(key),
         server([this](SSL_CTX& ctx) { return setUpTls(ctx); }) {}
@@ -323,8 +302,7 @@ struct HttpServer::Impl {
         SSL_CTX_check_private_key(&ctx) != 1) {
       return false;
     }
-    SSL_CTX_set_app_data(&ctx, &watchdog);
-    SSL_CTX_set_info_callback(&ctx, tlsInfo);
+    watchTlsHandshakes(ctx, watchdog);
     tlsReady = true;
     return true;
   }
@@ -353,21 +331,31 @@ struct HttpServer::Impl {
   Reply run(const Route& route, const httplib::Request& req, bool firstAttempt) {
     RequestContext ctx(req, database, settings, route.mode, log);
     Reply reply;
+    std::unique_ptr<UserLimits::Guard> inFlight;
     if (route.kind == RouteKind::Auth) {
       if (route.access == Access::Bearer) {
         ctx.setCaller(authenticate(ctx));
         logInfo.userId = ctx.caller().userId;
+        inFlight = userLimits.enter(ctx.caller().userId);
       }
       reply = route.authHandler(ctx);
     } else {
       ctx.setCaller(authenticate(ctx));
       logInfo.userId = ctx.caller().userId;
-      if (route.perMinute > 0 && firstAttempt) countPerMinute(route, ctx.caller().userId);
+      inFlight = userLimits.enter(ctx.caller().userId);
+      if (firstAttempt && route.perMinute > 0) countPerMinute(route, ctx.caller().userId);
+      if (firstAttempt && route.heavy && route.heavy(ctx)) userLimits.heavy(ctx.caller().userId, ctx.now());
       const Scope scope = resolveScope(ctx, route);
       logInfo.tenantId = scope.tenantId;
       TenantDb db(ctx.sql(), scope.tenantId);
       BookContext book(ctx, scope, db);
       reply = route.bookHandler(book);
+      if (reply.afterCommit) {
+        ctx.commit();
+        ctx.readAfterCommit();
+        ctx.sql();  // the read transaction
+        reply = reply.afterCommit(book);
+      }
     }
     if ((reply.status >= 200 && reply.status < 300) || reply.keep) ctx.commit();
     return reply;
@@ -376,19 +364,22 @@ struct HttpServer::Impl {
   void dispatch(Envelope envelope, const Route& route, const httplib::Request& req, httplib::Response& res) {
     watchdog.handlerStarted();
     Reply reply;
-    int retryAfter = 0;
     // PostgreSQL may end a serializable transaction on a conflict; it is
-    // tried again a few times before the client is asked to.
-    const int attempts = database.backend() == Backend::Postgresql ? 4 : 1;
+    // tried again a few times, after a growing random pause so that the
+    // conflicting requests do not meet again, before the client is asked to.
+    const int attempts = database.backend() == Backend::Postgresql ? 6 : 1;
+    int retryAfter = 1;
     for (int attempt = 1;; ++attempt) {
       try {
         reply = run(route, req, attempt == 1);
       } catch (const Refusal& refusal) {
         int status = refusal.status();
-        retryAfter = refusal.retryAfterSeconds();
+        retryAfter = std::max(1, refusal.retryAfterSeconds());
         // Where the client reads `succeded`, a refusal is the envelope's; a
-        // missing sign-in stays 401 so that the client renews its token.
-        if (route.kind == RouteKind::Bookkeeping && route.refusal == RefusalForm::Envelope && status != 401) {
+        // missing sign-in stays 401 so that the client renews its token, and
+        // "try later" stays 429 so that it waits.
+        if (route.kind == RouteKind::Bookkeeping && route.refusal == RefusalForm::Envelope && status != 401 &&
+            status != 429 && status != 503) {
           status = 200;
         }
         reply = {status, refusalBody(envelope, refusal.what())};
@@ -396,8 +387,18 @@ struct HttpServer::Impl {
           for (const auto& [key, value] : route.refusalExtras.items()) reply.body[key] = value;
         }
       } catch (const soci::soci_error& e) {
-        if (database.isBusy(e)) {
-          if (attempt < attempts) continue;
+        if (database.isTimeout(e)) {
+          // Rolled back as the request's context ended.
+          log("timeout: " + req.method + " " + escapeForLog(req.path) + " ran past " +
+              std::to_string(settings.handlerBudget.count()) + " ms; rolled back");
+          reply = {503, refusalBody(envelope, msg::kBusy)};
+        } else if (database.isBusy(e)) {
+          if (attempt < attempts) {
+            thread_local std::minstd_rand random(std::random_device{}());
+            const int ceiling = 5 << std::min(attempt, 5);  // 10 to 160 ms
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution(1, ceiling)(random)));
+            continue;
+          }
           reply = {503, refusalBody(envelope, msg::kBusy)};
         } else {
           // The bare backend message: the full text may quote bound values.
@@ -412,8 +413,7 @@ struct HttpServer::Impl {
     }
     res.status = reply.status;
     if (reply.status == 401) res.set_header("WWW-Authenticate", "Bearer");
-    if (reply.status == 503) res.set_header("Retry-After", "1");
-    if (retryAfter > 0) res.set_header("Retry-After", std::to_string(retryAfter));
+    if (reply.status == 503 || reply.status == 429) res.set_header("Retry-After", std::to_string(retryAfter));
     res.set_content(dumpJson(reply.body), "application/json; charset=utf-8");
   }
 };
@@ -460,7 +460,9 @@ HttpServer::HttpServer(Database& database, const Settings& settings, const std::
   server.set_pre_routing_handler([impl](const httplib::Request& req, httplib::Response& res) {
     logInfo = LogInfo{std::chrono::steady_clock::now(), 0, 0};
     int status = 0;
-    if (req.has_header("Transfer-Encoding") || req.has_header("Content-Encoding")) {
+    if (!headersWithinLimits(req.headers)) {
+      status = 431;
+    } else if (req.has_header("Transfer-Encoding") || req.has_header("Content-Encoding")) {
       status = 415;
     } else if ((req.method == "POST" || req.method == "PUT" || req.method == "PATCH") &&
                !req.has_header("Content-Length")) {

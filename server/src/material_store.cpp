@@ -13,9 +13,10 @@ constexpr const char* kHoldingColumns =
 
 std::string searchOf(const MaterialValues& v) { return searchColumn({v.code, v.name, v.description}); }
 
-// One table's NULL search columns, keyed by tenant and a key column.
+// One table's NULL search columns, keyed by tenant and a key column; of one
+// tenant's rows only when `onlyTenant` is given.
 void fillTable(soci::session& sql, const std::string& table, const std::string& keyColumn,
-               const std::vector<std::string>& texts) {
+               const std::vector<std::string>& texts, std::optional<long long> onlyTenant = std::nullopt) {
   struct Row {
     long long tenant;
     std::string key;
@@ -25,6 +26,7 @@ void fillTable(soci::session& sql, const std::string& table, const std::string& 
   std::string select = "SELECT tenant_id, CAST(" + keyColumn + " AS TEXT)";
   for (const auto& column : texts) select += ", " + column;
   select += " FROM " + table + " WHERE search_text IS NULL";
+  if (onlyTenant) select += " AND tenant_id = :only";
   long long tenant = 0;
   std::string key;
   std::vector<std::string> values(texts.size());
@@ -32,6 +34,7 @@ void fillTable(soci::session& sql, const std::string& table, const std::string& 
   st.exchange(soci::into(tenant));
   st.exchange(soci::into(key));
   for (auto& value : values) st.exchange(soci::into(value));
+  if (onlyTenant) st.exchange(soci::use(*onlyTenant));
   st.alloc();
   st.prepare(select);
   st.define_and_bind();
@@ -89,7 +92,9 @@ void seedStandardMaterials(soci::session& sql, long long tenantId) {
          "SELECT :t, code, parent_code, group_name, description, material_type FROM standard_material_groups "
          "ORDER BY code",
       soci::use(tenantId);
-  fillMaterialSearchColumns(sql);
+  // The new tenant's rows only: other tenants' tables are not read under the write lock.
+  fillTable(sql, "material_groups", "code", {"group_name", "description"}, tenantId);
+  fillTable(sql, "measure_unit_defines", "iden_code", {"unit_define_name", "description"}, tenantId);
 }
 
 void fillMaterialSearchColumns(soci::session& sql) {

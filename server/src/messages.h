@@ -36,6 +36,11 @@ inline constexpr const char* kLengthRequired = "طول بدنه درخواست (
 inline constexpr const char* kEncodingRefused = "بدنه درخواست باید بدون فشرده‌سازی و بدون رمزگذاری انتقال فرستاده شود.";
 inline constexpr const char* kTooManyFailures =
     "تعداد تلاش‌های ناموفق برای ورود زیاد بوده است؛ چند دقیقه صبر کنید و دوباره تلاش کنید.";
+inline constexpr const char* kTooManyInFlight =
+    "درخواست‌های در جریان شما بیش از حد مجاز است؛ چند لحظه صبر کنید و دوباره تلاش کنید.";
+inline constexpr const char* kTooManyHeavy =
+    "تعداد گزارش‌های سنگین شما در این دقیقه بیش از حد مجاز است؛ کمی صبر کنید و دوباره تلاش کنید.";
+inline constexpr const char* kHeadersTooLarge = "تعداد یا حجم سرآیندهای درخواست بیش از حد مجاز است.";
 inline constexpr const char* kPasswordEmpty = "رمز عبور نباید خالی باشد.";
 
 // Account groups and fiscal years.
@@ -105,6 +110,8 @@ inline constexpr const char* kLineNotFound = "ردیف سند پیدا نشد.";
 inline constexpr const char* kLineAccountInvalid = "حساب ردیف باید حسابی بدون زیرحساب از حساب‌های همین صاحب دفتر باشد.";
 inline constexpr const char* kLineAmountInvalid = "مبلغ بدهکار و بستانکار باید عددی صحیح و نامنفی به ریال باشد.";
 inline constexpr const char* kLineOneSide = "هر ردیف باید فقط بدهکار یا فقط بستانکار باشد و مبلغ آن بیشتر از صفر.";
+inline constexpr const char* kVoucherTooManyLines =
+    "تعداد ردیف‌های سند به حد مجاز رسیده است؛ ردیف‌های بیشتر را در سند دیگری ثبت کنید.";
 inline constexpr const char* kVoucherTotalOverflow = "جمع مبالغ سند از حد مجاز بیشتر می‌شود.";
 inline constexpr const char* kLineAmountTooLarge = "مبلغ هر ردیف سند حداکثر 1,000,000,000,000,000 ریال است.";
 inline constexpr const char* kBookSumOverflow = "با این کار جمع گردش یک حساب در این دفتر از حد مجاز بیشتر می‌شود.";

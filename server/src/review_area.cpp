@@ -15,6 +15,7 @@
 #include "counted_lines.h"
 #include "json_input.h"
 #include "messages.h"
+#include "voucher_store.h"
 
 namespace kez::server {
 
@@ -59,9 +60,13 @@ LineFilter browseFilter(BookContext& book) {
   f.toNumber = optionalInt(body, "toNumber");
   if (body.contains("voucherType") && !body["voucherType"].is_null()) {
     if (!body["voucherType"].is_array()) throw badField("voucherType");
+    // Each type becomes a bound value of the statement: only the known ones,
+    // each once, so the list stays as short as the set of types.
     f.types.emplace();
     for (const auto& type : body["voucherType"]) {
-      f.types->push_back(requireInt(Json{{"voucherType", type}}, "voucherType"));
+      const long long value = requireInt(Json{{"voucherType", type}}, "voucherType");
+      if (!isVoucherType(value)) throw Refusal(400, msg::kVoucherTypeInvalid);
+      if (std::find(f.types->begin(), f.types->end(), value) == f.types->end()) f.types->push_back(value);
     }
   }
   f.certifiedOnly = boolOrFalse(body, "voucherState");
@@ -436,7 +441,11 @@ Reply saveBalance(BookContext& book) {
   if (!fiscalYearId) fiscalYearId = firstFiscalYear(db);
   storeLayout(db, first, second);
   if (!fiscalYearId) return entityReply(Json::array());
-  return entityReply(balanceJson(balanceRows(db, *fiscalYearId), db.tenant(), *fiscalYearId));
+  // The sheet is read once the layout is committed.
+  return afterCommit([year = *fiscalYearId](BookContext& after) {
+    auto& db = after.db();
+    return entityReply(balanceJson(balanceRows(db, year), db.tenant(), year));
+  });
 }
 
 Json browseSample(const SampleIds& ids) {
@@ -459,6 +468,15 @@ Area reviewArea() {
       .refusal = RefusalForm::Status,
       .handler = browse,
       .sample = [](const SampleIds& ids) { return SampleRequest{"/api/accvoucher/brows", browseSample(ids)}; },
+      // Dates or numbers sum the lines themselves instead of the rolled-up sums.
+      .heavy =
+          [](RequestContext& ctx) {
+            const auto& body = ctx.body();
+            for (const char* key : {"fromDate", "toDate", "fromNumber", "toNumber"}) {
+              if (auto it = body.find(key); it != body.end() && !it->is_null()) return true;
+            }
+            return false;
+          },
   }));
   area.routes.push_back(bookRoute({
       .method = "POST",

@@ -37,6 +37,16 @@ struct Settings {
   std::chrono::milliseconds ioTimeout{1000};
   std::chrono::seconds keepAliveIdle{2};
   std::chrono::seconds requestLimit{10};
+  // Per signed-in user: requests served at once, and heavy requests (the
+  // journal, a browse with dates, a page of many lines) in a minute; past
+  // either the request is refused with 429.
+  int requestsInFlightPerUser = 4;
+  int heavyRequestsPerMinute = 30;
+  // The time a request's statements may take: past it the request is ended
+  // with 503, its transaction rolled back.
+  std::chrono::milliseconds handlerBudget{15000};
+  // Lines one voucher may hold.
+  long long maxLinesPerVoucher = 100'000;
   Clock now = systemNow;
   // The "database" key: a postgresql:// URI; empty for the SQLite file in the data folder.
   std::string database;

@@ -53,15 +53,34 @@ std::pair<long long, long long> queryPage(const BookContext& book) {
   return {pageSizeOf(size), pageNumberOf(page)};
 }
 
+// A request for a page of many lines (detailPageSize) is a heavy one.
+bool bigPageAsked(RequestContext& ctx) {
+  const auto& request = ctx.request();
+  if (!request.has_param("detailPageSize")) return false;
+  const auto text = request.get_param_value("detailPageSize");
+  try {
+    return std::stoll(text) >= kHeavyPageLines;
+  } catch (const std::exception&) {
+    return false;  // refused by the handler
+  }
+}
+
 Json voucherPageJson(TenantDb& db, long long voucherId, long long size, long long page) {
   const auto voucher = readVoucher(db, voucherId);
   const auto p = linePage(voucher->lineCount, size, page);
   return voucherJson(db, *voucher, readLines(db, voucherId, p.first, p.last));
 }
 
+// A write's reply: the voucher with a page of its lines (up to 10,000), read
+// once the write is committed.
+Reply pageAfterCommit(long long voucherId, long long size, long long page) {
+  return afterCommit(
+      [=](BookContext& book) { return entityReply(voucherPageJson(book.db(), voucherId, size, page)); });
+}
+
 Reply voucherReply(BookContext& book, long long voucherId) {
   const auto [size, page] = queryPage(book);
-  return entityReply(voucherPageJson(book.db(), voucherId, size, page));
+  return pageAfterCommit(voucherId, size, page);
 }
 
 // Whole rials: a JSON integer, or a number without a fraction; never
@@ -175,6 +194,8 @@ Reply storeLine(BookContext& book) {
   if (!isPostableAccount(db, line.accountId)) throw Refusal(400, msg::kLineAccountInvalid);
 
   if (line.id == 0) {
+    // Every insert may renumber the lines after it: a voucher's lines are bounded.
+    if (voucher->lineCount >= book.settings().maxLinesPerVoucher) throw Refusal(409, msg::kVoucherTooManyLines);
     checkVoucherTotal(voucher->sumDebit, line.debit);
     checkVoucherTotal(voucher->sumCredit, line.credit);
     if (!rollUpFits(db, *voucher, line.accountId, line.debit, line.credit)) {
@@ -195,7 +216,7 @@ Reply storeLine(BookContext& book) {
     }
     changeLine(db, *old, line);
   }
-  return entityReply(voucherPageJson(db, voucherId, size, page));
+  return pageAfterCommit(voucherId, size, page);
 }
 
 Reply removeLine(BookContext& book) {
@@ -209,7 +230,7 @@ Reply removeLine(BookContext& book) {
   const auto line = readLine(db, voucherId, requireInt(body, "voucherLineID"));
   if (!line) throw Refusal(404, msg::kLineNotFound);
   deleteLine(db, *line);
-  return entityReply(voucherPageJson(db, voucherId, size, page));
+  return pageAfterCommit(voucherId, size, page);
 }
 
 // A new voucher to fill in, dated now or, outside the book, its nearer end.
@@ -308,6 +329,7 @@ Area voucherArea() {
       .sample = [](const SampleIds& ids) {
         return SampleRequest{"/api/accvoucher/insert", sampleVoucher(ids, 0)};
       },
+      .heavy = bigPageAsked,
   }));
   area.routes.push_back(bookRoute({
       .method = "POST",
@@ -332,6 +354,7 @@ Area voucherArea() {
       .sample = [](const SampleIds& ids) {
         return SampleRequest{"/api/accvoucher/update", sampleVoucher(ids, ids.voucherId)};
       },
+      .heavy = bigPageAsked,
   }));
   // Void: a soft delete; the voucher stays, read-only, and is answered as it now stands.
   area.routes.push_back(bookRoute({
@@ -352,6 +375,7 @@ Area voucherArea() {
       .sample = [](const SampleIds& ids) {
         return SampleRequest{"/api/accvoucher/delete", sampleAction(ids)};
       },
+      .heavy = bigPageAsked,
   }));
   area.routes.push_back(bookRoute({
       .method = "POST",
@@ -384,6 +408,7 @@ Area voucherArea() {
       .sample = [](const SampleIds& ids) {
         return SampleRequest{"/api/accvoucher/certainchange", sampleAction(ids)};
       },
+      .heavy = bigPageAsked,
   }));
   // Id 0: the latest voucher of the book, or null when it has none.
   area.routes.push_back(bookRoute({
@@ -414,6 +439,14 @@ Area voucherArea() {
                                  std::to_string(ids.fiscalYearId) + "/20/1",
                              nullptr};
       },
+      .heavy =
+          [](RequestContext& ctx) {
+            try {
+              return std::stoll(ctx.pathPart(3)) >= kHeavyPageLines;
+            } catch (const std::exception&) {
+              return false;  // refused by the handler
+            }
+          },
   }));
   area.routes.push_back(bookRoute({
       .method = "POST",
@@ -427,6 +460,7 @@ Area voucherArea() {
         return SampleRequest{"/api/accvoucher/insertline?detailPageSize=20&detailPageNumber=-1",
                              sampleLine(ids, 0, 1)};
       },
+      .heavy = bigPageAsked,
   }));
   area.routes.push_back(bookRoute({
       .method = "POST",
@@ -440,6 +474,7 @@ Area voucherArea() {
         return SampleRequest{"/api/accvoucher/deleteline?detailPageSize=20&detailPageNumber=1",
                              sampleLine(ids, ids.voucherLineId, 1)};
       },
+      .heavy = bigPageAsked,
   }));
   return area;
 }

@@ -122,6 +122,7 @@ Area voucherReportArea() {
                                      std::to_string(ids.fiscalYearId),
                                  nullptr};
           },
+      .heavy = [](RequestContext&) { return true; },
   }));
   return area;
 }

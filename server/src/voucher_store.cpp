@@ -268,6 +268,9 @@ std::vector<VoucherLine> readLines(TenantDb& db, long long voucherId, long long 
 
 VoucherLine insertLine(TenantDb& db, const Voucher& voucher, VoucherLine line) {
   line.voucherId = voucher.id;
+  // The voucher row first, then the lines and (through the triggers) the
+  // rolled-up sums: the order of every voucher write.
+  moveTotals(db, voucher.id, 1, line.debit, line.credit);
   if (line.number >= 1 && line.number <= voucher.lineCount) {
     shiftLines(db, voucher.id, line.number, 1);
   } else {
@@ -281,11 +284,11 @@ VoucherLine insertLine(TenantDb& db, const Voucher& voucher, VoucherLine line) {
       soci::use(line.accountId, "account"), soci::use(line.description, "description"),
       soci::use(line.debit, "debit"), soci::use(line.credit, "credit"), soci::use(date.value, date.ind, "date"),
       soci::use(line.referToLineGroup, "refer"), soci::use(line.pointId, "point");
-  moveTotals(db, voucher.id, 1, line.debit, line.credit);
   return line;
 }
 
 void changeLine(TenantDb& db, const VoucherLine& old, const VoucherLine& line) {
+  moveTotals(db, old.voucherId, 0, line.debit - old.debit, line.credit - old.credit);
   auto date = Nullable<std::string>::of(line.date);
   db.once("UPDATE accounting_voucher_lines SET account_id = :account, line_description = :description, "
           "debit = :debit, credit = :credit, line_date_time = :date, refer_to_line_group = :refer, "
@@ -293,14 +296,13 @@ void changeLine(TenantDb& db, const VoucherLine& old, const VoucherLine& line) {
       soci::use(line.accountId, "account"), soci::use(line.description, "description"),
       soci::use(line.debit, "debit"), soci::use(line.credit, "credit"), soci::use(date.value, date.ind, "date"),
       soci::use(line.referToLineGroup, "refer"), soci::use(line.pointId, "point"), soci::use(old.id, "id");
-  moveTotals(db, old.voucherId, 0, line.debit - old.debit, line.credit - old.credit);
 }
 
 void deleteLine(TenantDb& db, const VoucherLine& line) {
+  moveTotals(db, line.voucherId, -1, -line.debit, -line.credit);
   db.once("DELETE FROM accounting_voucher_lines WHERE tenant_id = :tenant AND voucher_line_id = :id"),
       soci::use(line.id, "id");
   shiftLines(db, line.voucherId, line.number + 1, -1);
-  moveTotals(db, line.voucherId, -1, -line.debit, -line.credit);
 }
 
 namespace {

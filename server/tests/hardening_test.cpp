@@ -9,9 +9,17 @@
 #include <openssl/x509v3.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 
+#include "account_store.h"
+#include "areas.h"
+#include "book_store.h"
+#include "messages.h"
+#include "org_store.h"
 #include "support.h"
 
 namespace kez::test {
@@ -59,6 +67,296 @@ TEST(Hardening, BodiesOfUnknownLengthOrEncodedAreRefusedUnread) {
   auto http = server.client();
   EXPECT_EQ(http.get("/api/auth/me").status, 401);
   EXPECT_EQ(http.post("/api/auth/login", json{{"username", "x"}, {"password", "y"}}).status, 200);
+}
+
+TEST(Hardening, TooManyOrTooLargeHeadersAre431) {
+  TestServer server;
+  auto padded = [](const std::string& start, int count, std::size_t size) {
+    std::string out = start + "Host: localhost\r\n";
+    for (int i = 0; i < count; ++i) out += "X-Pad-" + std::to_string(i % 10) + ": " + std::string(size, 'a') + "\r\n";
+    return out + "\r\n";
+  };
+  const std::string get = "GET /api/auth/me HTTP/1.1\r\n";
+  // Host and the pads: 100 headers in all, then 101; 5,000 (158 KB); two
+  // large ones within 16 KiB, then three beyond it.
+  const std::string post = "POST /api/auth/login HTTP/1.1\r\nContent-Length: 100\r\n";
+  struct Case {
+    const char* what;
+    std::string request;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"100 headers", padded(get, 99, 10), 401},
+      {"101 headers", padded(get, 100, 10), 431},
+      {"5,000 headers", padded(get, 5000, 20), 431},
+      {"16 KiB of headers", padded(get, 2, 8000), 401},
+      {"more than 16 KiB of headers", padded(get, 3, 6000), 431},
+      {"a POST whose body is never read", padded(post, 200, 10), 431},
+  };
+  for (const auto& c : cases) {
+    RawTls tls(server.port(), server.caFile());
+    ASSERT_TRUE(tls.send(c.request)) << c.what;
+    bool closed = false;
+    const auto reply = tls.receive(std::chrono::milliseconds(c.status == 431 ? 3000 : 1500), &closed);
+    EXPECT_EQ(statusOf(reply), c.status) << c.what << ": " << reply.substr(0, 200);
+    if (c.status != 431) continue;
+    EXPECT_TRUE(closed) << c.what;
+    const auto body = json::parse(reply.substr(reply.find("\r\n\r\n") + 4), nullptr, false);
+    ASSERT_TRUE(body.is_object()) << c.what;
+    EXPECT_EQ(body["success"], false) << c.what;
+    EXPECT_EQ(body["message"], server::msg::kHeadersTooLarge) << c.what;
+  }
+}
+
+// A signed-in route that stays in its handler until the test lets it go.
+struct Holder {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int inside = 0;
+  bool released = false;
+  server::Area area() {
+    server::Area a{"hold", server::Envelope::Auth, {}};
+    a.routes.push_back(server::authRoute("GET", "/api/auth/test-hold", server::Access::Bearer, server::Mode::Read,
+                                         [this](server::RequestContext&) {
+                                           std::unique_lock lock(mutex);
+                                           ++inside;
+                                           changed.notify_all();
+                                           changed.wait_for(lock, std::chrono::seconds(20), [this] { return released; });
+                                           return server::Reply{200, server::Json{{"success", true}}};
+                                         }));
+    return a;
+  }
+};
+
+TEST(Hardening, EachUserHasAFewRequestsInFlightAndAFewHeavyOnesAMinute) {
+  Holder holder;
+  TestServer server({holder.area()}, [](server::Settings& s) {
+    s.requestsInFlightPerUser = 2;
+    s.heavyRequestsPerMinute = 2;
+  });
+  const auto sara = server.registerAccount("sara", "pw");
+  const auto omid = server.registerAccount("omid", "pw");
+  auto http = server.client();
+  auto expectRefused = [](const Response& r, int status, const char* message, const std::string& what) {
+    EXPECT_EQ(r.status, status) << what << ": " << r.text;
+    EXPECT_EQ(r.body["message"], message) << what;
+  };
+
+  // Two of sara's requests are being served: a third waits for neither the
+  // workers nor the database, whatever the route's refusal form.
+  std::vector<std::thread> held;
+  for (int i = 0; i < 2; ++i) {
+    held.emplace_back([&] { server.client().get("/api/auth/test-hold", sara.accessToken); });
+  }
+  {
+    std::unique_lock lock(holder.mutex);
+    ASSERT_TRUE(holder.changed.wait_for(lock, std::chrono::seconds(10), [&] { return holder.inside == 2; }));
+  }
+  expectRefused(http.get("/api/auth/me", sara.accessToken), 429, server::msg::kTooManyInFlight, "me");
+  const auto envelope = http.post("/api/accvoucher/insert", json{{"tenantID", sara.tenantId}}, sara.accessToken);
+  expectRefused(envelope, 429, server::msg::kTooManyInFlight, "an envelope route");
+  EXPECT_EQ(envelope.body["succeded"], false);
+  httplib::SSLClient raw("127.0.0.1", server.port());
+  raw.set_ca_cert_path(server.caFile().c_str());
+  const auto rawReply = raw.Get("/api/auth/me", {{"Authorization", "Bearer " + sara.accessToken}});
+  ASSERT_TRUE(rawReply);
+  EXPECT_EQ(rawReply->get_header_value("Retry-After"), "1");
+  EXPECT_EQ(http.get("/api/auth/me", omid.accessToken).status, 200);  // another user is not held back
+  {
+    std::lock_guard lock(holder.mutex);
+    holder.released = true;
+  }
+  holder.changed.notify_all();
+  for (auto& t : held) t.join();
+  EXPECT_EQ(http.get("/api/auth/me", sara.accessToken).status, 200);
+
+  // Heavy: the journal, a browse that sums lines (dates or numbers), a page of many lines.
+  auto browse = [&](const TestServer::Account& who, const json& changes) {
+    json body = {{"tenantID", who.tenantId}, {"masterCode", -1}, {"masterLevel", 0}, {"voucherType", nullptr}};
+    body.update(changes);
+    return http.post("/api/accvoucher/brows", body, who.accessToken);
+  };
+  const json dated = {{"fromDate", "2024-03-20T00:00:00"}};
+  EXPECT_EQ(browse(sara, dated).status, 200);
+  EXPECT_EQ(browse(sara, {{"toNumber", 9}}).status, 200);
+  struct Case {
+    const char* what;
+    std::function<Response()> run;
+  };
+  const std::vector<Case> heavy = {
+      {"a browse with dates", [&] { return browse(sara, dated); }},
+      {"the journal", [&] { return http.get("/api/accvoucherreport/monthlytaxfile?yearID=1", sara.accessToken); }},
+      {"a page of 5,000 lines", [&] { return http.get("/api/accvoucher/refresh/0/1/5000/1", sara.accessToken); }},
+      {"a line written with a reply of 5,000 lines",
+       [&] {
+         return http.post("/api/accvoucher/insertline?detailPageSize=5000&detailPageNumber=1", json{{"voucherID", 1}},
+                          sara.accessToken);
+       }},
+  };
+  for (const auto& c : heavy) {
+    const auto r = c.run();
+    expectRefused(r, 429, server::msg::kTooManyHeavy, c.what);
+  }
+  const auto slow = raw.Post("/api/accvoucher/brows", {{"Authorization", "Bearer " + sara.accessToken}},
+                             json{{"tenantID", sara.tenantId}, {"masterCode", -1}, {"masterLevel", 0},
+                                  {"fromDate", "2024-03-20T00:00:00"}}
+                                 .dump(),
+                             "application/json");
+  ASSERT_TRUE(slow);
+  EXPECT_EQ(slow->status, 429);
+  const int wait = std::stoi(slow->get_header_value("Retry-After"));
+  EXPECT_GE(wait, 1);
+  EXPECT_LE(wait, 60);
+  // Light requests go on; so does another user's heavy one.
+  EXPECT_EQ(browse(sara, {}).status, 200);
+  EXPECT_NE(http.get("/api/accvoucher/refresh/0/1/20/1", sara.accessToken).status, 429);
+  EXPECT_EQ(browse(omid, dated).status, 200);
+  // A minute later sara may again.
+  server.advanceClock(std::chrono::seconds(61));
+  EXPECT_EQ(browse(sara, dated).status, 200);
+}
+
+TEST(Hardening, ARequestPastItsTimeBudgetIsEndedWith503AndRolledBack) {
+  // A write, then a statement that would run for minutes.
+  server::Area slow{"slow", server::Envelope::Entity, {}};
+  slow.routes.push_back(server::bookRoute({
+      .method = "POST",
+      .pattern = "/api/test/slow",
+      .mode = server::Mode::Write,
+      .tenant = server::TenantSource::unnamed(),
+      .permission = "accounting_voucher.read",
+      .handler =
+          [](server::BookContext& book) {
+            book.db().once("UPDATE accounting_fiscal_years SET name = 'changed' WHERE tenant_id = :tenant");
+            long long n = 0;
+            book.db().once("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 4000000000) "
+                           "SELECT COUNT(*) FROM c WHERE :tenant > 0"),
+                soci::into(n);
+            return server::Reply{200, server::Json{{"succeded", true}, {"obj", n}}};
+          },
+  }));
+  TestServer server({slow}, [](server::Settings& s) { s.handlerBudget = std::chrono::milliseconds(1000); });
+  const auto sara = server.registerAccount("sara", "pw");
+  long long year = 0;
+  {
+    soci::session sql(server.database().pool());
+    year = server::createFiscalYear(sql, sara.tenantId, "سال ۱۴۰۳", "2024-03-20T00:00:00.000",
+                                    "2025-03-20T23:59:59.000");
+  }
+  httplib::SSLClient raw("127.0.0.1", server.port());
+  raw.set_ca_cert_path(server.caFile().c_str());
+  raw.set_read_timeout(20);
+  const auto began = std::chrono::steady_clock::now();
+  const auto reply = raw.Post("/api/test/slow", {{"Authorization", "Bearer " + sara.accessToken}}, "{}",
+                              "application/json");
+  ASSERT_TRUE(reply);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(6));
+  EXPECT_EQ(reply->status, 503) << reply->body;
+  EXPECT_EQ(reply->get_header_value("Retry-After"), "1");
+  EXPECT_EQ(json::parse(reply->body)["message"], server::msg::kBusy);
+  {
+    soci::session sql(server.database().pool());
+    std::string name;
+    sql << "SELECT name FROM accounting_fiscal_years WHERE fiscal_year_id = :y", soci::into(name), soci::use(year);
+    EXPECT_EQ(name, "سال ۱۴۰۳");  // the write before the slow statement was rolled back
+  }
+  bool logged = false;
+  for (const auto& line : server.logLines()) logged = logged || line.find("timeout: POST /api/test/slow") == 0;
+  EXPECT_TRUE(logged);
+  // The connections serve quick requests as before, reads and writes alike.
+  auto http = server.client();
+  for (int i = 0; i < 12; ++i) {
+    const auto r = http.get("/api/accvoucher/create/" + std::to_string(year), sara.accessToken);
+    EXPECT_EQ(r.status, 200) << r.text;
+    const auto w = http.post("/api/accvoucher/insert",
+                             json{{"tenantID", sara.tenantId}, {"fiscalYearID", year},
+                                  {"voucherDateTime", "2024-05-01T10:00:00.000"}},
+                             sara.accessToken);
+    EXPECT_EQ(w.body["succeded"], true) << w.text;
+  }
+}
+
+TEST(Hardening, VoucherWritesAreCommittedBeforeTheirReplyIsRead) {
+  // The voucher routes again under /api/test, each reply checked against what
+  // another connection sees while the reply is being read: the same state, so
+  // the write was committed (and its lock let go) before.
+  std::atomic<int> checked{0};
+  std::vector<std::string> differences;
+  std::mutex mutex;
+  TestServer* running = nullptr;
+  auto wrapped = server::voucherArea();
+  for (auto& route : wrapped.routes) {
+    route.pattern = "/api/test" + route.pattern;
+    route.bookHandler = [&, original = route.bookHandler, path = route.pattern](server::BookContext& book) {
+      auto reply = original(book);
+      if (!reply.afterCommit) return reply;
+      reply.afterCommit = [&, read = reply.afterCommit, path](server::BookContext& after) {
+        auto out = read(after);
+        const auto& obj = out.body["obj"];
+        long long count = 0;
+        int certified = 0, voided = 0;
+        soci::session sql(running->database().pool());
+        sql << "SELECT line_count, CASE WHEN certained_date_time IS NULL THEN 0 ELSE 1 END, "
+               "CASE WHEN deleted_date_time IS NULL THEN 0 ELSE 1 END FROM accounting_vouchers WHERE voucher_id = :v",
+            soci::into(count), soci::into(certified), soci::into(voided), soci::use(obj["voucherID"].get<long long>());
+        if (count == obj["accountingVoucherLinesCount"] && (certified == 1) == !obj["certainedDateTime"].is_null() &&
+            (voided == 1) == !obj["deletedDateTime"].is_null()) {
+          ++checked;
+        } else {
+          std::lock_guard lock(mutex);
+          differences.push_back(path + ": " + obj.dump().substr(0, 300));
+        }
+        return out;
+      };
+      return reply;
+    };
+  }
+  TestServer server({wrapped});
+  running = &server;
+  const auto sara = server.registerAccount("sara", "pw");
+  long long year = 0, cash = 0;
+  {
+    soci::session sql(server.database().pool());
+    year = server::createFiscalYear(sql, sara.tenantId, "سال ۱۴۰۳", "2024-03-20T00:00:00.000",
+                                    "2025-03-20T23:59:59.000");
+    server::TenantDb db(sql, sara.tenantId);
+    server::Account account;
+    account.code = "1";
+    account.name = "صندوق";
+    account.level = 1;
+    account.groupCode = server::insertAccountGroup(db, {0, "دارایی", 11, ""});
+    cash = server::insertAccount(db, account);
+  }
+  auto http = server.client();
+  auto post = [&](const std::string& path, const json& body) {
+    const auto r = http.post("/api/test/api/accvoucher/" + path, body, sara.accessToken);
+    EXPECT_EQ(r.status, 200) << path << ": " << r.text;
+    EXPECT_EQ(r.body["succeded"], true) << path << ": " << r.text;
+    return r.body["obj"];
+  };
+  const json header = {{"voucherID", 0},      {"tenantID", sara.tenantId}, {"fiscalYearID", year},
+                       {"description", "سند"}, {"voucherDateTime", "2024-05-01T10:00:00.000"}};
+  const long long v = post("insert", header)["voucherID"].get<long long>();
+  auto line = [&](long long id, long long debit, long long credit) {
+    return json{{"voucherLineID", id}, {"voucherID", v}, {"lineNumber", 0}, {"accountID", cash},
+                {"debit", debit},      {"credit", credit}};
+  };
+  const auto first = post("insertline?detailPageSize=20&detailPageNumber=-1", line(0, 100, 0));
+  post("insertline?detailPageSize=20&detailPageNumber=-1", line(0, 0, 100));
+  post("insertline?detailPageSize=20&detailPageNumber=-1", line(0, 0, 5));
+  post("deleteline?detailPageSize=20&detailPageNumber=1",
+       line(first["accountingVoucherLines"][0]["voucherLineID"].get<long long>(), 0, 0));
+  post("insertline?detailPageSize=20&detailPageNumber=-1", line(0, 105, 0));
+  auto changed = header;
+  changed["voucherID"] = v;
+  changed["description"] = "سند دیگر";
+  post("update", changed);
+  const json action = {{"voucherID", v}, {"fiscalYearID", year}, {"tenantID", sara.tenantId}};
+  post("certainchange", action);
+  post("certainchange", action);
+  post("delete", action);
+  EXPECT_EQ(checked, 9);
+  for (const auto& d : differences) ADD_FAILURE() << d;
 }
 
 TEST(Hardening, StalledConnectionsDoNotStopASignIn) {

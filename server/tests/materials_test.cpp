@@ -498,6 +498,24 @@ TEST_F(Materials, EveryTenantStartsWithTheStandardSet) {
   EXPECT_EQ(search(alice, "materialGroup", "ظروف").body["results"][0]["code"], kCookware);
 }
 
+TEST_F(Materials, ANewCompanyFillsTheSearchTextOfItsOwnRowsOnly) {
+  // Rows of another company still waiting for their search text (as a
+  // migration leaves them) are not the registration's to read or write.
+  const auto a = std::to_string(alice.tenantId);
+  {
+    soci::session sql(server.database().pool());
+    sql << "UPDATE material_groups SET search_text = NULL WHERE tenant_id = " + a;
+    sql << "UPDATE measure_unit_defines SET search_text = NULL WHERE tenant_id = " + a;
+  }
+  const auto carol = server.registerAccount("carol", "pw");
+  const auto c = std::to_string(carol.tenantId);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM material_groups WHERE search_text IS NULL AND tenant_id = " + a), 35);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM measure_unit_defines WHERE search_text IS NULL AND tenant_id = " + a), 6);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM material_groups WHERE search_text IS NULL AND tenant_id = " + c), 0);
+  EXPECT_EQ(rows("SELECT COUNT(*) FROM measure_unit_defines WHERE search_text IS NULL AND tenant_id = " + c), 0);
+  EXPECT_EQ(search(carol, "materialGroup", "ظروف").body["results"][0]["code"], kCookware);
+}
+
 TEST(MaterialsMigration, TenantsThatExistedBeforeGetTheStandardSet) {
   TempDir dir;
   auto offset = std::make_shared<std::atomic<std::int64_t>>(0);

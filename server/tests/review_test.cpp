@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -196,6 +197,11 @@ TEST_F(Review, TopLevelRowsAreTheHandComputedSumsOfEachFilter) {
       {"closing vouchers only", {{"voucherType", {5}}}, {{"1", {300, 0}}, {"2", {0, 300}}}},
       {"opening and closing", {{"voucherType", {2, 5}}},
        {{"1", {1300, 0}}, {"2", {0, 300}}, {"3", {0, 1000}}}},
+      {"closing named 40,000 times", {{"voucherType", std::vector<int>(40000, 5)}},
+       {{"1", {300, 0}}, {"2", {0, 300}}}},
+      {"closing named 40,000 times, with dates",
+       {{"voucherType", std::vector<int>(40000, 5)}, {"fromDate", "2024-03-20T00:00:00"}},
+       {{"1", {300, 0}}, {"2", {0, 300}}}},
       {"no type ticked", {{"voucherType", json::array()}}, {}},
       {"no type filter at all", {{"voucherType", nullptr}}, all},
       {"with accounts without turnover", {{"includeEmptyCodes", true}},
@@ -526,6 +532,12 @@ TEST_F(Review, BadRequestsAreRefusedByStatus) {
       {"a date of the wrong type", {{"toDate", 20240101}}, inBook(year1), 400},
       {"a voucher number with a fraction", {{"fromNumber", 1.5}}, inBook(year1), 400},
       {"a type that is not a number", {{"voucherType", {"3"}}}, inBook(year1), 400},
+      {"a number that is no voucher type", {{"voucherType", {3, 4}}}, inBook(year1), 400},
+      {"40,000 different numbers as types", {{"voucherType", [] {
+         std::vector<int> many(40000);
+         std::iota(many.begin(), many.end(), 1);
+         return many;
+       }()}}, inBook(year1), 400},
       {"master level 0 with an account", {{"masterCode", cash}, {"masterLevel", 0}}, inBook(year1), 400},
       {"a master code below -1", {{"masterCode", -2}, {"masterLevel", 1}}, inBook(year1), 400},
       {"an account that is not the tenant's", {{"masterCode", 999999}, {"masterLevel", 1}}, inBook(year1), 404},

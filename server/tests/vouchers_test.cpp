@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include "account_store.h"
 #include "book_store.h"
@@ -151,7 +154,9 @@ class Vouchers : public ::testing::Test {
     }
   }
 
-  TestServer server;
+  // Few lines a voucher, so that a test reaches the cap.
+  static constexpr long long kLinesCap = 60;
+  TestServer server{{}, [](server::Settings& s) { s.maxLinesPerVoucher = kLinesCap; }};
   HttpsClient http;
   TestServer::Account account;
   long long tenant;
@@ -186,7 +191,7 @@ TEST_F(Vouchers, TheServerNumbersVouchersPerBookAndConcurrentInsertsGetDistinctN
         auto r = client.post("/api/accvoucher/insert", header(0, book, "2024-06-01T00:00:00.000"),
                              account.accessToken);
         // A busy database may ask to come back; the client then sends again.
-        while (r.status == 503) {
+        while (r.status == 503 || r.status == 429) {
           r = client.post("/api/accvoucher/insert", header(0, book, "2024-06-01T00:00:00.000"), account.accessToken);
         }
         if (r.body["succeded"] == true) numbers[t].push_back(r.body["obj"]["voucherNumber"].get<long long>());
@@ -265,6 +270,93 @@ TEST_F(Vouchers, LinesAreInsertedAtTheirNumberAndDeletedWithoutLeavingGaps) {
   EXPECT_EQ(remove(w, second).body["message"], server::msg::kLineNotFound);
   EXPECT_EQ(store(line(w, second, 1, cash, 5, 0)).body["message"], server::msg::kLineNotFound);
   expectConsistent(v, "foreign line");
+}
+
+TEST_F(Vouchers, AVoucherTakesLinesUpToTheCapAndThenRefusesNewOnes) {
+  const long long v = newVoucher()["voucherID"].get<long long>();
+  fill(v, kLinesCap);
+  for (const long long number : {0LL, 1LL}) {  // appended, or inserted at the top
+    auto r = store(line(v, 0, number, cash, 10, 0, "over"));
+    EXPECT_EQ(r.body["succeded"], false) << r.text;
+    EXPECT_EQ(r.body["message"], server::msg::kVoucherTooManyLines) << r.text;
+  }
+  expectConsistent(v, "refused");
+  EXPECT_EQ(storedLines(v).size(), static_cast<std::size_t>(kLinesCap));
+  // A line of a full voucher still changes; after a delete there is room again.
+  const long long first = lineId(v, 1);
+  EXPECT_EQ(store(line(v, first, 1, cash, 70, 0, "changed")).body["succeded"], true);
+  ASSERT_EQ(remove(v, first).body["succeded"], true);
+  EXPECT_EQ(store(line(v, 0, 0, cash, 10, 0, "back")).body["succeded"], true);
+  expectConsistent(v, "after a delete");
+  // Another voucher is not held back.
+  const long long w = newVoucher()["voucherID"].get<long long>();
+  EXPECT_EQ(store(line(w, 0, 0, cash, 10, 0)).body["succeded"], true);
+}
+
+TEST_F(Vouchers, EntryAndCertificationAtOnceOnABusyAccountAreNeverTurnedAway) {
+  // A balanced voucher on both accounts is certified and uncertified while
+  // lines go into it and into another voucher on the same accounts.
+  const long long certified = newVoucher()["voucherID"].get<long long>();
+  const long long other = newVoucher()["voucherID"].get<long long>();
+  for (const auto& [side, debit, credit] : {std::tuple{cash, 100, 0}, {bank, 0, 100}}) {
+    ASSERT_EQ(store(line(certified, 0, 0, side, debit, credit)).body["succeded"], true);
+  }
+  constexpr int kRounds = 20;
+  std::atomic<int> turnedAway{0}, done{0};
+  std::vector<std::string> unexpected;
+  std::mutex mutex;
+  // Answered: done, or refused for the state the other requests left (a
+  // certified voucher takes no lines, an unbalanced one is not certified).
+  auto note = [&](const Response& r, const std::string& what) {
+    if (r.status == 503 || r.status == 429 || r.status == 0) {
+      ++turnedAway;
+    } else if ((r.status == 200 && (r.body["succeded"] == true || r.body["message"] == server::msg::kVoucherCertified)) ||
+               (r.status == 409 && r.body["message"] == server::msg::kVoucherCertifyUnbalanced)) {
+      ++done;
+    } else {
+      std::lock_guard lock(mutex);
+      unexpected.push_back(what + ": " + r.text.substr(0, 200));
+    }
+  };
+  std::vector<std::thread> threads;
+  threads.emplace_back([&] {
+    auto client = server.client();
+    for (int i = 0; i < kRounds; ++i) {
+      note(client.post("/api/accvoucher/certainchange",
+                       json{{"voucherID", certified}, {"fiscalYearID", book}, {"pointID", 0}, {"tenantID", tenant}},
+                       account.accessToken),
+           "certify");
+    }
+  });
+  for (const long long voucher : {certified, other}) {
+    threads.emplace_back([&, voucher] {
+      auto client = server.client();
+      for (int i = 0; i < kRounds; ++i) {
+        // Bank then cash, then the two again: both accounts' sums, in both orders.
+        const long long side = (i % 4 < 2) == (voucher == other) ? bank : cash;
+        note(client.post("/api/accvoucher/insertline?detailPageSize=20&detailPageNumber=-1",
+                         line(voucher, 0, 0, side, i % 2 ? 0 : 7, i % 2 ? 7 : 0), account.accessToken),
+             "entry");
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(turnedAway, 0);
+  EXPECT_EQ(done, 3 * kRounds);
+  for (const auto& u : unexpected) ADD_FAILURE() << u;
+  expectConsistent(certified, "after the race");
+  expectConsistent(other, "after the race");
+  // The rolled-up sums are the lines' sums.
+  soci::session sql(server.database().pool());
+  for (const long long a : {cash, bank}) {
+    long long lines = 0, rolled = 0;
+    sql << "SELECT COALESCE(SUM(l.debit - l.credit), 0) FROM accounting_voucher_lines l JOIN accounting_vouchers v "
+           "ON v.voucher_id = l.voucher_id WHERE l.account_id = :a AND v.deleted_date_time IS NULL",
+        soci::into(lines), soci::use(a);
+    sql << "SELECT CAST(COALESCE(SUM(debit - credit), 0) AS BIGINT) FROM account_turnover WHERE account_id = :a",
+        soci::into(rolled), soci::use(a);
+    EXPECT_EQ(rolled, lines) << a;
+  }
 }
 
 TEST_F(Vouchers, AmountsAreWholeRialsOnOneSideAndTotalsDoNotOverflow) {

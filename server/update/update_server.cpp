@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "watchdog.h"
 
 namespace fs = std::filesystem;
 
@@ -100,6 +101,37 @@ std::vector<Release> scanReleases(const fs::path& dir) {
     if (auto r = readRelease(entry.path())) releases.push_back(std::move(*r));
   }
   return releases;
+}
+
+std::string ReleaseCache::fingerprint() const {
+  std::vector<std::string> parts;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir_, ec)) {
+    if (!entry.is_directory(ec)) continue;
+    std::string part = entry.path().filename().string();
+    for (const char* name : {"release.json", "kez.zip"}) {
+      const auto file = entry.path() / name;
+      const auto size = fs::file_size(file, ec);
+      const auto time = ec ? fs::file_time_type{} : fs::last_write_time(file, ec);
+      part += '|' + (ec ? std::string("-") : std::to_string(size) + '@' +
+                                                  std::to_string(time.time_since_epoch().count()));
+    }
+    parts.push_back(std::move(part));
+  }
+  std::sort(parts.begin(), parts.end());
+  std::string out;
+  for (const auto& part : parts) out += part + '\n';
+  return out;
+}
+
+std::vector<Release> ReleaseCache::current() {
+  std::lock_guard lock(mutex_);
+  auto now = fingerprint();
+  if (now != seen_) {
+    releases_ = scanReleases(dir_);
+    seen_ = std::move(now);
+  }
+  return releases_;
 }
 
 std::optional<Release> newestRelease(const std::vector<Release>& releases) {
@@ -296,6 +328,8 @@ Options parseOptions(const std::vector<std::string>& args) {
 struct UpdateServer::Impl {
   Options options;
   std::string pin;
+  std::unique_ptr<server::Watchdog> watchdog;
+  std::unique_ptr<ReleaseCache> releases;
   std::unique_ptr<httplib::SSLServer> server;
   int port = 0;
   std::atomic<bool> stopped{false};
@@ -306,9 +340,25 @@ struct UpdateServer::Impl {
     return "https://" + (v6 ? "[" + options.host + "]" : options.host) + ":" + std::to_string(port);
   }
 
+  void log(const std::string& line) const {
+    if (options.log) {
+      options.log(line);
+    } else {
+      std::fprintf(stderr, "%s\n", line.c_str());
+    }
+  }
+
   void routes() {
     auto& s = *server;
-    s.set_read_timeout(30);
+    // As kez_server: a connection that does not deliver its request within
+    // the limit is cut, however it trickles its bytes in.
+    server::watchTlsHandshakes(*s.ssl_context(), *watchdog);
+    s.new_task_queue = [this] { return new server::WatchedPool(CPPHTTPLIB_THREAD_POOL_COUNT, *watchdog); };
+    s.set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+      watchdog->handlerStarted();
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
+    s.set_read_timeout(1);
     s.set_write_timeout(30);
     s.set_keep_alive_max_count(20);
     s.set_keep_alive_timeout(5);
@@ -316,7 +366,7 @@ struct UpdateServer::Impl {
 
     s.Get(R"(/api/sysboot/check/KEZ_ACC/([^/]*))", [this](const httplib::Request&, httplib::Response& res) {
       // The newest release whatever version asks: the updater compares.
-      const auto newest = newestRelease(scanReleases(options.releasesDir));
+      const auto newest = newestRelease(releases->current());
       if (!newest) {
         res.status = 404;
         res.set_content("{}", "application/json");
@@ -342,11 +392,11 @@ struct UpdateServer::Impl {
                                                                         httplib::Response& res) {
       // The version names a release found by the scan, never a path of its own.
       const std::string version = dotted(req.matches[1]);
-      const auto releases = scanReleases(options.releasesDir);
-      const auto it = std::find_if(releases.begin(), releases.end(), [&](const Release& r) { return r.version == version; });
+      const auto known = releases->current();
+      const auto it = std::find_if(known.begin(), known.end(), [&](const Release& r) { return r.version == version; });
       std::error_code ec;
-      const auto size = it == releases.end() ? 0 : fs::file_size(it->package, ec);
-      auto file = it == releases.end() || ec ? nullptr : std::make_shared<std::ifstream>(it->package, std::ios::binary);
+      const auto size = it == known.end() ? 0 : fs::file_size(it->package, ec);
+      auto file = it == known.end() || ec ? nullptr : std::make_shared<std::ifstream>(it->package, std::ios::binary);
       if (!file || !*file) {
         res.status = 404;
         return;
@@ -370,14 +420,18 @@ struct UpdateServer::Impl {
           });
     });
 
-    s.set_logger([](const httplib::Request& req, const httplib::Response& res) {
-      std::fprintf(stderr, "%s %s %d\n", req.method.c_str(), req.path.c_str(), res.status);
+    // The path is the client's: escaped, so that it cannot forge a line.
+    s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
+      watchdog->replied();
+      log(server::escapeForLog(req.method) + ' ' + server::escapeForLog(req.path) + ' ' + std::to_string(res.status));
     });
   }
 };
 
 UpdateServer::UpdateServer(Options options) : impl_(std::make_unique<Impl>()) {
   impl_->options = std::move(options);
+  impl_->watchdog = std::make_unique<server::Watchdog>(impl_->options.requestLimit);
+  impl_->releases = std::make_unique<ReleaseCache>(impl_->options.releasesDir);
   const auto tls = loadTlsIdentity(impl_->options.tlsKey, impl_->options.dataDir);
   impl_->pin = publicKeyPin(tls.certificate);
   impl_->server = std::make_unique<httplib::SSLServer>(tls.certificate.c_str(), tls.key.c_str());

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +30,22 @@ struct Release {
 // Reads every subfolder of `dir` that holds a valid release.json and kez.zip;
 // others are skipped (a release being copied in is not offered half written).
 std::vector<Release> scanReleases(const std::filesystem::path& dir);
+
+// The releases of `dir` as scanReleases reads them, read again only when a
+// release folder, its release.json or its kez.zip appears, goes or changes
+// (size or modification time), not on every request.
+class ReleaseCache {
+ public:
+  explicit ReleaseCache(std::filesystem::path dir) : dir_(std::move(dir)) {}
+  std::vector<Release> current();
+
+ private:
+  std::string fingerprint() const;
+  std::filesystem::path dir_;
+  std::mutex mutex_;
+  std::optional<std::string> seen_;
+  std::vector<Release> releases_;
+};
 
 // The newest of the releases by version number; empty when there is none.
 std::optional<Release> newestRelease(const std::vector<Release>& releases);
@@ -61,6 +79,11 @@ struct Options {
   // Bytes per second for each package download; 0 = unlimited. For trying the
   // updater's progress on a fast local link.
   std::uint64_t rateLimit = 0;
+  // From the first byte of a request (or the end of the previous reply) until
+  // its handler starts; a slower client is cut off.
+  std::chrono::milliseconds requestLimit{10000};
+  // One line per request; standard error when empty.
+  std::function<void(const std::string&)> log;
 };
 
 // Throws std::invalid_argument with a message for the user.

@@ -2,7 +2,19 @@
 // reply scan: the two are written apart, so a key spelled differently shows here.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "update_server.h"
 #include "updater/check_reply.h"
@@ -93,6 +105,109 @@ TEST_F(Releases, TlsKeyIsNeverMadeOnTheFlyAndItsCertificateIsRenewedOnIt) {
   fs::copy_file(loadTlsIdentity(otherKey, dir / "other").certificate, first.certificate,
                 fs::copy_options::overwrite_existing);
   EXPECT_EQ(publicKeyPin(loadTlsIdentity(key, data).certificate), pin);
+}
+
+TEST_F(Releases, ReleaseJsonIsReadOnceAndAgainWhenItChanges) {
+  add("1.0.0", release("1.0.0", R"(, "notes": "a")"));
+  ReleaseCache cache(dir);
+  ASSERT_EQ(cache.current().size(), 1u);
+  EXPECT_EQ(cache.current()[0].notes, "a");
+  // The same size and time: taken for unchanged, so not read again.
+  const auto file = dir / "1.0.0" / "release.json";
+  const auto time = fs::last_write_time(file);
+  std::ofstream(file) << release("1.0.0", R"(, "notes": "b")");
+  fs::last_write_time(file, time);
+  EXPECT_EQ(cache.current()[0].notes, "a");
+  // A changed file, a new release and a removed one are seen.
+  fs::last_write_time(file, time + std::chrono::seconds(1));
+  EXPECT_EQ(cache.current()[0].notes, "b");
+  add("1.1.0", release("1.1.0"));
+  EXPECT_EQ(newestRelease(cache.current())->version, "1.1.0");
+  fs::remove(dir / "1.1.0" / "kez.zip");
+  EXPECT_EQ(newestRelease(cache.current())->version, "1.0.0");
+}
+
+// A running server on loopback with one release, and a TLS client that
+// writes exactly the bytes given.
+class Serving : public Releases {
+ protected:
+  void SetUp() override {
+    Releases::SetUp();
+    add("1.0.0", release("1.0.0"));
+    Options options;
+    options.releasesDir = dir;
+    options.dataDir = dir / "data";
+    options.tlsKey = dir / "tls-key.pem";
+    createTlsKey(options.tlsKey);
+    options.port = 0;
+    options.requestLimit = std::chrono::seconds(2);
+    options.log = [this](const std::string& line) {
+      std::lock_guard lock(mutex);
+      lines.push_back(line);
+    };
+    server = std::make_unique<UpdateServer>(options);
+    port = server->bind();
+    thread = std::thread([this] { server->run(); });
+  }
+  void TearDown() override {
+    server->stop();
+    thread.join();
+    Releases::TearDown();
+  }
+  std::unique_ptr<UpdateServer> server;
+  std::thread thread;
+  int port = 0;
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+TEST_F(Serving, ARequestTrickledInIsCutAtTheRequestLimit) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> ctx(SSL_CTX_new(TLS_client_method()), SSL_CTX_free);
+  std::unique_ptr<SSL, void (*)(SSL*)> ssl(SSL_new(ctx.get()), SSL_free);
+  SSL_set_fd(ssl.get(), fd);
+  ASSERT_EQ(SSL_connect(ssl.get()), 1);
+  const std::string request =
+      "GET /api/sysboot/check/KEZ_ACC/1.0.0 HTTP/1.1\r\nHost: localhost\r\nX-Padding: " + std::string(200, 'a');
+  const auto began = std::chrono::steady_clock::now();
+  bool cut = false;
+  // One byte every 200 ms: each read is quick, the whole is not.
+  for (std::size_t i = 0; i < request.size() && !cut; ++i) {
+    if (SSL_write(ssl.get(), request.data() + i, 1) != 1) cut = true;
+    pollfd wait{fd, POLLIN, 0};
+    if (poll(&wait, 1, 200) > 0) {
+      char byte = 0;
+      if (SSL_read(ssl.get(), &byte, 1) <= 0) cut = true;
+    }
+    if (std::chrono::steady_clock::now() - began > std::chrono::seconds(8)) break;
+  }
+  close(fd);
+  EXPECT_TRUE(cut);
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(3500));
+}
+
+TEST_F(Serving, TheLogEscapesThePath) {
+  httplib::SSLClient client("127.0.0.1", port);
+  client.enable_server_certificate_verification(false);
+  const auto reply = client.Get("/api/sysboot/check/KEZ_ACC/1%0aGET%20x%20200");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  // The line is written once the reply has gone out.
+  for (int i = 0; i < 100; ++i) {
+    {
+      std::lock_guard lock(mutex);
+      if (!lines.empty()) break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "GET /api/sysboot/check/KEZ_ACC/1\\x0aGET x 200 200");
 }
 
 TEST(UpdateServerOptions, CommandLine) {

@@ -1,0 +1,6 @@
+// Accounts, account groups and books: bodies, path parts and query parameters.
+
+#include "areas.h"
+#include "fuzz_routes.h"
+
+KEZ_FUZZ_ROUTES(kez::server::accountArea(), kez::server::accountGroupArea(), kez::server::fiscalYearArea())

@@ -1,0 +1,6 @@
+// Sales invoices: bodies, path parts and query parameters.
+
+#include "areas.h"
+#include "fuzz_routes.h"
+
+KEZ_FUZZ_ROUTES(kez::server::invoiceArea())
