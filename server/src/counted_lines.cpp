@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <regex>
 
+#include "book_dispatch.h"
+#include "book_store.h"
+#include "json_input.h"
+#include "messages.h"
+
 namespace kez::server {
 
 namespace {
@@ -51,6 +56,45 @@ std::optional<std::string> filterDay(const nlohmann::json& body, const char* key
   const auto day = parseDay(text);
   if (!day.ok()) throw Refusal(400, badDate);
   return dayText(day);
+}
+
+LineFilter requestFilter(BookContext& book) {
+  const auto& body = book.body();
+  LineFilter f;
+  if (const auto header = book.header("X-Fiscal-Year-ID")) {
+    const long long id = parseId(trimmed(*header));
+    if (!readFiscalYear(book.db(), id)) throw Refusal(404, msg::kFiscalYearNotFound);
+    f.fiscalYearId = id;
+  }
+  f.fromDay = filterDay(body, "fromDate", msg::kFilterBadDate);
+  f.toDay = filterDay(body, "toDate", msg::kFilterBadDate);
+  auto number = [&](const char* key) -> std::optional<long long> {
+    if (!body.contains(key) || body[key].is_null()) return std::nullopt;
+    return requireInt(body, key);
+  };
+  f.fromNumber = number("fromNumber");
+  f.toNumber = number("toNumber");
+  if (body.contains("voucherType") && !body["voucherType"].is_null()) {
+    if (!body["voucherType"].is_array()) {
+      throw Refusal(400, std::string(msg::kBadFieldPrefix) + "voucherType" + msg::kBadFieldSuffix);
+    }
+    f.types.emplace();
+    for (const auto& type : body["voucherType"]) {
+      f.types->push_back(requireInt(nlohmann::json{{"voucherType", type}}, "voucherType"));
+    }
+  }
+  if (body.contains("voucherState") && !body["voucherState"].is_null()) {
+    f.certifiedOnly = requireBool(body, "voucherState");
+  }
+  return f;
+}
+
+std::optional<LineFilter> beforeStart(const LineFilter& filter) {
+  if (!filter.fromDay) return std::nullopt;
+  LineFilter before = filter;
+  before.fromDay.reset();
+  before.toDay = dayText(std::chrono::sys_days(parseDay(*filter.fromDay)) - std::chrono::days(1));
+  return before;
 }
 
 CountedLines::CountedLines(LineFilter filter) : filter_(std::move(filter)) {
