@@ -2,7 +2,8 @@
 // lines, beside three other tenants of the same size, on SQLite and on
 // PostgreSQL. Over HTTPS: the browse's top level with and without a date
 // range, a detail list, the account tree's root and one expanded level, and
-// the balance sheet; beside each, the same aggregate as one bare SQL query
+// the balance sheet, the trial balance, a ledger card's first page and the
+// profit and loss; beside each, the same aggregate as one bare SQL query
 // through the engine's own client library. The data is written directly in
 // the database.
 //
@@ -294,6 +295,28 @@ int main(int argc, char** argv) {
         treeLevel["nodeCode"] = c.firstGroup;
         treeLevel["nodeType"] = false;
         const json balance = {{"tenantID", c.tenantId}, {"fiscalYearID", c.fiscalYearId}};
+        json trialWhole = browse;
+        trialWhole["level"] = 3;
+        json trialMonth = ranged;
+        trialMonth["level"] = 1;
+        json ledger = browse;
+        ledger["accountID"] = c.base;
+        ledger["pageSize"] = 200;
+        json profitLoss = browse;
+        profitLoss["level"] = 1;
+        const std::string beforeMonth = "v.voucher_date_time < '2024-06-01'";
+        const std::string openingAndMonth =
+            "SUM(CASE WHEN " + beforeMonth + " THEN l.debit ELSE 0 END), SUM(CASE WHEN " + beforeMonth +
+            " THEN l.credit ELSE 0 END), SUM(CASE WHEN " + beforeMonth +
+            " THEN 0 ELSE l.debit END), SUM(CASE WHEN " + beforeMonth + " THEN 0 ELSE l.credit END) ";
+        const std::string untilMonthEnd = types + " AND v.voucher_date_time < '2024-07-01'";
+        const std::string cardOrder =
+            "ORDER BY v.voucher_date_time, v.voucher_number, v.voucher_id, l.line_number LIMIT 201";
+        const std::string cardColumns =
+            "SELECT v.voucher_date_time, v.voucher_number, l.line_number, l.debit, l.credit ";
+        const std::string profitLossGroups =
+            " AND a.account_group_code IN (SELECT g.code FROM accounting_code_groups g WHERE g.tenant_id = " +
+            tenant + " AND g.entity_type IN (31, 32))";
         struct Case {
             const char* what;
             std::string path;
@@ -336,6 +359,28 @@ int main(int argc, char** argv) {
              balance,
              {"SELECT l.account_id, SUM(l.debit), SUM(l.credit) " + counted(c) + "GROUP BY 1",
               "SELECT l.account_id, SUM(l.debit), SUM(l.credit) " + counted(c) + "GROUP BY 1"}},
+            {"trial balance level 3, whole book",
+             "/api/accreport/trialbalance",
+             trialWhole,
+             {"SELECT l.account_id, SUM(l.debit), SUM(l.credit) " + counted(c, types) + "GROUP BY 1",
+              "SELECT l.account_id, SUM(l.debit), SUM(l.credit) " + counted(c, types) + "GROUP BY 1"}},
+            {"trial balance level 1, one month",
+             "/api/accreport/trialbalance",
+             trialMonth,
+             {"SELECT " + l1Sqlite + ", " + openingAndMonth + counted(c, untilMonthEnd) + "GROUP BY 1",
+              "SELECT " + l1Postgres + ", " + openingAndMonth + counted(c, untilMonthEnd) + "GROUP BY 1"}},
+            {"ledger card, first page",
+             "/api/accreport/ledgercard",
+             ledger,
+             {cardColumns + counted(c, types + under) + cardOrder,
+              cardColumns + counted(c, types + under) + cardOrder}},
+            {"profit and loss",
+             "/api/accreport/profitloss",
+             profitLoss,
+             {"SELECT " + l1Sqlite + ", SUM(l.debit), SUM(l.credit) " + counted(c, types + profitLossGroups) +
+                  "GROUP BY 1",
+              "SELECT " + l1Postgres + ", SUM(l.debit), SUM(l.credit) " +
+                  counted(c, types + profitLossGroups) + "GROUP BY 1"}},
         };
         sqlite3* lite = nullptr;
         if (!postgres) sqlite3_open_v2((dir / "kez.db").c_str(), &lite, SQLITE_OPEN_READONLY, nullptr);
@@ -355,7 +400,9 @@ int main(int argc, char** argv) {
                                              (r ? std::to_string(r->status) + " " + r->body : "no reply"));
                 }
                 const auto obj = json::parse(r->body)["obj"];
-                rows = obj.is_object() ? obj["rows"].size() : obj.size();
+                rows = !obj.is_object()        ? obj.size()
+                       : obj.contains("lines") ? obj["lines"].size()
+                                               : obj["rows"].size();
             });
             const auto bare = timed([&] {
                 if (postgres) {

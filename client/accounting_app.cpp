@@ -19,6 +19,7 @@ AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
     voucherReportRepository_ = std::make_shared<VoucherReportRepository>(api);
     accountingVoucherRepository_ = std::make_shared<AccountingVoucherRepository>(api);
     accountReviewRepository_ = std::make_shared<AccountReviewRepository>(api);
+    monthReportRepository_ = std::make_shared<MonthReportRepository>(api);
     registerAppBlocs(*this);
 }
 

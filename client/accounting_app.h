@@ -16,6 +16,7 @@
 #include "repository/fiscal_year_repository.h"
 #include "repository/invoice_repository.h"
 #include "repository/material_repository.h"
+#include "repository/month_report_repository.h"
 #include "repository/search_data.h"
 #include "repository/session_repository.h"
 #include "repository/voucher_report_repository.h"
@@ -49,6 +50,9 @@ public:
     const std::shared_ptr<InvoiceRepository>& invoiceRepository() const { return invoiceRepository_; }
     const std::shared_ptr<VoucherReportRepository>& voucherReportRepository() const {
         return voucherReportRepository_;
+    }
+    const std::shared_ptr<MonthReportRepository>& monthReportRepository() const {
+        return monthReportRepository_;
     }
     const std::shared_ptr<AccountingVoucherRepository>& accountingVoucherRepository() const {
         return accountingVoucherRepository_;
@@ -103,6 +107,7 @@ private:
     std::shared_ptr<VoucherReportRepository> voucherReportRepository_;
     std::shared_ptr<AccountingVoucherRepository> accountingVoucherRepository_;
     std::shared_ptr<AccountReviewRepository> accountReviewRepository_;
+    std::shared_ptr<MonthReportRepository> monthReportRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

@@ -19,8 +19,10 @@
 #include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
 #include "blocs/invoice/invoice_bloc.h"
 #include "blocs/material_or_service/material_or_service_form.h"
+#include "blocs/month_reports/month_report_screens.h"
 #include "blocs/security/security_data_bloc.h"
 #include "blocs/session/session_cubit.h"
+#include "reports/table_report_actions.h"
 #include "reports/voucher_print_actions.h"
 #include "screens/customers_screen.h"
 #include "screens/dashboard_screen.h"
@@ -127,6 +129,50 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
                 {.bloc = std::make_shared<AccountingVoucherReportBloc>(app.voucherReportRepository()),
                  .session = app.get<SessionCubit>()});
         }));
+    routes.insert(u"trial_balance"_s, [&app, loginScreen] {
+        return new AuthGuard(
+            app.get<AuthBloc>(),
+            [&app, loginScreen] {
+                auto* screen = new TrialBalanceScreen(TrialBalanceScreen::Services{
+                    .bloc = app.get<TrialBalanceBloc>(),
+                    .session = app.get<SessionCubit>(),
+                    .openLedger = [&app](const MonthReportParams& params,
+                                         const QString& title) { openLedgerCard(app, params, title); },
+                    .exportTable = tableExporter(),
+                });
+                auto* layout = new MainLayout(shellServices(app), TrialBalanceScreen::titleText(), nullptr,
+                                              screen, loginScreen);
+                layout->addTitleActions(screen->titleActions());
+                return layout;
+            },
+            loginScreen);
+    });
+    routes.insert(
+        u"ledger_card"_s, inLayout(LedgerCardScreen::titleText(), [&app] {
+            return new LedgerCardScreen(LedgerCardScreen::Services{
+                .bloc = app.get<LedgerCardBloc>(),
+                .session = app.get<SessionCubit>(),
+                .newSearchBloc = [&app] { return std::make_shared<KEZSearchBloc>(app.searchData()); },
+                .openVoucher = [&app](const LedgerLine& line) { openVoucherOfLine(app, line); },
+                .exportTable = tableExporter(),
+            });
+        }));
+    routes.insert(u"profit_and_loss"_s, [&app, loginScreen] {
+        return new AuthGuard(
+            app.get<AuthBloc>(),
+            [&app, loginScreen] {
+                auto* screen = new ProfitLossScreen(ProfitLossScreen::Services{
+                    .bloc = app.get<ProfitLossBloc>(),
+                    .session = app.get<SessionCubit>(),
+                    .exportTable = tableExporter(),
+                });
+                auto* layout = new MainLayout(shellServices(app), ProfitLossScreen::titleText(), nullptr,
+                                              screen, loginScreen);
+                layout->addTitleActions(screen->titleActions());
+                return layout;
+            },
+            loginScreen);
+    });
     routes.insert(u"accounting_voucher"_s, [&app, loginScreen] {
         return new AuthGuard(
             app.get<AuthBloc>(),
@@ -172,6 +218,39 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
     return routes;
 }
 
+void openLedgerCard(AccountingApp& app, const MonthReportParams& params, const QString& title) {
+    // The card's holder is the app's: the screen the route builds shows the
+    // card this asks for.
+    app.get<LedgerCardBloc>()->add(OpenLedgerCard{params, title});
+    if (AppNavigator* navigator = app.navigator()) navigator->push(u"ledger_card"_s);
+}
+
+void openVoucherOfLine(AccountingApp& app, const LedgerLine& line) {
+    // The voucher screen over the card, on the page of the voucher's lines
+    // that holds the line; back (pop) returns to the card as it was.
+    AppNavigator* navigator = app.navigator();
+    if (!navigator) return;
+    navigator->push(u"accounting_voucher"_s);
+    constexpr int kLinesPage = 20;
+    const RefreshAccountingVoucher refresh{
+        .voucherID = line.voucherID,
+        .pageNumber = line.lineNumber > 0 ? (line.lineNumber - 1) / kLinesPage + 1 : 1,
+        .pageSize = kLinesPage,
+        .fiscalYearID = line.fiscalYearID};
+    // The form reads the book's latest voucher when it is first shown; the
+    // line's voucher is asked for once that has come, so that it is the one
+    // left on show.
+    const auto bloc = app.get<AccountingVoucherBloc>();
+    auto* once = new QObject(navigator->currentScreen());
+    bloc->subscribe(once, [bloc, refresh, once](const AccountingVoucherState& previous,
+                                                const AccountingVoucherState& next) {
+        if (!previous.isLoading || next.isLoading || once->property("done").toBool()) return;
+        once->setProperty("done", true);
+        bloc->add(refresh);
+        once->deleteLater();
+    });
+}
+
 AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingApp& app) {
     return AccountingVoucherFormScreen::Services{
         .bloc = app.get<AccountingVoucherBloc>(),
@@ -192,6 +271,13 @@ BrowsAccountsScreen::Services browsAccountsServices(AccountingApp& app) {
                 dialog->setAttribute(Qt::WA_DeleteOnClose);
                 if (QWidget* top = over->window()) dialog->resize(top->size() - QSize(20, 20));
                 dialog->open();
+            },
+        .openLedger =
+            [&app](const AccountBrowsPayloadParams& filters, int accountID, const QString& title) {
+                MonthReportParams params = MonthReportParams::fromBrowse(filters);
+                params.includeEmptyCodes = false;
+                params.accountID = accountID;
+                openLedgerCard(app, params, title);
             },
     };
 }
@@ -293,4 +379,10 @@ void registerAppBlocs(AccountingApp& app) {
     app.registerLazy<AccountingBalanceBloc>([](AccountingApp& root) {
         return std::make_shared<AccountingBalanceBloc>(root.accountReviewRepository());
     });
+    app.registerLazy<TrialBalanceBloc>(
+        [](AccountingApp& root) { return std::make_shared<TrialBalanceBloc>(root.monthReportRepository()); });
+    app.registerLazy<LedgerCardBloc>(
+        [](AccountingApp& root) { return std::make_shared<LedgerCardBloc>(root.monthReportRepository()); });
+    app.registerLazy<ProfitLossBloc>(
+        [](AccountingApp& root) { return std::make_shared<ProfitLossBloc>(root.monthReportRepository()); });
 }

@@ -10,6 +10,7 @@
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/brows_accounts/brows_accounts_screen.h"
 #include "blocs/material_or_service/material_or_service_form.h"
+#include "datamodel/month_report.h"
 #include "screens/shell_services.h"
 
 class AccountingApp;
@@ -44,6 +45,12 @@ AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingAp
 // What the account browse screen is handed: its app-wide holder, the
 // session and the account tree dialog.
 BrowsAccountsScreen::Services browsAccountsServices(AccountingApp& app);
+
+// Opens the ledger card of params.accountID (or params.groupCode) over the
+// screen on show.
+void openLedgerCard(AccountingApp& app, const MonthReportParams& params, const QString& title);
+// Opens the voucher of a ledger card line on the voucher screen.
+void openVoucherOfLine(AccountingApp& app, const LedgerLine& line);
 
 // Registers the app-wide state holders, each made on its first lookup.
 void registerAppBlocs(AccountingApp& app);

@@ -25,4 +25,5 @@ target_sources(kez_ui PRIVATE
   ${_bs}/brows_accounts/brows_accounts_screen.h ${_bs}/brows_accounts/brows_accounts_screen.cpp
   ${_bs}/accounting_balance/accounting_balance_screen.h ${_bs}/accounting_balance/accounting_balance_screen.cpp
   ${_bs}/accounting_balance/balance_layout_dialog.h ${_bs}/accounting_balance/balance_layout_dialog.cpp
+  ${_bs}/month_reports/month_report_screens.h ${_bs}/month_reports/month_report_screens.cpp
 )

@@ -45,4 +45,7 @@ target_sources(kez_blocs PRIVATE
   ${_b}/accounting_voucher_report/accounting_voucher_report_texts.h
   ${_b}/accounting_voucher_report/accounting_voucher_report_bloc.h
   ${_b}/accounting_voucher_report/accounting_voucher_report_bloc.cpp
+  ${_b}/month_reports/month_reports_texts.h ${_b}/month_reports/month_reports_event.h
+  ${_b}/month_reports/month_reports_state.h
+  ${_b}/month_reports/month_reports_bloc.h ${_b}/month_reports/month_reports_bloc.cpp
 )

@@ -28,6 +28,8 @@ namespace ReportRunTexts {
 inline constexpr const char16_t* preparingPdf = u"در حال آماده کردن چاپ سند";
 inline constexpr const char16_t* preparingSheet = u"در حال آماده کردن فایل اکسل سند";
 inline constexpr const char16_t* preparingJournal = u"در حال آماده کردن گزارش اسناد";
+inline constexpr const char16_t* preparingReportPdf = u"در حال آماده کردن چاپ گزارش";
+inline constexpr const char16_t* preparingReportSheet = u"در حال آماده کردن فایل اکسل گزارش";
 inline constexpr const char16_t* cancel = u"انصراف";
 inline constexpr const char16_t* fetchFailed = u"دریافت سند از سرور ممکن نشد: ";
 inline constexpr const char16_t* noVoucher = u"سند یافت نشد";

@@ -14,6 +14,7 @@ add_library(kez_reports STATIC
   ${_rp}/voucher_report_writers.h ${_rp}/voucher_report_writers.cpp
   ${_rp}/voucher_report_generator.h ${_rp}/voucher_report_generator.cpp
   ${_rp}/voucher_journal.h ${_rp}/voucher_journal.cpp
+  ${_rp}/table_report.h ${_rp}/table_report.cpp
 )
 target_link_libraries(kez_reports
   PUBLIC kez_access Qt6::Widgets Qt6::Concurrent Qt6::PrintSupport
@@ -26,4 +27,5 @@ qt_add_resources(kez_reports kez_report_fonts PREFIX /report-fonts
   FILES ${KEZ_VAZIRMATN_DIR}/fonts/ttf/Vazirmatn-Regular.ttf ${KEZ_VAZIRMATN_DIR}/fonts/ttf/Vazirmatn-Bold.ttf)
 target_link_libraries(kez_ui PUBLIC kez_reports)
 # The voucher form's print and export actions (widgets side).
-target_sources(kez_ui PRIVATE ${_rp}/voucher_print_actions.h ${_rp}/voucher_print_actions.cpp)
+target_sources(kez_ui PRIVATE ${_rp}/voucher_print_actions.h ${_rp}/voucher_print_actions.cpp
+  ${_rp}/table_report_actions.h ${_rp}/table_report_actions.cpp)

@@ -22,4 +22,5 @@ target_sources(kez_access PRIVATE
 target_sources(kez_access PRIVATE
   ${_r}/account_review_repository.h ${_r}/account_review_repository.cpp
   ${_r}/voucher_report_repository.h ${_r}/voucher_report_repository.cpp
+  ${_r}/month_report_repository.h ${_r}/month_report_repository.cpp
 )

@@ -16,6 +16,7 @@ Area invoiceArea();       // invoice_area.cpp: sales invoices
 Area voucherArea();       // voucher_area.cpp: vouchers and their lines
 Area reviewArea();        // review_area.cpp: the account browse and the balance sheet
 Area voucherReportArea();  // voucher_report_area.cpp: the voucher journal of a date range
+Area reportArea();  // report_area.cpp: trial balance, ledger card, profit and loss
 
 class Database;
 // Removes ended sessions, expired registration tokens and failed sign-ins

@@ -1,10 +1,15 @@
 #include "counted_lines.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 
+#include "book_dispatch.h"
+#include "book_store.h"
+#include "json_input.h"
 #include "messages.h"
+#include "voucher_store.h"
 
 namespace kez::server {
 
@@ -70,6 +75,49 @@ std::optional<std::string> filterDay(const nlohmann::json& body, const char* key
     throw Refusal(400, msg::kFilterDateRange);
   }
   return dayText(day);
+}
+
+LineFilter requestFilter(BookContext& book) {
+  const auto& body = book.body();
+  LineFilter f;
+  if (const auto header = book.header("X-Fiscal-Year-ID")) {
+    const long long id = parseId(trimmed(*header));
+    if (!readFiscalYear(book.db(), id)) throw Refusal(404, msg::kFiscalYearNotFound);
+    f.fiscalYearId = id;
+  }
+  f.fromDay = filterDay(body, "fromDate", msg::kFilterBadDate);
+  f.toDay = filterDay(body, "toDate", msg::kFilterBadDate);
+  auto number = [&](const char* key) -> std::optional<long long> {
+    if (!body.contains(key) || body[key].is_null()) return std::nullopt;
+    return requireInt(body, key);
+  };
+  f.fromNumber = number("fromNumber");
+  f.toNumber = number("toNumber");
+  if (body.contains("voucherType") && !body["voucherType"].is_null()) {
+    if (!body["voucherType"].is_array()) {
+      throw Refusal(400, std::string(msg::kBadFieldPrefix) + "voucherType" + msg::kBadFieldSuffix);
+    }
+    // Each type becomes a bound value of the statement: only the known ones,
+    // each once, so the list stays as short as the set of types.
+    f.types.emplace();
+    for (const auto& type : body["voucherType"]) {
+      const long long value = requireInt(nlohmann::json{{"voucherType", type}}, "voucherType");
+      if (!isVoucherType(value)) throw Refusal(400, msg::kVoucherTypeInvalid);
+      if (std::find(f.types->begin(), f.types->end(), value) == f.types->end()) f.types->push_back(value);
+    }
+  }
+  if (body.contains("voucherState") && !body["voucherState"].is_null()) {
+    f.certifiedOnly = requireBool(body, "voucherState");
+  }
+  return f;
+}
+
+std::optional<LineFilter> beforeStart(const LineFilter& filter) {
+  if (!filter.fromDay) return std::nullopt;
+  LineFilter before = filter;
+  before.fromDay.reset();
+  before.toDay = dayText(std::chrono::sys_days(parseDay(*filter.fromDay)) - std::chrono::days(1));
+  return before;
 }
 
 CountedLines::CountedLines(LineFilter filter) : filter_(std::move(filter)) {

@@ -32,6 +32,15 @@ struct LineFilter {
 // date of the calendar is a 400 refusal with `badDate`.
 std::optional<std::string> filterDay(const nlohmann::json& body, const char* key, const char* badDate);
 
+// The filters of a review request: the book of the X-Fiscal-Year-ID header
+// (404 when it is not the tenant's), "fromDate", "toDate", "fromNumber",
+// "toNumber", "voucherType" (a list) and "voucherState" (certified only).
+LineFilter requestFilter(BookContext& book);
+
+// The lines the same filter counts before its start day (the opening
+// balance at that day); none when the filter has no start day.
+std::optional<LineFilter> beforeStart(const LineFilter& filter);
+
 // The rule as SQL over the vouchers, aliased `v`:
 //   db.statement("SELECT ... FROM accounting_vouchers v ... WHERE " + lines.condition())
 // then lines.bind(st) before define_and_bind(). Its values are bound by name

@@ -30,7 +30,8 @@ namespace kez::server {
 
 std::vector<Area> standardAreas() {
   return {authArea(),    accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(),
-          materialArea(), invoiceArea(), voucherArea(),      reviewArea(),     voucherReportArea()};
+          materialArea(), invoiceArea(), voucherArea(),      reviewArea(),     voucherReportArea(),
+          reportArea()};
 }
 
 Json refusalBody(Envelope envelope, const std::string& message) {

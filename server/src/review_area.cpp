@@ -31,11 +31,6 @@ Refusal badField(const char* key) {
   return Refusal(400, std::string(msg::kBadFieldPrefix) + key + msg::kBadFieldSuffix);
 }
 
-std::optional<long long> optionalInt(const Json& body, const char* key) {
-  if (!body.contains(key) || body[key].is_null()) return std::nullopt;
-  return requireInt(body, key);
-}
-
 bool boolOrFalse(const Json& body, const char* key) {
   if (!body.contains(key) || body[key].is_null()) return false;
   return requireBool(body, key);
@@ -48,29 +43,6 @@ std::optional<long long> headerBook(BookContext& book) {
   const long long id = parseId(trimmed(*header));
   if (!readFiscalYear(book.db(), id)) throw Refusal(404, msg::kFiscalYearNotFound);
   return id;
-}
-
-LineFilter browseFilter(BookContext& book) {
-  const auto& body = book.body();
-  LineFilter f;
-  f.fiscalYearId = headerBook(book);
-  f.fromDay = filterDay(body, "fromDate", msg::kFilterBadDate);
-  f.toDay = filterDay(body, "toDate", msg::kFilterBadDate);
-  f.fromNumber = optionalInt(body, "fromNumber");
-  f.toNumber = optionalInt(body, "toNumber");
-  if (body.contains("voucherType") && !body["voucherType"].is_null()) {
-    if (!body["voucherType"].is_array()) throw badField("voucherType");
-    // Each type becomes a bound value of the statement: only the known ones,
-    // each once, so the list stays as short as the set of types.
-    f.types.emplace();
-    for (const auto& type : body["voucherType"]) {
-      const long long value = requireInt(Json{{"voucherType", type}}, "voucherType");
-      if (!isVoucherType(value)) throw Refusal(400, msg::kVoucherTypeInvalid);
-      if (std::find(f.types->begin(), f.types->end(), value) == f.types->end()) f.types->push_back(value);
-    }
-  }
-  f.certifiedOnly = boolOrFalse(body, "voucherState");
-  return f;
 }
 
 // One row of a browse level, before its sums.
@@ -170,7 +142,7 @@ Reply browse(BookContext& book) {
   const long long masterCode = requireInt(body, "masterCode");
   const long long masterLevel = requireInt(body, "masterLevel");
   const bool includeEmpty = boolOrFalse(body, "includeEmptyCodes");
-  const CountedLines lines(browseFilter(book));
+  const CountedLines lines(requestFilter(book));
   std::vector<BrowseRow> rows;
   if (masterCode == 0 || masterCode == -1) {
     rows = topLevel(db);

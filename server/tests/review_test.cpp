@@ -618,5 +618,289 @@ TEST_F(Review, AnotherTenantSeesNothingAndItsPostingsMoveNothing) {
             2u);
 }
 
+
+// ---- Month-end reports on the same book ----
+
+using Rows = std::map<std::string, std::pair<Sums, Sums>>;  // by full code: opening, turnover
+
+class Reports : public Review {
+ protected:
+  json report(const std::string& path, json body, const std::optional<long long>& year) {
+    body["tenantID"] = tenant;
+    return ok(post(path, body, owner, year ? inBook(*year) : httplib::Headers{}), path + " " + body.dump());
+  }
+  Rows trial(const json& changes, long long level) {
+    auto body = filters(changes);
+    body["level"] = level;
+    const auto obj = report("/api/accreport/trialbalance", body, year1);
+    Rows out;
+    Sums opening, turnover;
+    for (const auto& r : obj["rows"]) {
+      const Sums o{r["openingDebit"].get<long long>(), r["openingCredit"].get<long long>()};
+      const Sums t{r["debit"].get<long long>(), r["credit"].get<long long>()};
+      out[r["fullCode"].get<std::string>()] = {o, t};
+      opening.debit += o.debit;
+      opening.credit += o.credit;
+      turnover.debit += t.debit;
+      turnover.credit += t.credit;
+    }
+    // Every counted line is in exactly one row at every level.
+    EXPECT_EQ(opening, (Sums{obj["opening"]["debit"].get<long long>(), obj["opening"]["credit"].get<long long>()}))
+        << changes.dump() << " level " << level;
+    EXPECT_EQ(turnover, (Sums{obj["turnover"]["debit"].get<long long>(), obj["turnover"]["credit"].get<long long>()}))
+        << changes.dump() << " level " << level;
+    EXPECT_EQ(turnover.debit, turnover.credit) << changes.dump();
+    EXPECT_EQ(opening.debit, opening.credit) << changes.dump();
+    return out;
+  }
+  struct CardLine {
+    long long number;
+    long long debit;
+    long long credit;
+    long long balance;
+    bool operator==(const CardLine&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const CardLine& l) {
+      return out << "#" << l.number << " D" << l.debit << " C" << l.credit << " =" << l.balance;
+    }
+  };
+  struct Card {
+    Sums opening;
+    Sums totals;
+    std::vector<CardLine> lines;
+    bool operator==(const Card&) const = default;
+  };
+  Card card(json subject, const json& changes, long long pageSize) {
+    auto body = filters(changes);
+    body.update(subject);
+    body["pageSize"] = pageSize;
+    Card out;
+    json cursor = nullptr;
+    for (int page = 0; page < 100; ++page) {
+      body["cursor"] = cursor;
+      const auto obj = report("/api/accreport/ledgercard", body, year1);
+      if (page == 0) {
+        out.opening = {obj["opening"]["debit"].get<long long>(), obj["opening"]["credit"].get<long long>()};
+        out.totals = {obj["totals"]["debit"].get<long long>(), obj["totals"]["credit"].get<long long>()};
+      } else {
+        EXPECT_TRUE(obj["opening"].is_null());
+      }
+      EXPECT_LE(static_cast<long long>(obj["lines"].size()), pageSize);
+      for (const auto& l : obj["lines"]) {
+        out.lines.push_back({l["voucherNumber"].get<long long>(), l["debit"].get<long long>(),
+                             l["credit"].get<long long>(), l["balance"].get<long long>()});
+      }
+      cursor = obj["nextCursor"];
+      if (cursor.is_null()) break;
+    }
+    return out;
+  }
+};
+
+TEST_F(Reports, TheTrialBalanceOfEachLevelIsTheHandComputedSums) {
+  const Sums none;
+  struct Case {
+    const char* what;
+    json changes;
+    long long level;
+    Rows expected;
+  };
+  const std::vector<Case> cases = {
+      {"groups, whole book", {}, 0,
+       {{"1", {none, {1800, 200}}}, {"2", {none, {0, 300}}}, {"3", {none, {0, 1000}}},
+        {"4", {none, {0, 500}}}, {"5", {none, {200, 0}}}}},
+      {"level 1, whole book", {}, 1,
+       {{"1", {none, {1800, 200}}}, {"2", {none, {0, 300}}}, {"3", {none, {0, 1000}}},
+        {"4", {none, {0, 500}}}, {"5", {none, {200, 0}}}}},
+      // Level-1 accounts without sub-accounts stay, so that the columns still balance.
+      {"level 2, whole book", {}, 2,
+       {{"1/01", {none, {1000, 0}}}, {"1/02", {none, {800, 200}}}, {"2", {none, {0, 300}}},
+        {"3", {none, {0, 1000}}}, {"4", {none, {0, 500}}}, {"5", {none, {200, 0}}}}},
+      {"level 3, whole book", {}, 3,
+       {{"1/01", {none, {1000, 0}}}, {"1/02/001", {none, {500, 0}}}, {"1/02/002", {none, {300, 200}}},
+        {"2", {none, {0, 300}}}, {"3", {none, {0, 1000}}}, {"4", {none, {0, 500}}}, {"5", {none, {200, 0}}}}},
+      {"level 4 is level 3 on this chart", {}, 4,
+       {{"1/01", {none, {1000, 0}}}, {"1/02/001", {none, {500, 0}}}, {"1/02/002", {none, {300, 200}}},
+        {"2", {none, {0, 300}}}, {"3", {none, {0, 1000}}}, {"4", {none, {0, 500}}}, {"5", {none, {200, 0}}}}},
+      // From the day of #2: the opening voucher is the opening balance.
+      {"level 1 from the day of #2", {{"fromDate", "2024-05-10T00:00:00"}}, 1,
+       {{"1", {{1000, 0}, {800, 200}}}, {"2", {none, {0, 300}}}, {"3", {{0, 1000}, none}},
+        {"4", {none, {0, 500}}}, {"5", {none, {200, 0}}}}},
+      {"level 3 from the day of #2 to the day of #3",
+       {{"fromDate", "2024-05-10T00:00:00"}, {"toDate", "2024-06-01T00:00:00"}}, 3,
+       {{"1/01", {{1000, 0}, none}}, {"1/02/001", {none, {500, 0}}}, {"1/02/002", {none, {0, 200}}},
+        {"3", {{0, 1000}, none}}, {"4", {none, {0, 500}}}, {"5", {none, {200, 0}}}}},
+      {"groups, certified only, from the day of #2", {{"fromDate", "2024-05-10T00:00:00"}, {"voucherState", true}}, 0,
+       {{"1", {{1000, 0}, {800, 0}}}, {"2", {none, {0, 300}}}, {"3", {{0, 1000}, none}}, {"4", {none, {0, 500}}}}},
+      {"level 1, numbers 2 to 3 from the day of #3", {{"fromNumber", 2}, {"toNumber", 3}, {"fromDate", "2024-06-01"}},
+       1, {{"1", {{500, 0}, {0, 200}}}, {"4", {{0, 500}, none}}, {"5", {none, {200, 0}}}}},
+      {"closing vouchers only", {{"voucherType", {5}}}, 2,
+       {{"1/02", {none, {300, 0}}}, {"2", {none, {0, 300}}}}},
+      {"with accounts without turnover", {{"includeEmptyCodes", true}, {"voucherType", {5}}}, 1,
+       {{"1", {none, {300, 0}}}, {"2", {none, {0, 300}}}, {"3", {none, none}}, {"4", {none, none}},
+        {"5", {none, none}}, {"6", {none, none}}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trial(c.changes, c.level), c.expected) << c.what;
+}
+
+TEST_F(Reports, TheTrialBalanceIsTheBrowseTheTreeAndTheBalanceSheet) {
+  for (const json& changes : {json::object(), json{{"voucherState", true}}, json{{"toDate", "2024-06-01T00:00:00"}},
+                              json{{"fromNumber", 2}, {"toNumber", 4}}, json{{"voucherType", {3, 5}}}}) {
+    // Level 1 against the browse's top level, level 3 under the bank against its children.
+    Figures top;
+    for (const auto& [code, sums] : trial(changes, 1)) top[code] = sums.second;
+    EXPECT_EQ(top, browseFigures(filters(changes), year1)) << changes.dump();
+    auto detail = filters(changes);
+    detail["masterCode"] = bank;
+    detail["masterLevel"] = 1;
+    Figures leaves;
+    for (const auto& [code, sums] : trial(changes, 3)) {
+      if (code.rfind("1/02/", 0) == 0) leaves[code.substr(5)] = sums.second;
+    }
+    EXPECT_EQ(leaves, browseFigures(detail, year1)) << changes.dump();
+  }
+  // The groups against the tree's top nodes.
+  const auto groups = ok(post("/api/accvoucher/browstree",
+                              {{"queryParam", ""}, {"tenantID", tenant}, {"fiscalYearID", year1},
+                               {"nodeCode", nullptr}, {"nodeType", nullptr}},
+                              owner),
+                         "tree top");
+  const auto byGroup = report("/api/accreport/trialbalance", filters({{"level", 0}}), year1)["rows"];
+  std::map<long long, Sums> tree, trialGroups;
+  for (const auto& n : groups) {
+    if (n["sumDebit"] != 0 || n["sumCredit"] != 0) {
+      tree[n["nodeCode"].get<long long>()] = {n["sumDebit"].get<long long>(), n["sumCredit"].get<long long>()};
+    }
+  }
+  for (const auto& r : byGroup) trialGroups[r["id"].get<long long>()] = {r["debit"].get<long long>(), r["credit"].get<long long>()};
+  EXPECT_EQ(tree, trialGroups);
+  // The balance sheet's rows are the deepest level's rows of the balance-sheet sections.
+  const auto balance = loadBalance(owner, year1)["rows"];
+  const auto deepest = trial({{"voucherType", nullptr}}, 4);
+  for (const auto& row : balance) {
+    if (row["accountID"] == 0) continue;
+    const auto code = row["accountCode"].get<std::string>();
+    ASSERT_TRUE(deepest.count(code)) << code;
+    EXPECT_EQ(deepest.at(code).second,
+              (Sums{row["sumDebit"].get<long long>(), row["sumCredit"].get<long long>()}))
+        << code;
+  }
+}
+
+TEST_F(Reports, TheLedgerCardRunsItsBalanceFromTheOpeningAcrossPages) {
+  struct Case {
+    const char* what;
+    json subject;
+    json changes;
+    Card expected;
+  };
+  const std::vector<Case> cases = {
+      {"cash and its sub-accounts, whole book", {{"accountID", cash}}, {},
+       {{0, 0}, {1800, 200}, {{1, 1000, 0, 1000}, {2, 500, 0, 1500}, {3, 0, 200, 1300}, {4, 300, 0, 1600}}}},
+      {"cash from the day of #2: the opening voucher opens it", {{"accountID", cash}},
+       {{"fromDate", "2024-05-10T00:00:00"}},
+       {{1000, 0}, {800, 200}, {{2, 500, 0, 1500}, {3, 0, 200, 1300}, {4, 300, 0, 1600}}}},
+      {"cash to the day of #3, its last second included", {{"accountID", cash}},
+       {{"toDate", "2024-06-01T00:00:00"}},
+       {{0, 0}, {1500, 200}, {{1, 1000, 0, 1000}, {2, 500, 0, 1500}, {3, 0, 200, 1300}}}},
+      {"cash, certified only", {{"accountID", cash}}, {{"voucherState", true}},
+       {{0, 0}, {1800, 0}, {{1, 1000, 0, 1000}, {2, 500, 0, 1500}, {4, 300, 0, 1800}}}},
+      {"the bank, a level-2 account", {{"accountID", bank}}, {},
+       {{0, 0}, {800, 200}, {{2, 500, 0, 500}, {3, 0, 200, 300}, {4, 300, 0, 600}}}},
+      {"Mellat, a leaf, from number 4", {{"accountID", mellat}}, {{"fromNumber", 4}}, {{0, 0}, {300, 0}, {{4, 300, 0, 300}}}},
+      {"payables: a credit balance runs negative", {{"accountID", payables}}, {}, {{0, 0}, {0, 300}, {{4, 0, 300, -300}}}},
+      {"an account without lines", {{"accountID", capital}}, {{"voucherType", {3}}}, {{0, 0}, {0, 0}, {}}},
+  };
+  for (const auto& c : cases) {
+    const auto whole = card(c.subject, c.changes, 1000);
+    EXPECT_EQ(whole, c.expected) << c.what;
+    // Pages of one and of three lines give the same card.
+    EXPECT_EQ(card(c.subject, c.changes, 1), whole) << c.what;
+    EXPECT_EQ(card(c.subject, c.changes, 3), whole) << c.what;
+  }
+  // A group's card: the income group holds the sales.
+  const auto groups = report("/api/accreport/trialbalance", filters({{"level", 0}}), year1)["rows"];
+  long long incomeGroup = 0;
+  for (const auto& g : groups) {
+    if (g["entityType"] == 31) incomeGroup = g["id"].get<long long>();
+  }
+  EXPECT_EQ(card({{"groupCode", incomeGroup}}, {}, 2), (Card{{0, 0}, {0, 500}, {{2, 0, 500, -500}}}));
+  // The line carries its voucher for opening it.
+  auto body = filters();
+  body["accountID"] = mellat;
+  const auto first = report("/api/accreport/ledgercard", body, year1)["lines"][0];
+  EXPECT_EQ(first["voucherNumber"], 3);
+  EXPECT_EQ(first["accountCode"], "002");
+  EXPECT_EQ(first["voucherDateTime"].get<std::string>().substr(0, 10), "2024-06-01");
+  EXPECT_GT(first["voucherID"].get<long long>(), 0);
+  EXPECT_GT(first["voucherLineID"].get<long long>(), 0);
+}
+
+TEST_F(Reports, ProfitAndLossAgreesWithTheBalanceSheetsCurrentResult) {
+  auto pl = [&](const json& changes) { return report("/api/accreport/profitloss", filters(changes), year1); };
+  const auto whole = pl({{"voucherType", nullptr}});
+  EXPECT_EQ(whole["income"], 500);
+  EXPECT_EQ(whole["expense"], 200);
+  EXPECT_EQ(whole["net"], 300);
+  std::map<std::string, long long> amounts;
+  for (const auto& r : whole["rows"]) amounts[r["fullCode"].get<std::string>()] = r["amount"].get<long long>();
+  EXPECT_EQ(amounts, (std::map<std::string, long long>{{"4", 500}, {"5", 200}}));
+  const auto result = loadBalance(owner, year1)["rows"].back();
+  EXPECT_EQ(result["accountID"], 0);
+  EXPECT_EQ(whole["net"].get<long long>(), result["sumCredit"].get<long long>() - result["sumDebit"].get<long long>());
+
+  EXPECT_EQ(pl({{"voucherState", true}})["net"], 500);
+  EXPECT_EQ(pl({{"toDate", "2024-05-31"}})["net"], 500);
+  EXPECT_EQ(pl({{"fromDate", "2024-06-01"}})["net"], -200);
+  // A loss: the balance sheet's row turns to the debit, the statement's net below zero.
+  voucher(owner, year1, "2024-09-01T10:00:00", 3, {{costs, 1000, 0}, {box, 0, 1000}}, State::Open);
+  const auto loss = pl({});
+  EXPECT_EQ(loss["net"], -700);
+  EXPECT_EQ(loadBalance(owner, year1)["rows"].back()["sumDebit"], 700);
+}
+
+TEST_F(Reports, BadRequestsAreRefusedByStatus) {
+  const auto other = server.registerAccount("other", "pw");
+  const long long foreignGroup = group(other, "دیگر", 11);
+  const long long foreign = account(other, "9", "دیگر", 1, 0, foreignGroup);
+  struct Case {
+    const char* what;
+    std::string path;
+    json changes;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"level 5", "/api/accreport/trialbalance", {{"level", 5}}, 400},
+      {"level -1", "/api/accreport/trialbalance", {{"level", -1}}, 400},
+      {"a bad date", "/api/accreport/trialbalance", {{"fromDate", "1403-13-01"}}, 400},
+      {"groups on the statement", "/api/accreport/profitloss", {{"level", 0}}, 400},
+      {"a card of nothing", "/api/accreport/ledgercard", {}, 400},
+      {"a card of another tenant's account", "/api/accreport/ledgercard", {{"accountID", foreign}}, 404},
+      {"a card of another tenant's group", "/api/accreport/ledgercard", {{"groupCode", foreignGroup}}, 404},
+      {"a cursor that is not one", "/api/accreport/ledgercard", {{"accountID", cash}, {"cursor", "x|1"}}, 400},
+      {"a cursor of numbers that are not", "/api/accreport/ledgercard",
+       {{"accountID", cash}, {"cursor", "2024-01-01|a|1|1|0"}}, 400},
+      {"a page of none", "/api/accreport/ledgercard", {{"accountID", cash}, {"pageSize", 0}}, 400},
+      {"a page too long", "/api/accreport/ledgercard", {{"accountID", cash}, {"pageSize", 1001}}, 400},
+  };
+  for (const auto& c : cases) {
+    auto body = filters(c.changes);
+    body["tenantID"] = tenant;
+    const auto r = post(c.path, body, owner, inBook(year1));
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.text;
+    EXPECT_EQ(r.body["succeded"], false) << c.what;
+    EXPECT_FALSE(r.body["message"].get<std::string>().empty()) << c.what;
+  }
+  // The other tenant's user reaches none of the owner's figures.
+  for (const std::string path : {"/api/accreport/trialbalance", "/api/accreport/profitloss", "/api/accreport/ledgercard"}) {
+    auto body = filters({{"accountID", cash}});
+    body["tenantID"] = tenant;
+    const auto r = post(path, body, other);
+    EXPECT_EQ(r.status, 403) << path << ": " << r.text;
+    auto own = filters({{"accountID", cash}});
+    own["tenantID"] = other.tenantId;
+    EXPECT_EQ(post(path, own, other, inBook(year1)).status, 404) << path;
+  }
+}
+
 }  // namespace
 }  // namespace kez::test

@@ -81,6 +81,11 @@ BrowsAccountsScreen::BrowsAccountsScreen(Services services, QWidget* parent)
     tree_ = barButton(t(BrowsAccountsTexts::treeButton), u"account_tree"_s, actions_);
     actionsLayout->addWidget(show_);
     actionsLayout->addWidget(tree_);
+    if (services_.openLedger) {
+        ledger_ = barButton(t(BrowsAccountsTexts::ledgerButton), u"receipt_long"_s, actions_);
+        actionsLayout->addWidget(ledger_);
+        connect(ledger_, &QPushButton::clicked, this, [this] { openLedger(); });
+    }
     connect(show_, &QPushButton::clicked, this, [this] { showMaster(-1); });
     connect(tree_, &QPushButton::clicked, this, [this] {
         if (services_.openTree) services_.openTree(this, tenantID(), fiscalYearID());
@@ -137,6 +142,11 @@ BrowsAccountsScreen::BrowsAccountsScreen(Services services, QWidget* parent)
     master_->setOnRowSelected(
         [this](std::shared_ptr<AccountBrows> row) { onMasterRowSelected(row, tenantID(), 1); });
     master_->setOnRowDoubleTap([this](std::shared_ptr<AccountBrows>) { onMasterRowDoubleTap(tenantID()); });
+    slave_->setOnRowSelected([this](std::shared_ptr<AccountBrows> row) { selectedSlave_ = std::move(row); });
+    slave_->setOnRowDoubleTap([this](std::shared_ptr<AccountBrows> row) {
+        selectedSlave_ = std::move(row);
+        openLedger();
+    });
     connect(masterRetry_, &QPushButton::clicked, this, [this] { showMaster(-1); });
     connect(slaveRetry_, &QPushButton::clicked, this, [this] {
         if (selectedMaster_) onMasterRowSelected(selectedMaster_, tenantID(), 1);
@@ -192,10 +202,19 @@ void BrowsAccountsScreen::showMaster(int masterCode) {
     bloc_->add(BrowsStarted{{*params}});
 }
 
+void BrowsAccountsScreen::openLedger() {
+    const auto& params = bloc_->state().masterParams;
+    const auto& row = selectedSlave_ ? selectedSlave_ : selectedMaster_;
+    if (!services_.openLedger || !params || !row) return;
+    services_.openLedger(*params, row->accountingCode,
+                         row->fullAccountCode + u" - "_s + row->fullAccountName);
+}
+
 void BrowsAccountsScreen::onMasterRowSelected(const std::shared_ptr<AccountBrows>& row, int tenantID,
                                               int level) {
     if (!row) return;
     selectedMaster_ = row;
+    selectedSlave_.reset();
     // The detail list comes from the filters of the master list above it.
     std::optional<AccountBrowsPayloadParams> params;
     if (const auto& master = bloc_->state().masterParams)

@@ -29,6 +29,9 @@ public:
         std::shared_ptr<SessionCubit> session;
         // Opens the account tree of the tenant and book over the screen.
         std::function<void(QWidget* over, int tenantID, int fiscalYearID)> openTree;
+        // Opens an account's ledger card with the filters of the list on show.
+        std::function<void(const AccountBrowsPayloadParams& filters, int accountID, const QString& title)>
+            openLedger;
     };
 
     explicit BrowsAccountsScreen(Services services, QWidget* parent = nullptr);
@@ -44,6 +47,9 @@ public:
     AccountingCodeBrowsTable* slaveTable() const { return slave_; }
     QPushButton* showButton() const { return show_; }
     QPushButton* treeButton() const { return tree_; }
+    QPushButton* ledgerButton() const { return ledger_; }
+    // The ledger card of the chosen detail row, else of the chosen top row.
+    void openLedger();
     QLabel* tenantLabel() const { return tenant_; }
     QLabel* noteLabel() const { return note_; }
     // What stands in a table's place: 0 the table, 1 progress, 2 the failure.
@@ -75,6 +81,8 @@ private:
     std::shared_ptr<BrowsAccountsBloc> bloc_;
     bool started_ = false;
     std::shared_ptr<AccountBrows> selectedMaster_;
+    std::shared_ptr<AccountBrows> selectedSlave_;
+    QPushButton* ledger_ = nullptr;
     QWidget* actions_;
     QPushButton* show_;
     QPushButton* tree_;

@@ -17,6 +17,7 @@ inline constexpr const char16_t* settingsTitle = u"تنظیمات مرور حس�
 inline constexpr const char16_t* show = u"مشاهده";
 inline constexpr const char16_t* title = u"مرور سرفصل های حسابداری";
 inline constexpr const char16_t* treeButton = u"مرور درختی";
+inline constexpr const char16_t* ledgerButton = u"دفتر معین";
 inline constexpr const char16_t* noTenant = u"شخص صاحب دفتر نامعلوم است!";
 inline constexpr const char16_t* voucherState = u"وضعیت سند";
 inline constexpr const char16_t* allStates = u"همه موارد";

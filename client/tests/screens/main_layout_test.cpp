@@ -277,15 +277,24 @@ void MainLayoutTest::tappedEntryIsStoredAndHighlightedNextTime() {
     QCOMPARE(next->selectedMenuKey(), u"accounting_code"_s);
     QCOMPARE(next->sideMenu()->highlighted(), QStringList{t(ShellTexts::accountCode)});
 
-    // A group lights up with any of its keys.
-    QSettings().setValue(MainLayout::lastMenuKey, u"accounting_profit_and_loss"_s);
+    // A group lights up with any of its keys: the trial balance its own
+    // entry and the statements, the voucher report its group only.
+    QSettings().setValue(MainLayout::lastMenuKey, u"trial_balance"_s);
     std::unique_ptr<MainLayout> third(newLayout(*shell_));
     QSignalSpy thirdFinished(third.get(), &MainLayout::loadFinished);
     QVERIFY(thirdFinished.wait(10000));
     const QStringList lit = third->sideMenu()->highlighted();
     QVERIFY(lit.contains(t(ShellTexts::statements)));
-    QVERIFY(lit.contains(t(ShellTexts::reports)));
+    QVERIFY(lit.contains(t(ShellTexts::trialBalance)));
+    QVERIFY(!lit.contains(t(ShellTexts::reports)));
     QVERIFY(!lit.contains(t(ShellTexts::balanceSheet)));
+    QSettings().setValue(MainLayout::lastMenuKey, u"accounting_profit_and_loss"_s);
+    std::unique_ptr<MainLayout> fourth(newLayout(*shell_));
+    QSignalSpy fourthFinished(fourth.get(), &MainLayout::loadFinished);
+    QVERIFY(fourthFinished.wait(10000));
+    const QStringList voucherReportLit = fourth->sideMenu()->highlighted();
+    QVERIFY(voucherReportLit.contains(t(ShellTexts::reports)));
+    QVERIFY(!voucherReportLit.contains(t(ShellTexts::statements)));
 }
 
 void MainLayoutTest::roleWithoutBooksRedirectsOnce() {

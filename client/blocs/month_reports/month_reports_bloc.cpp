@@ -1,0 +1,159 @@
+#include "blocs/month_reports/month_reports_bloc.h"
+
+#include "blocs/month_reports/month_reports_texts.h"
+#include "repository/month_report_repository.h"
+
+namespace {
+
+QString failureText(const std::exception_ptr& failure) {
+    return QString::fromUtf16(MonthReportTexts::failedPrefix) + describeFailure(failure);
+}
+
+// Sized for a screenful and some: the list asks for more as it scrolls.
+constexpr int kLedgerPage = 200;
+
+}  // namespace
+
+TrialBalanceBloc::TrialBalanceBloc(std::shared_ptr<MonthReportRepository> repository)
+    : Bloc<TrialBalanceState>(TrialBalanceState{.form = repository->trialForm()}),
+      repository_(std::move(repository)) {
+    on<LoadTrialBalance>([this](LoadTrialBalance event) { return _onLoad(std::move(event)); });
+    on<ChooseTrialForm>([this](ChooseTrialForm event) { return _onChooseForm(event); });
+}
+
+QCoro::Task<> TrialBalanceBloc::_onLoad(LoadTrialBalance event) {
+    const quint64 request = ++request_;
+    auto params = std::make_shared<const MonthReportParams>(std::move(event.params));
+    TrialBalanceState loading = state();
+    loading.isLoading = true;
+    loading.failure.clear();
+    publish(loading);
+    std::shared_ptr<const TrialBalance> report;
+    QString failure;
+    try {
+        report = std::make_shared<const TrialBalance>(co_await repository_->trialBalance(*params));
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (request != request_) co_return;
+    TrialBalanceState next = state();
+    next.isLoading = false;
+    next.failure = failure;
+    if (report) {
+        next.report = report;
+        next.params = params;
+    }
+    publish(next);
+}
+
+QCoro::Task<> TrialBalanceBloc::_onChooseForm(ChooseTrialForm event) {
+    if (!TrialForms::isForm(event.columns)) co_return;
+    repository_->setTrialForm(event.columns);
+    TrialBalanceState next = state();
+    next.form = event.columns;
+    publish(next);
+}
+
+LedgerCardBloc::LedgerCardBloc(std::shared_ptr<MonthReportRepository> repository)
+    : Bloc<LedgerCardState>(LedgerCardState{}), repository_(std::move(repository)) {
+    on<OpenLedgerCard>([this](OpenLedgerCard event) { return _onOpen(std::move(event)); });
+    on<LoadMoreLedgerLines>([this](LoadMoreLedgerLines event) { return _onMore(event); });
+    on<LoadWholeLedgerCard>([this](LoadWholeLedgerCard event) { return _onWhole(event); });
+}
+
+QCoro::Task<> LedgerCardBloc::_onOpen(OpenLedgerCard event) {
+    const quint64 card = ++card_;
+    MonthReportParams first = std::move(event.params);
+    first.cursor.reset();
+    first.pageSize = kLedgerPage;
+    auto params = std::make_shared<const MonthReportParams>(first);
+    publish(LedgerCardState{.isLoading = true, .params = params, .title = event.title});
+    LedgerPage page;
+    QString failure;
+    try {
+        page = co_await repository_->ledgerCard(*params);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (card != card_) co_return;
+    LedgerCardState next = state();
+    next.isLoading = false;
+    next.failure = failure;
+    if (failure.isEmpty()) {
+        next.opening = page.opening;
+        next.totals = page.totals;
+        next.lines = page.lines;
+        next.nextCursor = page.nextCursor;
+    }
+    publish(next);
+}
+
+QCoro::Task<> LedgerCardBloc::_onMore(LoadMoreLedgerLines) {
+    if (state().isLoadingMore) co_return;
+    co_await nextPage();
+}
+
+QCoro::Task<> LedgerCardBloc::_onWhole(LoadWholeLedgerCard) {
+    if (state().isLoadingMore) co_return;
+    while (state().hasMore()) {
+        if (!co_await nextPage()) co_return;
+    }
+}
+
+QCoro::Task<bool> LedgerCardBloc::nextPage() {
+    if (!state().params || !state().nextCursor || state().isLoading) co_return false;
+    const quint64 card = card_;
+    MonthReportParams params = *state().params;
+    params.cursor = state().nextCursor;
+    LedgerCardState loading = state();
+    loading.isLoadingMore = true;
+    loading.failure.clear();
+    publish(loading);
+    LedgerPage page;
+    QString failure;
+    try {
+        page = co_await repository_->ledgerCard(params);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (card != card_) co_return false;
+    LedgerCardState next = state();
+    next.isLoadingMore = false;
+    next.failure = failure;
+    if (failure.isEmpty()) {
+        next.lines.append(page.lines);
+        next.nextCursor = page.nextCursor;
+    }
+    publish(next);
+    co_return failure.isEmpty();
+}
+
+ProfitLossBloc::ProfitLossBloc(std::shared_ptr<MonthReportRepository> repository)
+    : Bloc<ProfitLossState>(ProfitLossState{}), repository_(std::move(repository)) {
+    on<LoadProfitLoss>([this](LoadProfitLoss event) { return _onLoad(std::move(event)); });
+}
+
+QCoro::Task<> ProfitLossBloc::_onLoad(LoadProfitLoss event) {
+    const quint64 request = ++request_;
+    auto params = std::make_shared<const MonthReportParams>(std::move(event.params));
+    ProfitLossState loading = state();
+    loading.isLoading = true;
+    loading.failure.clear();
+    publish(loading);
+    std::shared_ptr<const ProfitLoss> report;
+    QString failure;
+    try {
+        report = std::make_shared<const ProfitLoss>(co_await repository_->profitAndLoss(*params));
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (request != request_) co_return;
+    ProfitLossState next = state();
+    next.isLoading = false;
+    next.failure = failure;
+    if (report) {
+        next.report = report;
+        next.params = params;
+    }
+    publish(next);
+}

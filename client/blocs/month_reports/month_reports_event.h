@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include "datamodel/month_report.h"
+
+// Read the trial balance for these filters and level.
+struct LoadTrialBalance {
+    MonthReportParams params;
+};
+// Show the trial balance in another column form (remembered).
+struct ChooseTrialForm {
+    int columns = 4;
+};
+
+// Open the card of params.accountID or params.groupCode from its first page.
+struct OpenLedgerCard {
+    MonthReportParams params;
+    QString title;
+};
+// The next page of the card on show, if any.
+struct LoadMoreLedgerLines {};
+// Every page left of the card on show (for a file of the whole card).
+struct LoadWholeLedgerCard {};
+
+struct LoadProfitLoss {
+    MonthReportParams params;
+};

@@ -1,0 +1,268 @@
+// The month-end reports against the real kez_server with the demo company:
+// the trial balance from its menu route, balanced at its foot and equal to
+// the account review; Enter on a row opens that account's ledger card with
+// the same filters, whose pages, read as the list scrolls, run the balance
+// to the row's figures; a line opens its voucher and back returns to the
+// card; the profit and loss agrees with the balance sheet's current result.
+#include <QApplication>
+#include <QComboBox>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "app_navigator.h"
+#include "app_routes.h"
+#include "await_task.h"
+#include "blocs/accounting_voucher/accounting_voucher_bloc.h"
+#include "blocs/auth/login_screen.h"
+#include "blocs/brows_accounts/brows_filter_panel.h"
+#include "blocs/brows_accounts/brows_filters.h"
+#include "blocs/month_reports/month_report_screens.h"
+#include "blocs/session/session_cubit.h"
+#include "components/widgets/custom_dropdown.h"
+#include "kez_server_process.h"
+#include "report_readback.h"
+#include "reports/table_report_actions.h"
+#include "repository/account_review_repository.h"
+#include "repository/api_client.h"
+#include "repository/extension_methods.h"
+#include "shell_fixture.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Signs the demo user in through the login screen; the session then holds
+// the demo company and its book.
+AppNavigator* signInDemo(ShellFixture& shell, KezServerProcess& server, QMainWindow& window) {
+    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
+    AppNavigator* navigator = shell.app().run();
+    window.setCentralWidget(navigator);
+    window.resize(1366, 768);
+    window.show();
+    if (!QTest::qWaitFor([&] { return navigator->currentRoute() == u"login page"_s; }, 10000)) return nullptr;
+    auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
+    if (!login || !QTest::qWaitFor([&] { return login->savedLoginIsLoaded(); }, 5000)) return nullptr;
+    login->signInUserName()->setText(server.demoUser());
+    login->signInPassword()->setText(server.demoPassword());
+    login->signInButton()->click();
+    const auto session = shell.app().get<SessionCubit>();
+    if (!QTest::qWaitFor(
+            [&] {
+                return navigator->currentRoute() == u"dashboar"_s && session->state().year &&
+                       session->state().tenant();
+            },
+            15000))
+        return nullptr;
+    return navigator;
+}
+
+template <class Screen>
+Screen* openRoute(AppNavigator* navigator, const QString& route) {
+    navigator->push(route);
+    Screen* screen = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            screen = navigator->currentScreen() ? navigator->currentScreen()->findChild<Screen*>() : nullptr;
+            return screen != nullptr;
+        },
+        10000);
+    return screen;
+}
+
+qint64 cell(QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item ? item->data(Qt::UserRole).toLongLong() : 0;
+}
+
+}  // namespace
+
+class MonthReportsE2eTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void trialBalanceToLedgerCardToVoucherAndBack();
+    void profitAndLossIsTheBalanceSheetsResult();
+};
+
+void MonthReportsE2eTest::trialBalanceToLedgerCardToVoucherAndBack() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    QMainWindow window;
+    AppNavigator* navigator = signInDemo(shell, server, window);
+    QVERIFY(navigator);
+    const int tenantID = shell.app().get<SessionCubit>()->state().tenant()->tenantID;
+
+    auto* trial = openRoute<TrialBalanceScreen>(navigator, u"trial_balance"_s);
+    QVERIFY(trial);
+    // Every voucher, the four-column form, level 1.
+    trial->filterPanel()->stateBox()->setText(u"1"_s);
+    trial->formBox()->setCurrentIndex(trial->formBox()->findData(4));
+    emit trial->formBox()->activated(trial->formBox()->currentIndex());
+    trial->levelBox()->setCurrentIndex(1);
+    trial->showButton()->click();
+    QTableWidget* table = trial->table();
+    QTRY_VERIFY_WITH_TIMEOUT(table->rowCount() > 2, 15000);
+    QCOMPARE(table->columnCount(), 6);
+    // The foot balances: no red row below the totals.
+    const auto bloc = shell.app().get<TrialBalanceBloc>();
+    const auto& rows = bloc->state().report->rows;
+    QCOMPARE(table->rowCount(), int(rows.size()) + 1);
+    const int foot = table->rowCount() - 1;
+    QVERIFY(cell(table, foot, 2) > 0);
+    QCOMPARE(cell(table, foot, 2), cell(table, foot, 3));
+    QCOMPARE(cell(table, foot, 4), cell(table, foot, 5));
+    // The chosen form is remembered.
+    QCOMPARE(shell.app().monthReportRepository()->trialForm(), 4);
+
+    // Excel: the amounts are numbers, the sheet right to left, the filters above the table.
+    QString opened;
+    const ReportFiles::Opener opener = [&opened](const QString& path) {
+        opened = path;
+        return true;
+    };
+    const ReportOutcome sheet = awaitTask(
+        exportTableReport(trial, trial->tableReport(), TableReportKind::sheet, u"trial_balance"_s, opener));
+    QVERIFY2(sheet.ok(), qPrintable(sheet.message));
+    QCOMPARE(opened, sheet.path);
+    const QJsonObject book = ReportReadback::sheet(sheet.path);
+    QVERIFY(book.value(u"rightToLeft"_s).toBool());
+    const QJsonObject cells = book.value(u"cells"_s).toObject();
+    int totalRow = 0;
+    bool stateShown = false;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        if (it.key().startsWith(u'B') && it.value().toString() == u"جمع"_s)
+            totalRow = it.key().mid(1).toInt();
+        if (it.key().startsWith(u'A') && it.value().toString().contains(u"وضعیت سند"_s)) stateShown = true;
+    }
+    QVERIFY(stateShown);
+    QVERIFY(totalRow > 0);
+    const QJsonValue totalDebit = cells.value(u"C%1"_s.arg(totalRow));
+    QVERIFY(totalDebit.isDouble());
+    QCOMPARE(qint64(totalDebit.toDouble()), cell(table, foot, 2));
+    QCOMPARE(qint64(cells.value(u"D%1"_s.arg(totalRow)).toDouble()), cell(table, foot, 3));
+    const QJsonValue firstDebit = cells.value(u"C%1"_s.arg(totalRow - int(rows.size())));
+    QCOMPARE(qint64(firstDebit.toDouble()), rows[0]->turnover.debit);
+    QCOMPARE(cells.value(u"A%1"_s.arg(totalRow - int(rows.size()))).toString(), rows[0]->fullCode);
+
+    // PDF: searchable, with the title and the total on its last page.
+    const ReportOutcome pdf = awaitTask(
+        exportTableReport(trial, trial->tableReport(), TableReportKind::pdf, u"trial_balance"_s, opener));
+    QVERIFY2(pdf.ok(), qPrintable(pdf.message));
+    const QStringList pages = ReportReadback::pdfPages(pdf.path);
+    QVERIFY(!pages.isEmpty());
+    QVERIFY(
+        ReportReadback::normalized(pages.first()).contains(ReportReadback::normalized(u"تراز آزمایشی"_s)));
+    QVERIFY(ReportReadback::normalized(pages.last()).contains(toCommaSeparated(cell(table, foot, 2))));
+
+    // The same rows as the account review's top level for the same filters.
+    AccountReviewRepository review(ApiClient::sharedPointer());
+    BrowsFilters filters = trial->filterPanel()->filters();
+    auto browseParams = refreshData(filters, tenantID, 0, 0);
+    QVERIFY(browseParams);
+    browseParams->includeEmptyCodes = false;
+    const auto browse = awaitTask(review.brows(*browseParams));
+    QCOMPARE(browse.size(), rows.size());
+    int busiest = 0;
+    for (int r = 0; r < rows.size(); ++r) {
+        QCOMPARE(browse[r]->accountingCode, rows[r]->id);
+        QCOMPARE(qint64(browse[r]->sumDebit), rows[r]->turnover.debit);
+        QCOMPARE(qint64(browse[r]->sumCredit), rows[r]->turnover.credit);
+        QCOMPARE(cell(table, r, 2), rows[r]->turnover.debit);
+        if (rows[r]->turnover.debit + rows[r]->turnover.credit >
+            rows[busiest]->turnover.debit + rows[busiest]->turnover.credit)
+            busiest = r;
+    }
+
+    // Enter on the busiest account opens its card with the same filters.
+    table->setFocus();
+    table->setCurrentCell(busiest, 0);
+    QTest::keyClick(table, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"ledger_card"_s, 5000);
+    auto* card = navigator->currentScreen()->findChild<LedgerCardScreen*>();
+    QVERIFY(card);
+    const auto cardBloc = shell.app().get<LedgerCardBloc>();
+    QTRY_VERIFY_WITH_TIMEOUT(!cardBloc->state().isLoading && !cardBloc->state().lines.isEmpty(), 15000);
+    QCOMPARE(cardBloc->state().params->accountID, std::optional<int>(rows[busiest]->id));
+    QCOMPARE(cardBloc->state().params->voucherState, false);
+    QCOMPARE(*cardBloc->state().totals, rows[busiest]->turnover);
+    // Page after page as the list scrolls, to the last.
+    for (int i = 0; i < 200 && cardBloc->state().hasMore(); ++i) {
+        QScrollBar* bar = card->table()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        const auto before = cardBloc->state().lines.size();
+        QTRY_VERIFY_WITH_TIMEOUT(cardBloc->state().lines.size() > before || !cardBloc->state().hasMore(),
+                                 15000);
+    }
+    QVERIFY(!cardBloc->state().hasMore());
+    const auto& lines = cardBloc->state().lines;
+    QVERIFY(lines.size() > 200);  // more than one page
+    qint64 running = 0, debit = 0, credit = 0;
+    for (const auto& line : lines) {
+        running += line->debit - line->credit;
+        debit += line->debit;
+        credit += line->credit;
+        QCOMPARE(line->balance, running);
+    }
+    QCOMPARE((ReportSums{debit, credit}), rows[busiest]->turnover);
+    // Opening, lines, totals; the last row's balance and side.
+    QCOMPARE(card->table()->rowCount(), int(lines.size()) + 2);
+    const int last = card->table()->rowCount() - 1;
+    QCOMPARE(cell(card->table(), last, 7), running < 0 ? -running : running);
+    QCOMPARE(card->table()->item(last, 8)->text(), running < 0 ? u"بستانکار"_s : u"بدهکار"_s);
+    QVERIFY(card->table()->item(1, 0)->text().startsWith(u"14"_s));  // a Jalali year
+
+    // A line opens its voucher; back returns to the card as it was.
+    const auto& chosen = *lines[lines.size() / 2];
+    card->table()->setCurrentCell(int(lines.size() / 2) + 1, 0);
+    card->openRow(int(lines.size() / 2) + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"accounting_voucher"_s, 5000);
+    const auto voucherBloc = shell.app().get<AccountingVoucherBloc>();
+    QTRY_VERIFY_WITH_TIMEOUT(!voucherBloc->state().isLoading && voucherBloc->state().data &&
+                                 voucherBloc->state().data->voucherID == chosen.voucherID,
+                             15000);
+    navigator->pop();
+    QCOMPARE(navigator->currentRoute(), u"ledger_card"_s);
+    QCOMPARE(cardBloc->state().lines.size(), lines.size());
+    QCOMPARE(card->table()->currentRow(), int(lines.size() / 2) + 1);
+}
+
+void MonthReportsE2eTest::profitAndLossIsTheBalanceSheetsResult() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    QMainWindow window;
+    AppNavigator* navigator = signInDemo(shell, server, window);
+    QVERIFY(navigator);
+    const auto session = shell.app().get<SessionCubit>();
+
+    auto* screen = openRoute<ProfitLossScreen>(navigator, u"profit_and_loss"_s);
+    QVERIFY(screen);
+    screen->filterPanel()->stateBox()->setText(u"1"_s);
+    screen->showButton()->click();
+    const auto bloc = shell.app().get<ProfitLossBloc>();
+    QTRY_VERIFY_WITH_TIMEOUT(bloc->state().report && !bloc->state().isLoading, 15000);
+    const auto& report = *bloc->state().report;
+    QVERIFY(report.income > 0);
+    QVERIFY(report.expense > 0);
+    QCOMPARE(report.net, report.income - report.expense);
+    // Revenue heading, its rows, its total, expense heading, its rows, its total, the net.
+    QCOMPARE(screen->table()->rowCount(), int(report.rows.size()) + 5);
+    QCOMPARE(cell(screen->table(), screen->table()->rowCount() - 1, 2), report.net);
+
+    AccountReviewRepository review(ApiClient::sharedPointer());
+    AccountingBalanceId id;
+    id.tenantID = session->state().tenant()->tenantID;
+    id.fiscalYearID = session->state().year->fiscalYearID;
+    const auto balance = awaitTask(review.loadBalance(id));
+    QVERIFY(!balance.isEmpty());
+    const auto& result = *balance.last();
+    QCOMPARE(result.accountID, 0);
+    QCOMPARE(qint64(result.sumCredit - result.sumDebit), report.net);
+}
+
+QTEST_MAIN(MonthReportsE2eTest)
+#include "month_reports_e2e_test.moc"
