@@ -1,7 +1,7 @@
 #include "counted_lines.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <regex>
 

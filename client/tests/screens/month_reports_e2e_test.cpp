@@ -21,7 +21,9 @@
 #include "blocs/brows_accounts/brows_filters.h"
 #include "blocs/month_reports/month_report_screens.h"
 #include "blocs/session/session_cubit.h"
+#include "components/widgets/custom_button.h"
 #include "components/widgets/custom_dropdown.h"
+#include "components/widgets/labeled_textbox.h"
 #include "kez_server_process.h"
 #include "report_readback.h"
 #include "reports/table_report_actions.h"
@@ -63,7 +65,7 @@ template <class Screen>
 Screen* openRoute(AppNavigator* navigator, const QString& route) {
     navigator->push(route);
     Screen* screen = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             screen = navigator->currentScreen() ? navigator->currentScreen()->findChild<Screen*>() : nullptr;
             return screen != nullptr;
@@ -258,8 +260,8 @@ void MonthReportsE2eTest::profitAndLossIsTheBalanceSheetsResult() {
     id.tenantID = session->state().tenant()->tenantID;
     id.fiscalYearID = session->state().year->fiscalYearID;
     const auto balance = awaitTask(review.loadBalance(id));
-    QVERIFY(!balance.isEmpty());
-    const auto& result = *balance.last();
+    QVERIFY(!balance.rows.isEmpty());
+    const auto& result = *balance.rows.last();
     QCOMPARE(result.accountID, 0);
     QCOMPARE(qint64(result.sumCredit - result.sumDebit), report.net);
 }
