@@ -446,6 +446,7 @@ TEST_F(Books, SearchTenantAndPermission) {
   // The account form's permission also reads groups; neither refuses.
   revoke("accounting_code_group.read");
   EXPECT_EQ(search("accountingCodeGroup", 1, "").body["succeded"], true);
+  revoke("accounting_code_group.write");
   EXPECT_EQ(post("/api/accountgroup/insert", group(0, "x", 11)).body["succeded"], false);
   revoke("accounting_code.read");
   auto refused = search("accountingCodeGroup", 1, "");

@@ -172,8 +172,12 @@ TEST(Hardening, EachUserHasAFewRequestsInFlightAndAFewHeavyOnesAMinute) {
 
   // Heavy: the journal, a browse that sums lines (dates or numbers), a page of many lines.
   auto browse = [&](const TestServer::Account& who, const json& changes) {
-    json body = {{"tenantID", who.tenantId}, {"masterCode", -1}, {"masterLevel", 0}, {"voucherType", nullptr}};
-    body.update(changes);
+    json body = json::object();
+    body["tenantID"] = who.tenantId;
+    body["masterCode"] = -1;
+    body["masterLevel"] = 0;
+    body["voucherType"] = nullptr;
+    for (const auto& [key, value] : changes.items()) body[key] = value;
     return http.post("/api/accvoucher/brows", body, who.accessToken);
   };
   const json dated = {{"fromDate", "2024-03-20T00:00:00"}};
@@ -355,7 +359,7 @@ TEST(Hardening, VoucherWritesAreCommittedBeforeTheirReplyIsRead) {
   post("certainchange", action);
   post("certainchange", action);
   post("delete", action);
-  EXPECT_EQ(checked, 9);
+  EXPECT_EQ(checked, 10);  // every write above
   for (const auto& d : differences) ADD_FAILURE() << d;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -48,6 +49,9 @@ server::Settings testSettings(std::shared_ptr<std::atomic<std::int64_t>> offset)
   settings.argon2OpsLimit = 1;
   settings.argon2MemLimit = 8192;
   settings.threads = 4;
+  // The tests ask for many more reports a minute than a person does; the
+  // limit's own test sets it low.
+  settings.heavyRequestsPerMinute = 100000;
   settings.now = [offset] { return server::systemNow() + offset->load(); };
   return settings;
 }
@@ -111,6 +115,10 @@ TestServer::TestServer(std::vector<server::Area> extraAreas, std::function<void(
   server_ = std::make_unique<server::HttpServer>(*database_, settings_, tls_.certificate.string(),
                                                  tls_.privateKey.string(), std::move(areas),
                                                  [this](const std::string& line) {
+                                                   // KEZ_TEST_SERVER_LOG=1 shows the server's lines
+                                                   // beside a failing test's output.
+                                                   static const bool echo = std::getenv("KEZ_TEST_SERVER_LOG");
+                                                   if (echo) std::fprintf(stderr, "server: %s\n", line.c_str());
                                                    std::lock_guard lock(logMutex_);
                                                    log_.push_back(line);
                                                  });

@@ -21,13 +21,17 @@ BEGIN
       INTO n FROM accounting_vouchers WHERE voucher_id = NEW.voucher_id AND deleted_date_time IS NULL;
     new_found := FOUND;
   END IF;
-  IF new_found AND old_found AND (NEW.account_id, n.fiscal_year_id, n.voucher_type, n.certified)
-                                 < (OLD.account_id, o.fiscal_year_id, o.voucher_type, o.certified) THEN
-    PERFORM account_turnover_add(n.tenant_id, n.fiscal_year_id, NEW.account_id, n.voucher_type, n.certified,
-                                 1, NEW.debit, NEW.credit);
-    PERFORM account_turnover_add(o.tenant_id, o.fiscal_year_id, OLD.account_id, o.voucher_type, o.certified,
-                                 -1, -OLD.debit, -OLD.credit);
-    RETURN NULL;
+  -- A record that was never assigned cannot be read, even beside a false
+  -- condition: the comparison is made only when both are.
+  IF new_found AND old_found THEN
+    IF (NEW.account_id, n.fiscal_year_id, n.voucher_type, n.certified)
+       < (OLD.account_id, o.fiscal_year_id, o.voucher_type, o.certified) THEN
+      PERFORM account_turnover_add(n.tenant_id, n.fiscal_year_id, NEW.account_id, n.voucher_type, n.certified,
+                                   1, NEW.debit, NEW.credit);
+      PERFORM account_turnover_add(o.tenant_id, o.fiscal_year_id, OLD.account_id, o.voucher_type, o.certified,
+                                   -1, -OLD.debit, -OLD.credit);
+      RETURN NULL;
+    END IF;
   END IF;
   IF old_found THEN
     PERFORM account_turnover_add(o.tenant_id, o.fiscal_year_id, OLD.account_id, o.voucher_type, o.certified,
