@@ -27,8 +27,8 @@ AccountingVoucher AccountingVoucher::read(const JsonValue& o) {
     r.deletedPointData = kjson::optionalRecord<PointSimpleData>(o, "deletedPointData");
     r.accountingVoucherLines = kjson::listOrEmpty<AccountingVoucherLine>(o, "accountingVoucherLines");
     r.accountingVoucherLinesCount = kjson::optionalInt(o, "accountingVoucherLinesCount");
-    r.sumCredit = kjson::realFromNumberOrText(o, "sumCredit");
-    r.sumDebit = kjson::realFromNumberOrText(o, "sumDebit");
+    r.sumCredit = kjson::rialsFromNumberOrText(o, "sumCredit");
+    r.sumDebit = kjson::rialsFromNumberOrText(o, "sumDebit");
     return r;
 }
 
@@ -77,7 +77,7 @@ AccountingVoucher AccountingVoucher::getVoucher() {
     v.voucherDateTime = now;
     v.createdDateTime = now;
     v.accountingVoucherLinesCount = 0;
-    v.sumCredit = 0.0;
-    v.sumDebit = 0.0;
+    v.sumCredit = 0;
+    v.sumDebit = 0;
     return v;
 }

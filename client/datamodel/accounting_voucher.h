@@ -40,8 +40,8 @@ public:
     std::shared_ptr<PointSimpleData> deletedPointData;
     QList<std::shared_ptr<AccountingVoucherLine>> accountingVoucherLines;
     std::optional<int> accountingVoucherLinesCount;
-    std::optional<double> sumCredit;  // required when read; none in a voucher built by the form
-    std::optional<double> sumDebit;
+    std::optional<qint64> sumCredit;  // whole rials; required when read, none in a voucher built by the form
+    std::optional<qint64> sumDebit;
 
     KEZ_JSON_READERS(AccountingVoucher)
     void writeJson(JsonWriter& out) const override;

@@ -10,8 +10,8 @@ AccountingVoucherLine AccountingVoucherLine::read(const JsonValue& o) {
     r.lineNumber = kjson::requiredInt(o, "lineNumber");
     r.accountID = kjson::requiredInt(o, "accountID");
     r.lineDescription = kjson::optionalText(o, "lineDescription");
-    r.debit = kjson::realOr(o, "debit", 0.0);
-    r.credit = kjson::realOr(o, "credit", 0.0);
+    r.debit = kjson::rialsOr(o, "debit", 0);
+    r.credit = kjson::rialsOr(o, "credit", 0);
     r.lineDateTime = kjson::optionalDate(o, "lineDateTime");
     r.referToLineGroup = kjson::optionalInt(o, "referToLineGroup");
     r.linePointId = kjson::optionalInt(o, "linePointId");

@@ -21,8 +21,8 @@ public:
     int lineNumber = 0;
     int accountID = 0;
     std::optional<QString> lineDescription;
-    double debit = 0.0;
-    double credit = 0.0;
+    qint64 debit = 0;  // whole rials
+    qint64 credit = 0;
     std::optional<QDateTime> lineDateTime;
     std::optional<int> referToLineGroup;
     std::optional<int> linePointId;

@@ -223,6 +223,43 @@ double realFromNumberOrText(const JsonValue& o, const char* key) {
     fail(key, "a number is required");
 }
 
+namespace {
+constexpr double kExactLimit = 9007199254740992.0;  // 2^53
+
+qint64 wholeRials(double d, const char* key) {
+    if (!(std::abs(d) <= kExactLimit) || d != std::trunc(d)) fail(key, "whole rials are required");
+    return static_cast<qint64>(d);
+}
+
+qint64 rialsOf(const JsonValue& v, const char* key) {
+    if (v.IsInt64()) return v.GetInt64();
+    if (v.IsUint64()) fail(key, "the amount is out of range");
+    if (v.IsNumber()) return wholeRials(v.GetDouble(), key);
+    fail(key, "an amount is required");
+}
+}  // namespace
+
+qint64 rialsOr(const JsonValue& o, const char* key, qint64 fallback) {
+    const JsonValue* v = find(o, key);
+    if (!v || v->IsNull()) return fallback;
+    return rialsOf(*v, key);
+}
+
+qint64 rialsFromNumberOrText(const JsonValue& o, const char* key) {
+    const JsonValue* v = find(o, key);
+    if (v && v->IsString()) {
+        const QString text = stringOf(*v).trimmed();
+        bool ok = false;
+        const qint64 whole = text.toLongLong(&ok);
+        if (ok) return whole;
+        const double d = text.toDouble(&ok);
+        if (ok) return wholeRials(d, key);
+        fail(key, "a number is required");
+    }
+    if (!v) fail(key, "a number is required");
+    return rialsOf(*v, key);
+}
+
 std::optional<double> optionalFractionalReal(const JsonValue& o, const char* key) {
     const JsonValue* v = find(o, key);
     if (!v || v->IsNull()) return std::nullopt;

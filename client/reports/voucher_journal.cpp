@@ -68,7 +68,7 @@ void drawVoucherJournal(RtlPageDocument& doc, const VoucherJournal& journal) {
         doc.text(vouchers[i]->voucherDateTime ? toPersianMonthYear(*vouchers[i]->voucherDateTime) : QString(),
                  kMonth);
         doc.gap(6);
-        double debit = 0, credit = 0;
+        qint64 debit = 0, credit = 0;
         for (; i < vouchers.size() && monthKey(*vouchers[i]) == month; ++i) {
             const AccountingVoucher& v = *vouchers[i];
             QString heading = t(JournalTexts::voucherNumber) + QString::number(v.voucherNumber);

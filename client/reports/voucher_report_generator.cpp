@@ -55,16 +55,12 @@ struct Job {
     }
 };
 
-bool sameAmount(double a, double b) {
-    return std::llround(a) == std::llround(b);
-}
-
 // A later page must belong to the same voucher as the first, unchanged.
 bool samePageHeader(const AccountingVoucher& first, const AccountingVoucher& page) {
     return page.voucherID == first.voucherID &&
            page.accountingVoucherLinesCount == first.accountingVoucherLinesCount &&
-           sameAmount(page.sumDebit.value_or(0), first.sumDebit.value_or(0)) &&
-           sameAmount(page.sumCredit.value_or(0), first.sumCredit.value_or(0));
+           page.sumDebit.value_or(0) == first.sumDebit.value_or(0) &&
+           page.sumCredit.value_or(0) == first.sumCredit.value_or(0);
 }
 
 ReportOutcome failure(const QString& message) {
@@ -219,8 +215,8 @@ QCoro::Task<ReportOutcome> VoucherReportGenerator::generate(Kind kind, PageFetch
 
     // The lines must be the voucher's whole: the printed sums are the lines',
     // the sheet's totals the voucher's, and the two must agree.
-    if (received != total || !sameAmount(job->writer->debitTotal(), header->sumDebit.value_or(0)) ||
-        !sameAmount(job->writer->creditTotal(), header->sumCredit.value_or(0)))
+    if (received != total || job->writer->debitTotal() != header->sumDebit.value_or(0) ||
+        job->writer->creditTotal() != header->sumCredit.value_or(0))
         co_return finishRun(failure(t(ReportRunTexts::changed)));
 
     // Futures are made before the co_await: GCC 12 miscompiles a lambda built

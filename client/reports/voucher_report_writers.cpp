@@ -27,8 +27,8 @@ constexpr TextStyle kSum{12, true};
 constexpr int kCancelCheckEvery = 256;
 }  // namespace
 
-QString moneyText(double amount) {
-    return toCommaSeparated(amount);
+QString moneyText(qint64 rials) {
+    return toCommaSeparated(rials);
 }
 
 QString lineAccountCode(const AccountingVoucherLine& line) {

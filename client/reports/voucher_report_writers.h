@@ -33,8 +33,8 @@ public:
     // Checked between rows; set from another thread to stop early.
     void setCancelFlag(const std::atomic_bool* flag) { cancel_ = flag; }
     // The sums of the lines written so far.
-    double debitTotal() const { return debit_; }
-    double creditTotal() const { return credit_; }
+    qint64 debitTotal() const { return debit_; }
+    qint64 creditTotal() const { return credit_; }
     qint64 lineCount() const { return lines_; }
 
 protected:
@@ -43,8 +43,8 @@ protected:
 
 private:
     const std::atomic_bool* cancel_ = nullptr;
-    double debit_ = 0;
-    double credit_ = 0;
+    qint64 debit_ = 0;
+    qint64 credit_ = 0;
     qint64 lines_ = 0;
 };
 
@@ -83,7 +83,7 @@ private:
 };
 
 // The money text of a line amount or a sum.
-QString moneyText(double amount);
+QString moneyText(qint64 rials);
 // The account columns of a line: full code and full name, or empty.
 QString lineAccountCode(const AccountingVoucherLine& line);
 QString lineAccountName(const AccountingVoucherLine& line);

@@ -1,5 +1,6 @@
 #include "repository/accounting_voucher_repository.h"
 
+#include <QSettings>
 #include <QUrlQuery>
 
 #include "datamodel/json_write.h"
@@ -119,4 +120,16 @@ QCoro::Task<AccountingVoucherRepository::Reply> AccountingVoucherRepository::ins
 QCoro::Task<AccountingVoucherRepository::Reply> AccountingVoucherRepository::deleteLine(
     AccountingVoucherLine line, int pageSize, int pageNumber) {
     co_return co_await lineCall(u"/api/accvoucher/deleteline"_s, std::move(line), pageSize, pageNumber);
+}
+
+namespace {
+const QString enterMovesDownKey = QStringLiteral("voucher/enterMovesDown");
+}
+
+bool AccountingVoucherRepository::enterMovesDown() const {
+    return QSettings().value(enterMovesDownKey, false).toBool();
+}
+
+void AccountingVoucherRepository::setEnterMovesDown(bool down) {
+    QSettings().setValue(enterMovesDownKey, down);
 }

@@ -49,6 +49,11 @@ public:
     // POST "/api/accvoucher/deleteline?...": deletes one line, answers as above.
     QCoro::Task<Reply> deleteLine(AccountingVoucherLine line, int pageSize, int pageNumber);
 
+    // Whether Enter in the line table moves down the column (true) or across
+    // the row; the user's choice, kept on this computer.
+    bool enterMovesDown() const;
+    void setEnterMovesDown(bool down);
+
     // The body of the void and certification calls, keys in their order.
     static QByteArray keyBody(const VoucherKey& key);
 

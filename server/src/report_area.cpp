@@ -105,14 +105,22 @@ Chart readChart(TenantDb& db) {
       row.fullName = row.name;
     }
   }
-  // The tree's order: each account after its ancestors, siblings by code.
-  std::vector<std::pair<std::vector<std::string>, std::size_t>> keys;
+  // The tree's order: each account after its ancestors, siblings by the
+  // number their code reads as (as the account review lists them), then by id.
+  auto numericKey = [](const std::string& code) {
+    const auto digits = code.find_first_not_of('0');
+    const std::string trimmed = digits == std::string::npos ? std::string() : code.substr(digits);
+    return std::make_pair(trimmed.size(), trimmed);
+  };
+  using Key = std::vector<std::pair<std::pair<std::size_t, std::string>, long long>>;
+  std::vector<std::pair<Key, std::size_t>> keys;
   for (std::size_t i = 0; i < chart.accounts.size(); ++i) {
-    std::vector<std::string> key;
+    Key key;
     const auto& row = chart.accounts[i];
-    key.push_back(std::to_string(row.groupCode));
     for (long long id : pathIds(row.path)) {
-      if (const auto up = at.find(id); up != at.end()) key.push_back(chart.accounts[up->second].code);
+      if (const auto up = at.find(id); up != at.end()) {
+        key.emplace_back(numericKey(chart.accounts[up->second].code), chart.accounts[up->second].id);
+      }
     }
     keys.emplace_back(std::move(key), i);
   }

@@ -465,9 +465,17 @@ int AccountingRowEditTable::focusedColumn() const {
     return VoucherLinesModel::accountCode;
 }
 
+void AccountingRowEditTable::setEnterMovesDown(bool down) {
+    services_.bloc->add(ChooseEnterDirection{down});
+}
+
+bool AccountingRowEditTable::enterMovesDown() const {
+    return services_.bloc->state().enterMovesDown;
+}
+
 void AccountingRowEditTable::enterIn(int column) {
     if (editingIndex() < 0 || isBusy()) return;
-    if (enterMovesDown_) {
+    if (enterMovesDown()) {
         // Down the column: the row is stored and the same input opens below.
         services_.bloc->add(MoveVoucherLineEdit{Qt::Key_Down, column});
         return;

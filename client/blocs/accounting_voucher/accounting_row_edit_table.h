@@ -80,8 +80,9 @@ public:
 
     // Enter moves across the row (false: code, description, debit, credit,
     // then the next row) or down the column (true).
-    void setEnterMovesDown(bool down) { enterMovesDown_ = down; }
-    bool enterMovesDown() const { return enterMovesDown_; }
+    // The user's choice, kept by the holder.
+    void setEnterMovesDown(bool down);
+    bool enterMovesDown() const;
 
     // The red mark: asks whether to add the balancing line.
     void balanceVoucher();
@@ -142,7 +143,6 @@ private:
     void enterIn(int column);
 
     Services services_;
-    bool enterMovesDown_ = false;
     // The row whose inputs are open, and the edit they belong to.
     int openRow_ = -1;
     int openSession_ = -1;

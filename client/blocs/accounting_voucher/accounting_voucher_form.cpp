@@ -262,14 +262,17 @@ std::pair<QWidget*, QString> AccountingVoucherFormScreen::settingsContent() {
     auto* box = new LabeledDropdown(t(VoucherTexts::enterMove),
                                     {{t(VoucherTexts::rightToLeft), 1}, {t(VoucherTexts::topToBottom), 2}},
                                     t(VoucherTexts::pick));
-    box->setText(settingsValue_);
+    box->setText(enterDirection());
     QPointer<AccountingVoucherFormScreen> self(this);
     connect(box, &LabeledDropdown::textChanged, box, [self](const QString& text) {
-        if (!self) return;
-        self->settingsValue_ = text;
+        if (!self || text.isEmpty()) return;
         self->table_->setEnterMovesDown(text == u"2"_s);
     });
     return {box, t(VoucherTexts::settingsTitle)};
+}
+
+QString AccountingVoucherFormScreen::enterDirection() const {
+    return table_->enterMovesDown() ? u"2"_s : u"1"_s;
 }
 
 int AccountingVoucherFormScreen::tenantID() const {
@@ -354,7 +357,7 @@ void AccountingVoucherFormScreen::redrawBody(const AccountingVoucherState& state
         linesBloc_->add(ShowVoucherLines{
             data->voucherID.value_or(0), data->fiscalYearID ? data->fiscalYearID : fiscalYearID(),
             data->accountingVoucherLines, data->accountingVoucherLinesCount.value_or(0),
-            qint64(data->sumDebit.value_or(0)), qint64(data->sumCredit.value_or(0)), isReadOnly(state)});
+            data->sumDebit.value_or(0), data->sumCredit.value_or(0), isReadOnly(state)});
     }
     table_->setVisible(showTable);
     // A voided or certified voucher's header cannot be stored again.

@@ -70,7 +70,8 @@ public:
     QLabel* certifiedByLine() const { return certifiedBy_; }
     QLabel* bookCard() const { return book_; }
     int currentVoucherID() const { return currentVoucherID_; }
-    QString enterDirection() const { return settingsValue_; }
+    // "1" across the row, "2" down the column: the settings drop-down's value.
+    QString enterDirection() const;
 
     // The toolbar's actions, as its buttons run them. Each that would leave
     // the edited line first asks what becomes of it.
@@ -115,7 +116,6 @@ private:
     std::shared_ptr<KEZSearchBloc> accountSearchBloc_;
     bool started_ = false;
     int currentVoucherID_ = 0;
-    QString settingsValue_;
     KEZSearchController* searchController_;
     FormToolbar* toolbar_;
     KEZSearch* search_ = nullptr;

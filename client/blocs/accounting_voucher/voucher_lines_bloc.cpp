@@ -45,8 +45,8 @@ Outcome outcomeOf(const AccountingVoucherRepository::Reply& reply, const QString
 // ---- state ---------------------------------------------------------------
 
 VoucherLineDraft VoucherLineDraft::of(const AccountingVoucherLine& line) {
-    return {line.accountingCode, line.accountID, line.lineDescription.value_or(QString()), qint64(line.debit),
-            qint64(line.credit)};
+    return {line.accountingCode, line.accountID, line.lineDescription.value_or(QString()), line.debit,
+            line.credit};
 }
 
 AccountingVoucherLine VoucherLineDraft::appliedTo(const AccountingVoucherLine& line) const {
@@ -82,6 +82,18 @@ bool VoucherLinesState::hasUnsavedLine() const {
 
 VoucherLinesBloc::VoucherLinesBloc(std::shared_ptr<AccountingVoucherRepository> repository)
     : Bloc(VoucherLinesState{}), repository_(std::move(repository)) {
+    if (repository_) {
+        auto initial = state();
+        initial.enterMovesDown = repository_->enterMovesDown();
+        publish(std::move(initial));
+    }
+    on<ChooseEnterDirection>([this](ChooseEnterDirection e) -> QCoro::Task<> {
+        if (repository_) repository_->setEnterMovesDown(e.down);
+        auto next = state();
+        next.enterMovesDown = e.down;
+        publish(std::move(next));
+        co_return;
+    });
     on<ShowVoucherLines>([this](ShowVoucherLines e) { return _onShow(std::move(e)); });
     on<LoadVoucherLinesPage>([this](LoadVoucherLinesPage) -> QCoro::Task<> { co_await loadPage(); });
     on<EditVoucherLine>([this](EditVoucherLine e) { return _onEdit(e); });

@@ -63,3 +63,7 @@ struct ChangeVoucherLinesPageSize {
 struct AddVoucherLine {};
 // Adds the line that balances the voucher's debit and credit.
 struct BalanceVoucherLines {};
+// Where Enter moves the edit: down the column or across the row.
+struct ChooseEnterDirection {
+    bool down = false;
+};

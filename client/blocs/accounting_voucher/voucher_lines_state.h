@@ -57,6 +57,8 @@ struct VoucherLinesState {
     QString refusal;
     // A voided or certified voucher: lines are shown, never edited.
     bool readOnly = false;
+    // Enter moves down the column instead of across the row.
+    bool enterMovesDown = false;
 
     bool busy() const { return loading || storing; }
     int pageCount() const;

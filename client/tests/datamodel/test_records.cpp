@@ -192,20 +192,20 @@ void TestRecords::roundTrip_data() {
         << QByteArray(
                R"({"accountID":9,"accountCode":"","accountName":"","accountTypeCode":2,"tenantID":1,"parentAccountID":null,"formalType":0,"relatedObjCode":null,"description":"","accountGroupCode":null,"accountStateCode":null,"parentAccountingCode":null,"accountingCodeGroup":null})");
 
-    // Voucher: no lines give [], a numeric text sum reads as a number.
+    // Voucher: no lines give [], a numeric text sum reads as whole rials.
     QTest::newRow("voucher, text sum, no lines")
         << "AccountingVoucher"
         << QByteArray(
-               R"({"voucherNumber":4,"tenantID":1,"fiscalYearID":2,"sumCredit":0,"sumDebit":"1500.5","voucherDateTime":"2024-03-23T10:20:30.040"})")
+               R"({"voucherNumber":4,"tenantID":1,"fiscalYearID":2,"sumCredit":0,"sumDebit":"1500","voucherDateTime":"2024-03-23T10:20:30.040"})")
         << QByteArray(
-               R"({"voucherID":null,"voucherNumber":4,"tenantID":1,"fiscalYearID":2,"voucherCreatorType":null,"description":null,"longDescription":null,"voucherType":null,"reality":null,"voucherOwner":null,"createdPointId":null,"certainedPointId":null,"deletedPointId":null,"voucherDateTime":"2024-03-23T10:20:30.040","certainedDateTime":null,"createdDateTime":null,"deletedDateTime":null,"createdPointData":null,"certainedPointData":null,"deletedPointData":null,"accountingVoucherLines":[],"accountingVoucherLinesCount":null,"sumCredit":0.0,"sumDebit":1500.5})");
-    // Line: an integer debit reads as a real, a null credit as 0.
+               R"({"voucherID":null,"voucherNumber":4,"tenantID":1,"fiscalYearID":2,"voucherCreatorType":null,"description":null,"longDescription":null,"voucherType":null,"reality":null,"voucherOwner":null,"createdPointId":null,"certainedPointId":null,"deletedPointId":null,"voucherDateTime":"2024-03-23T10:20:30.040","certainedDateTime":null,"createdDateTime":null,"deletedDateTime":null,"createdPointData":null,"certainedPointData":null,"deletedPointData":null,"accountingVoucherLines":[],"accountingVoucherLinesCount":null,"sumCredit":0,"sumDebit":1500})");
+    // Line: amounts are whole rials, a null credit is 0.
     QTest::newRow("line, integer debit, null credit")
         << "AccountingVoucherLine"
         << QByteArray(
                R"({"voucherLineID":1,"voucherID":2,"lineNumber":1,"accountID":0,"debit":1500,"credit":null})")
         << QByteArray(
-               R"({"voucherLineID":1,"voucherID":2,"lineNumber":1,"accountID":0,"lineDescription":null,"debit":1500.0,"credit":0.0,"lineDateTime":null,"referToLineGroup":null,"linePointId":null,"accountingVoucher":null,"accountingCode":null})");
+               R"({"voucherLineID":1,"voucherID":2,"lineNumber":1,"accountID":0,"lineDescription":null,"debit":1500,"credit":0,"lineDateTime":null,"referToLineGroup":null,"linePointId":null,"accountingVoucher":null,"accountingCode":null})");
     QTest::newRow("point, all keys")
         << "PointSimpleData" << QByteArray(R"({"personSex":true,"personLastName":"L"})")
         << QByteArray(
@@ -369,6 +369,20 @@ void TestRecords::rejected_data() {
         << "AccountingVoucherLine"
         << QByteArray(R"({"voucherLineID":1,"voucherID":1,"lineNumber":1,"accountID":1,"debit":"5"})")
         << "debit";
+    // Money is whole rials that a double holds exactly.
+    QTest::newRow("line credit with a fraction")
+        << "AccountingVoucherLine"
+        << QByteArray(R"({"voucherLineID":1,"voucherID":1,"lineNumber":1,"accountID":1,"credit":0.5})")
+        << "credit";
+    QTest::newRow("line debit past 2^53")
+        << "AccountingVoucherLine"
+        << QByteArray(R"({"voucherLineID":1,"voucherID":1,"lineNumber":1,"accountID":1,"debit":1e17})")
+        << "debit";
+    QTest::newRow("voucher sum a text with a fraction")
+        << "AccountingVoucher"
+        << QByteArray(
+               R"({"voucherNumber":1,"tenantID":1,"fiscalYearID":1,"sumCredit":0,"sumDebit":"1500.5"})")
+        << "sumDebit";
     QTest::newRow("person code 7.0") << "Person" << QByteArray(R"({"code":7.0})") << "code";
     QTest::newRow("department with a bad person")
         << "Department" << QByteArray(R"({"code":1,"personCode":7,"person":{"code":7.0}})") << "person.code";
@@ -516,14 +530,14 @@ void TestRecords::voucherDefaultsAndLineMap() {
     QVERIFY(v.voucherDateTime && *v.voucherDateTime >= before);
     QCOMPARE(v.voucherDateTime, v.createdDateTime);
     QVERIFY(v.accountingVoucherLines.isEmpty());
-    QCOMPARE(v.sumDebit, std::optional<double>(0.0));
+    QCOMPARE(v.sumDebit, std::optional<qint64>(0));
     QVERIFY(!v.isCertained());
 
     AccountingVoucherLine line = AccountingVoucherLine::getVoucherLine(9, 3);
     QCOMPARE(
         line.toMapText(),
         QByteArray(
-            R"({"voucherLineID":0,"voucherID":9,"lineNumber":3,"accountID":0,"lineDescription":"","debit":0.0,"credit":0.0,"lineDateTime":null,"referToLineGroup":0,"linePointId":0,"accountingVoucher":null,"accountingCode":null,"accountName":""})"));
+            R"({"voucherLineID":0,"voucherID":9,"lineNumber":3,"accountID":0,"lineDescription":"","debit":0,"credit":0,"lineDateTime":null,"referToLineGroup":0,"linePointId":0,"accountingVoucher":null,"accountingCode":null,"accountName":""})"));
     line.accountingCode =
         std::make_shared<AccountingCode>(AccountingCode::fromJsonText(account(7, "1", "A\\\"x")));
     QCOMPARE(line.toMap().value("accountName").toString(), QStringLiteral("A\"x"));

@@ -35,7 +35,9 @@ for row in ws.iter_rows():
             continue
         out["cells"][c.coordinate] = c.value
         if c.font is not None and (c.font.b or c.font.i or (c.font.sz and c.font.sz != 11)):
+            # A theme or indexed colour has no RGB text.
             color = c.font.color.rgb if c.font.color is not None else None
+            color = color if isinstance(color, str) else None
             out["styles"][c.coordinate] = {"size": c.font.sz, "bold": bool(c.font.b), "italic": bool(c.font.i),
                                            "color": color}
 print(json.dumps(out, ensure_ascii=False))
@@ -95,6 +97,17 @@ QString ReportReadback::normalized(const QString& text) {
     static const QRegularExpression blanks(u"[ \\t\\x{00A0}]+"_s);
     out.replace(blanks, u" "_s);
     return out.trimmed();
+}
+
+QString ReportReadback::comparable(const QString& text) {
+    QString out = normalized(text);
+    static const QRegularExpression blanksAndColons(u"[\\s:]"_s);
+    out.remove(blanksAndColons);
+    return out;
+}
+
+QString ReportReadback::asRead(const QString& printed) {
+    return comparable(printed).replace(u"لا"_s, u"ال"_s);
 }
 
 QStringList ReportReadback::normalizedLines(const QString& text) {

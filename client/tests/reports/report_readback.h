@@ -18,6 +18,13 @@ QList<QList<QStringList>> pdfPageRows(const QString& path);
 QString normalized(const QString& text);
 // The same without folding blanks.
 QString normalizedKeepingGaps(const QString& text);
+// Text of a PDF as compared: normalized, without blanks (pdftotext splits
+// words where Vazirmatn's glyphs leave room) and without label colons (it
+// sets them beside the figure that follows).
+QString comparable(const QString& text);
+// Printed text as pdftotext gives it back: comparable, and with the two
+// letters of the lam-alef ligature in the order it lists them (drawing order).
+QString asRead(const QString& printed);
 // The lines of a text, normalized, empty ones dropped.
 QStringList normalizedLines(const QString& text);
 // {"rightToLeft": bool, "merged": ["B2:F2"], "widths": {"A": px}, "cells": {"A1": value},

@@ -97,20 +97,8 @@ struct FakeServer {
     }
 };
 
-// Text of the PDF as compared: without blanks (pdftotext splits words where
-// Vazirmatn's glyphs leave room) and without the label colons (it sets them
-// beside the figure that follows).
-QString comparable(const QString& text) {
-    QString out = normalized(text);
-    out.remove(QRegularExpression(u"[\\s:]"_s));
-    return out;
-}
-
-// Printed text as pdftotext gives it back: comparable, and with the two
-// letters of the lam-alef ligature in the order it lists them (drawing order).
-QString asRead(const QString& printed) {
-    return comparable(printed).replace(u"لا"_s, u"ال"_s);
-}
+using ReportReadback::asRead;
+using ReportReadback::comparable;
 
 QStringList reportFiles() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + u"/reports"_s;

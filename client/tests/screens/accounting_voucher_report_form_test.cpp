@@ -58,11 +58,7 @@ const QByteArray answer = R"({"succeded":true,"message":"","obj":[
   "accountingVoucherLines":[
    {"voucherLineID":5,"voucherID":3,"lineNumber":1,"accountID":7,"lineDescription":"اجاره","debit":30,"credit":0}]}]})";
 
-QString comparable(const QString& text) {
-    QString out = ReportReadback::normalized(text);
-    out.remove(QRegularExpression(u"[\\s:]"_s));
-    return out;
-}
+using ReportReadback::comparable;
 
 struct Screen {
     ShellFixture shell;

@@ -156,9 +156,9 @@ void MonthReportsE2eTest::trialBalanceToLedgerCardToVoucherAndBack() {
     QVERIFY2(pdf.ok(), qPrintable(pdf.message));
     const QStringList pages = ReportReadback::pdfPages(pdf.path);
     QVERIFY(!pages.isEmpty());
-    QVERIFY(
-        ReportReadback::normalized(pages.first()).contains(ReportReadback::normalized(u"تراز آزمایشی"_s)));
-    QVERIFY(ReportReadback::normalized(pages.last()).contains(toCommaSeparated(cell(table, foot, 2))));
+    QVERIFY2(ReportReadback::comparable(pages.first()).contains(ReportReadback::asRead(u"تراز آزمایشی"_s)),
+             qPrintable(pages.first().left(300)));
+    QVERIFY(ReportReadback::comparable(pages.last()).contains(toCommaSeparated(cell(table, foot, 2))));
 
     // The same rows as the account review's top level for the same filters.
     AccountReviewRepository review(ApiClient::sharedPointer());

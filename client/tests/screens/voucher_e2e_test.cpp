@@ -157,8 +157,49 @@ public:
         QVERIFY(chosen);
         chosen->click();
         QTRY_VERIFY(!form->lineQuestion());
+        // The window manager gives the window back its activation once the
+        // question is gone; the offscreen platform leaves that to us.
+        form->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form->window()));
     }
 };
+
+// Signs the demo user in on `window`; the navigator, or none.
+AppNavigator* signIn(ShellFixture& shell, const KezServerProcess& server, QMainWindow& window) {
+    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
+    AppNavigator* navigator = shell.app().run();
+    window.setCentralWidget(navigator);
+    window.resize(1366, 768);
+    window.show();
+    if (!QTest::qWaitForWindowActive(&window)) return nullptr;
+    if (!QTest::qWaitFor([&] { return navigator->currentRoute() == u"login page"_s; }, 10000)) return nullptr;
+    auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
+    if (!login || !QTest::qWaitFor([&] { return login->savedLoginIsLoaded(); }, 10000)) return nullptr;
+    login->signInUserName()->setText(server.demoUser());
+    login->signInPassword()->setText(server.demoPassword());
+    login->signInButton()->click();
+    if (!QTest::qWaitFor([&] { return navigator->currentRoute() == u"dashboar"_s; }, 15000)) return nullptr;
+    const auto session = shell.app().get<SessionCubit>();
+    if (!QTest::qWaitFor([&] { return session->state().year && session->state().tenant(); }, 10000))
+        return nullptr;
+    return navigator;
+}
+
+// A postable account whose typed code finds only itself.
+QStringList uniqueCodes(ShellFixture& shell, int wanted) {
+    QStringList codes;
+    const auto found =
+        awaitTask(shell.app().searchData()->getSearchData(QString(), 1, u"accountingCodeVoucher"_s));
+    for (const auto& record : found.results) {
+        const auto account = std::dynamic_pointer_cast<AccountingCode>(record);
+        const QString typed = account->accountFullCode().remove(u'/');
+        const auto matches =
+            awaitTask(shell.app().searchData()->getSearchData(typed, 1, u"accountingCodeVoucher"_s));
+        if (matches.filteredCount == 1) codes.append(typed);
+        if (codes.size() == wanted) break;
+    }
+    return codes;
+}
 
 }  // namespace
 
@@ -167,6 +208,7 @@ class VoucherE2eTest : public QObject {
 
 private slots:
     void vouchersAreKeyedInPagedBalancedAndCertified();
+    void typedLinesAreNeverDroppedAndAVoidedVoucherIsReadOnly();
 };
 
 void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
@@ -343,6 +385,169 @@ void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
     QCOMPARE(second.state().messageType, MessageType::success);
     QVERIFY(first.state().data->voucherNumber != second.state().data->voucherNumber);
     QVERIFY(first.state().data->voucherID != second.state().data->voucherID);
+}
+
+void VoucherE2eTest::typedLinesAreNeverDroppedAndAVoidedVoucherIsReadOnly() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    QMainWindow window;
+    AppNavigator* navigator = signIn(shell, server, window);
+    QVERIFY(navigator);
+    const int year = shell.app().get<SessionCubit>()->state().year->fiscalYearID;
+    const QStringList codes = uniqueCodes(shell, 1);
+    QCOMPARE(codes.size(), 1);
+    VoucherE2e e2e{shell, navigator};
+    QVERIFY(e2e.open());
+    const auto latestNumber = [&] {
+        const auto latest = awaitTask(shell.app().accountingVoucherRepository()->refresh(0, year, 20, 1));
+        return latest ? latest->voucherNumber : 0;
+    };
+
+    // The header warnings stop an insert: no date, no description.
+    QString preparedDate;
+    for (const char16_t* warning : {VoucherTexts::dateMissing, VoucherTexts::descriptionMissing}) {
+        if (e2e.bloc().state().showState == FormShowState::update) e2e.press(VoucherTexts::newVoucher);
+        QVERIFY(e2e.idle());
+        if (preparedDate.isEmpty()) preparedDate = e2e.form->dateController()->text();
+        QVERIFY(!preparedDate.isEmpty());
+        QCOMPARE(e2e.bloc().state().showState, FormShowState::insert);
+        const int before = latestNumber();
+        if (warning == VoucherTexts::dateMissing) {
+            typeText(e2e.form->descriptionBox()->textEdit(), u"بی تاریخ"_s);
+            e2e.form->dateController()->clear();
+        } else {
+            // The date typed back, so that only the description is missing.
+            e2e.form->dateField()->lineEdit()->selectAll();
+            typeText(e2e.form->dateField()->lineEdit(), preparedDate);
+            QTest::keyClick(e2e.form->dateField()->lineEdit(), Qt::Key_Return);
+            e2e.form->descriptionBox()->textEdit()->clear();
+        }
+        e2e.press(VoucherTexts::save);
+        QTRY_VERIFY2(SnackHost::of(e2e.form)->currentText() == t(warning) ||
+                         SnackHost::of(e2e.form)->queuedTexts().contains(t(warning)),
+                     qPrintable(SnackHost::of(e2e.form)->currentText() + u" | "_s + t(warning) + u" | "_s +
+                                e2e.form->dateField()->lineEdit()->text()));
+        QTest::qWait(200);
+        QCOMPARE(e2e.bloc().state().showState, FormShowState::insert);
+        QCOMPARE(latestNumber(), before);
+    }
+
+    e2e.newVoucher(u"سند با ردیف تایپ شده"_s);
+    const int voucherID = e2e.form->currentVoucherID();
+    AccountingRowEditTable* table = e2e.table();
+    QTRY_VERIFY(table->descriptionInput());
+
+    // A typed line and "ذخیره": asked; "ماندن در ردیف" keeps it, sends nothing.
+    typeText(table->descriptionInput(), u"تایپ شده"_s);
+    QVERIFY(table->state().hasUnsavedLine());
+    e2e.press(VoucherTexts::save);
+    e2e.answerLineQuestion(VoucherTexts::stayOnLine);
+    QVERIFY(e2e.idle());
+    QCOMPARE(table->descriptionInput()->text(), u"تایپ شده"_s);
+    QVERIFY(table->state().hasUnsavedLine());
+    // "بازیابی": "رها کردن ردیف" lets it go and the voucher is read anew.
+    e2e.press(VoucherTexts::refresh);
+    e2e.answerLineQuestion(VoucherTexts::discardLine);
+    QVERIFY(e2e.idle());
+    QVERIFY(!table->state().hasUnsavedLine());
+    QCOMPARE(table->state().rowCount, 0);
+    // "جدید" with a line typed up to its credit: "ذخیره ردیف" stores it first.
+    QTRY_VERIFY2(table->codeInput() && e2e.focused() == table->codeInput()->lineEdit(),
+                 qPrintable(u"%1 %2 %3"_s.arg(table->codeInput() != nullptr)
+                                .arg(e2e.focused() ? e2e.focused()->metaObject()->className() : "none")
+                                .arg(table->editingIndex())));
+    typeText(e2e.focused(), codes[0]);
+    QTest::keyClick(e2e.focused(), Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.focused() == table->descriptionInput(), 10000);
+    typeText(e2e.focused(), u"پیش از جدید"_s);
+    QTest::keyClick(e2e.focused(), Qt::Key_Return);
+    typeText(e2e.focused(), u"500"_s);
+    e2e.press(VoucherTexts::newVoucher);
+    e2e.answerLineQuestion(VoucherTexts::storeLine);
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.bloc().state().showState == FormShowState::insert, 10000);
+    QVERIFY(e2e.idle());
+    const auto stored = awaitTask(e2e.bloc().wholeVoucher(voucherID, year));
+    QCOMPARE(stored->accountingVoucherLines.size(), 1);
+    QCOMPARE(qint64(stored->accountingVoucherLines.first()->debit), qint64(500));
+    QCOMPARE(stored->accountingVoucherLines.first()->lineDescription.value_or(QString()), u"پیش از جدید"_s);
+
+    // Back to it: declining the void changes nothing; confirming voids it, and
+    // the voided voucher shows its band, read-only, with no refused button.
+    e2e.bloc().add(RefreshAccountingVoucher{voucherID, 1, 20, year});
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.form->currentVoucherID() == voucherID && table->isVisible(), 10000);
+    QVERIFY(e2e.idle());
+    QVERIFY(!e2e.form->voidBand()->isVisible());
+    e2e.press(VoucherTexts::voidVoucher);
+    e2e.decline();
+    QTest::qWait(200);
+    QVERIFY(e2e.idle());
+    QVERIFY(!e2e.bloc().state().data->deletedDateTime);
+    e2e.press(VoucherTexts::voidVoucher);
+    e2e.confirm(VoucherTexts::voidConfirm);
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.bloc().state().data && e2e.bloc().state().data->deletedDateTime, 10000);
+    QVERIFY(e2e.idle());
+    QCOMPARE(e2e.form->currentVoucherID(), voucherID);
+    QVERIFY(e2e.form->voidBand()->isVisible());
+    QVERIFY(e2e.form->voidBand()->text().startsWith(t(VoucherTexts::voidedAt)));
+    QVERIFY(e2e.form->voidBand()->text().contains(t(VoucherTexts::by)));
+    const QStringList labels = e2e.form->toolbar()->labels();
+    for (const char16_t* refused :
+         {VoucherTexts::voidVoucher, VoucherTexts::certified, VoucherTexts::uncertified, VoucherTexts::save})
+        QVERIFY2(!labels.contains(t(refused)), qPrintable(labels.join(u',')));
+    QTRY_VERIFY(table->state().readOnly);
+    QCOMPARE(table->editingIndex(), -1);
+    QVERIFY(!table->addButton()->isVisible());
+    QCOMPARE(table->lines().size(), 1);
+
+    // Two quick clicks on "ذخیره جدید" store one voucher.
+    const int before = latestNumber();
+    QStringList announced;
+    QObject listening;
+    e2e.bloc().subscribe(&listening,
+                         [&](const AccountingVoucherState& previous, const AccountingVoucherState& next) {
+                             if (next.messageType == MessageType::success && !next.message.isEmpty() &&
+                                 next.message != previous.message)
+                                 announced.append(next.message);
+                         });
+    QPointer<QPushButton> saveNew = e2e.form->toolbar()->button(t(VoucherTexts::saveNew));
+    QVERIFY(saveNew);
+    saveNew->click();
+    QVERIFY(saveNew);  // deleted later, not now
+    saveNew->click();
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.form->currentVoucherID() != voucherID, 10000);
+    QVERIFY(e2e.idle());
+    QTest::qWait(300);
+    QCOMPARE(latestNumber(), before + 1);
+    QCOMPARE(e2e.bloc().state().data->voucherNumber, before + 1);
+    // Announced once, as a voucher.
+    QCOMPARE(announced, QStringList{t(VoucherTexts::inserted)});
+
+    // Another book chosen while a voucher of this one is open: the voucher is
+    // closed with a notice, and the new book's (none yet) is shown.
+    const auto session = shell.app().get<SessionCubit>();
+    const auto current = session->state().year;
+    const auto prepared = awaitTask(shell.app().fiscalYearRepository()->create(current->tenantID));
+    QVERIFY2(prepared.succeded && prepared.obj, qPrintable(prepared.message));
+    auto next = std::make_shared<AccountingFiscalYear>(*prepared.obj);
+    next->tenantID = current->tenantID;
+    next->name = u"دفتر آزمایشی دوم"_s;
+    next->startDate = current->endDate->addDays(1);
+    next->endDate = current->endDate->addYears(1);
+    const auto inserted = awaitTask(shell.app().fiscalYearRepository()->insert(next));
+    QVERIFY2(inserted.succeded && inserted.obj, qPrintable(inserted.message));
+    QVERIFY(e2e.form->currentVoucherID() != 0);
+    session->changeBook(inserted.obj);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        SnackHost::of(e2e.form)->currentText() == t(VoucherTexts::bookChanged) ||
+            SnackHost::of(e2e.form)->queuedTexts().contains(t(VoucherTexts::bookChanged)),
+        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(e2e.bloc().state().showState == FormShowState::insert, 10000);
+    QVERIFY(e2e.idle());
+    QCOMPARE(e2e.form->currentVoucherID(), 0);
+    QVERIFY(!table->isVisible());
+    QCOMPARE(table->state().voucherID, 0);
+    QVERIFY(e2e.form->bookCard()->text().contains(u"دفتر آزمایشی دوم"_s));
 }
 
 QTEST_MAIN(VoucherE2eTest)

@@ -44,15 +44,8 @@ QString t(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-QString comparable(const QString& text) {
-    QString out = ReportReadback::normalized(text);
-    out.remove(QRegularExpression(u"[\\s:]"_s));
-    return out;
-}
-
-QString asRead(const QString& printed) {
-    return comparable(printed).replace(u"لا"_s, u"ال"_s);
-}
+using ReportReadback::asRead;
+using ReportReadback::comparable;
 
 }  // namespace
 

@@ -123,6 +123,7 @@ private slots:
     void oneStoreAtATime();
     void deletingTheOnlyLine_data();
     void deletingTheOnlyLine();
+    void theEnterDirectionIsKeptForTheNextForm();
 };
 
 void VoucherLinesBlocTest::storingTheTypedLine_data() {
@@ -283,6 +284,25 @@ void VoucherLinesBlocTest::deletingTheOnlyLine() {
     QCOMPARE(s.pageIndex, 1);
     QCOMPARE(s.pageCount(), 1);
     QVERIFY(!s.hasUnsavedLine());
+}
+
+void VoucherLinesBlocTest::theEnterDirectionIsKeptForTheNextForm() {
+    Fixture f;
+    QVERIFY(f.start(200, QByteArray()));
+    QVERIFY(!f.bloc->state().enterMovesDown);  // across the row until chosen
+    f.bloc->add(ChooseEnterDirection{true});
+    QVERIFY(f.bloc->state().enterMovesDown);
+    // Another voucher on show keeps it; so does the holder of the next form.
+    const auto voucher = AccountingVoucher::fromJson(
+        QJsonDocument::fromJson(voucherJson("[" + kStoredLine + "]", 1, 1000, 0)).object());
+    f.bloc->add(ShowVoucherLines{8, 4, voucher.accountingVoucherLines, 1, 1000, 0, false, 20});
+    QVERIFY(f.bloc->state().enterMovesDown);
+    VoucherLinesBloc next(std::make_shared<AccountingVoucherRepository>(ApiClient::sharedPointer()));
+    QVERIFY(next.state().enterMovesDown);
+    next.add(ChooseEnterDirection{false});
+    QVERIFY(!VoucherLinesBloc(std::make_shared<AccountingVoucherRepository>(ApiClient::sharedPointer()))
+                 .state()
+                 .enterMovesDown);
 }
 
 QTEST_GUILESS_MAIN(VoucherLinesBlocTest)
