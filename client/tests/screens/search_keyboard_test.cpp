@@ -27,6 +27,7 @@
 #include "repository/api_client.h"
 #include "repository/search_data.h"
 #include "shell_fixture.h"
+#include "typing.h"
 
 using namespace Qt::StringLiterals;
 
@@ -55,6 +56,12 @@ int codeOf(const SearchRecord& record) {
     return group ? group->code : 0;
 }
 
+QString askedRoutes(ShellFixture& shell) {
+    QStringList routes;
+    for (const auto& [route, body] : shell.requests()) routes << route;
+    return routes.join(u", "_s);
+}
+
 void press(QWidget* widget, Qt::Key key) {
     QTest::keyClick(widget, key);
 }
@@ -66,8 +73,102 @@ class SearchKeyboardTest : public QObject {
 
 private slots:
     void initTestCase() { applyAppStyle(*qobject_cast<QApplication*>(QCoreApplication::instance())); }
+    void inlineSuggestionsShowOnTheWindowAndAnswerKeys();
     void modalShowsItsTextAndAnswersKeys();
 };
+
+void SearchKeyboardTest::inlineSuggestionsShowOnTheWindowAndAnswerKeys() {
+    ShellFixture shell;
+    const QString text = u"گروه"_s;
+    shell.setReply(u"GET /api/search/accountingCodeGroup/1/"_s + text, {200, groupsPage(text, 4, 4, 1)});
+    shell.setReply(u"GET /api/search/accountingCodeGroup/1/"_s + u"گ"_s, {200, groupsPage(text, 4, 4, 1)});
+    QVERIFY(shell.start());
+    auto bloc = std::make_shared<KEZSearchBloc>(std::make_shared<SearchData>(ApiClient::sharedPointer()));
+    shell.setReply(u"GET /api/search/accountingCodeGroup/1/"_s + u"هیچ"_s, {200, groupsPage(text, 0, 0, 1)});
+    // The modal was on page 3 before the type-ahead was used.
+    bloc->add(SearchFilterChanged{u"old"_s, u"accountingCodeGroup"_s, 3, {}, {}});
+
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(700, 420);
+    auto* layout = new QVBoxLayout(&window);
+    auto* controller = new KEZSearchController(&window);
+    KEZSearchSettings settings;
+    settings.controller = controller;
+    settings.labelText = u"جستجو"_s;
+    settings.searchKey = u"accountingCodeGroup"_s;
+    settings.searchType = SearchType::autocompleteSearch;
+    settings.searchRowBuilder = groupRow;
+    settings.selectedRowBuilder = groupRow;
+    auto* field = new KEZSearch(bloc, settings, &window);
+    layout->addWidget(field);
+    layout->addStretch(1);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(field->filterButton(), Qt::LeftButton);
+    QTRY_VERIFY(field->typeAheadEdit()->isVisible());
+    field->typeAheadEdit()->setFocus();
+    typeText(field->typeAheadEdit(), text);
+    QListWidget* list = field->suggestionList();
+    QTRY_VERIFY2_WITH_TIMEOUT(list->isVisible() && list->count() == 4,
+                              qPrintable(u"visible %1, rows %2, text %3, asked: %4"_s.arg(list->isVisible())
+                                             .arg(list->count())
+                                             .arg(field->typeAheadEdit()->text())
+                                             .arg(askedRoutes(shell))),
+                              10000);
+    // A new text asks for its first page, whatever page the modal was on (the
+    // server sees the path decoded).
+    QVERIFY(shell.count(u"GET /api/search/accountingCodeGroup/1/"_s + text) >= 1);
+    for (const auto& [route, body] : shell.requests())
+        QVERIFY2(!route.startsWith(u"GET /api/search/accountingCodeGroup/3/"_s), qPrintable(route));
+    // On the window, below the field, and its rows in view (not clipped by the field).
+    QCOMPARE(list->parentWidget(), &window);
+    QVERIFY(list->geometry().top() >= field->mapTo(&window, QPoint(0, 0)).y());
+    for (int row = 0; row < list->count(); ++row) {
+        const QRect rect = list->visualItemRect(list->item(row));
+        QVERIFY2(list->viewport()->visibleRegion().contains(rect.center()),
+                 qPrintable(list->item(row)->text()));
+        QVERIFY(rect.height() >= 20);
+    }
+    const QString folder = qEnvironmentVariable("KEZ_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QTest::qWait(300);
+        QVERIFY(window.grab().save(QDir(folder).filePath(u"search-suggestions-box.png"_s)));
+    }
+
+    // Down three times and Up: the second row; Enter picks it as a click would.
+    press(field->typeAheadEdit(), Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 0);
+    press(field->typeAheadEdit(), Qt::Key_Down);
+    press(field->typeAheadEdit(), Qt::Key_Down);
+    QCOMPARE(list->currentRow(), 2);
+    press(field->typeAheadEdit(), Qt::Key_Up);
+    QCOMPARE(list->currentRow(), 1);
+    press(field->typeAheadEdit(), Qt::Key_Return);
+    QTRY_COMPARE(controller->selectedItems().size(), 1);
+    QCOMPARE(codeOf(controller->selectedItems().first()), 2);
+    QTRY_VERIFY(!bloc->state().searchMode);
+    QTRY_VERIFY(!list->isVisible());
+
+    // Escape closes the type-ahead.
+    QTest::mouseClick(field->filterButton(), Qt::LeftButton);
+    QTRY_VERIFY(field->typeAheadEdit()->isVisible());
+    field->typeAheadEdit()->setFocus();
+    press(field->typeAheadEdit(), Qt::Key_Escape);
+    QTRY_VERIFY(!bloc->state().searchMode);
+    QTRY_VERIFY(!field->typeAheadEdit()->isVisible());
+
+    // A text nothing matches says so, on the window too.
+    QTest::mouseClick(field->filterButton(), Qt::LeftButton);
+    QTRY_VERIFY(field->typeAheadEdit()->isVisible());
+    field->typeAheadEdit()->setFocus();
+    typeText(field->typeAheadEdit(), u"هیچ"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(field->suggestionNote(), QString::fromUtf16(SearchTexts::nothingFound), 10000);
+    QVERIFY(!list->isVisible());
+    QCOMPARE(controller->selectedItems().size(), 1);  // the earlier pick stays
+}
 
 void SearchKeyboardTest::modalShowsItsTextAndAnswersKeys() {
     ShellFixture shell;
