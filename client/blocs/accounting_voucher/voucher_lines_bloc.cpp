@@ -140,6 +140,14 @@ int VoucherLinesBloc::rowOfNumber(int number) const {
 void VoucherLinesBloc::startEdit(int row, int focusColumn) {
     VoucherLinesState next = state();
     if (next.readOnly || row < 0 || row >= next.lines.size()) return;
+    // A new line left with nothing typed is no line: it goes, so that the
+    // rows on show and the footer's count agree.
+    const int leaving = next.editingRow;
+    if (leaving >= 0 && leaving != row && leaving < next.lines.size() &&
+        isUntouchedNew(*next.lines.at(leaving))) {
+        next.lines.removeAt(leaving);
+        if (row > leaving) --row;
+    }
     next.editingRow = row;
     next.draft = VoucherLineDraft::of(*next.lines.at(row));
     next.focusColumn = focusColumn;

@@ -57,6 +57,12 @@ QTableWidget* reportTable(QWidget* parent) {
     return table;
 }
 
+// The column of names or descriptions takes the width the figures leave (for
+// tables of a few figures a row).
+void stretchTextColumn(QTableWidget* table, int column) {
+    table->horizontalHeader()->setSectionResizeMode(column, QHeaderView::Stretch);
+}
+
 QLabel* newFailureLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setWordWrap(true);
@@ -322,6 +328,8 @@ void TrialBalanceScreen::redraw(const TrialBalanceState& state) {
     table_->clear();
     table_->setColumnCount(int(headings.size()));
     table_->setHorizontalHeaderLabels(headings);
+    // Up to eight figures a row: every column as wide as its text, the table
+    // scrolls sideways rather than cutting names short.
     if (!state.report) {
         table_->setRowCount(0);
         return;
@@ -391,6 +399,7 @@ LedgerCardScreen::LedgerCardScreen(Services services, QWidget* parent)
                                t(debit), t(credit),        t(balance),     t(side)};
     table_->setColumnCount(int(headings.size()));
     table_->setHorizontalHeaderLabels(headings);
+    stretchTextColumn(table_, 4);
     outer->addWidget(table_, 1);
 
     connect(table_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openRow(row); });
@@ -559,6 +568,7 @@ ProfitLossScreen::ProfitLossScreen(Services services, QWidget* parent)
                                t(MonthReportTexts::amount)};
     table_->setColumnCount(int(headings.size()));
     table_->setHorizontalHeaderLabels(headings);
+    stretchTextColumn(table_, 1);
     right->addWidget(table_, 1);
     outer->addLayout(right, 1);
     services_.bloc->subscribe(this,

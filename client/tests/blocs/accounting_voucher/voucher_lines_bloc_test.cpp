@@ -124,6 +124,7 @@ private slots:
     void deletingTheOnlyLine_data();
     void deletingTheOnlyLine();
     void theEnterDirectionIsKeptForTheNextForm();
+    void anUntouchedNewLineGoesWhenAnotherRowIsEdited();
 };
 
 void VoucherLinesBlocTest::storingTheTypedLine_data() {
@@ -303,6 +304,25 @@ void VoucherLinesBlocTest::theEnterDirectionIsKeptForTheNextForm() {
     QVERIFY(!VoucherLinesBloc(std::make_shared<AccountingVoucherRepository>(ApiClient::sharedPointer()))
                  .state()
                  .enterMovesDown);
+}
+
+void VoucherLinesBlocTest::anUntouchedNewLineGoesWhenAnotherRowIsEdited() {
+    Fixture f;
+    QVERIFY(f.start(200, QByteArray()));
+    f.bloc->add(AddVoucherLine{});
+    QTRY_COMPARE(f.bloc->state().editingRow, 1);
+    QCOMPARE(f.bloc->state().lines.size(), 2);
+    f.bloc->add(EditVoucherLine{0});
+    QTRY_COMPARE(f.bloc->state().editingRow, 0);
+    QCOMPARE(f.bloc->state().lines.size(), 1);  // as many rows as the footer counts
+    QCOMPARE(f.bloc->state().rowCount, 1);
+    // A new line with something typed is stored instead, never dropped.
+    f.bloc->add(AddVoucherLine{});
+    QTRY_COMPARE(f.bloc->state().editingRow, 1);
+    f.bloc->add(TypeVoucherLine{VoucherLineColumns::description, u"نوشته"_s});
+    f.bloc->add(EditVoucherLine{0});
+    QTRY_VERIFY(!f.sent().isEmpty());
+    QVERIFY(f.sent().first().contains(u"insertline"_s));
 }
 
 QTEST_GUILESS_MAIN(VoucherLinesBlocTest)
