@@ -41,6 +41,7 @@
 #include "components/widgets/persian_confirm_dialog.h"
 #include "components/widgets/persian_datetime_textbox.h"
 #include "kez_server_process.h"
+#include "repository/api_request.h"
 #include "repository/repository_texts.h"
 #include "screens/dashboard_screen.h"
 #include "screens/main_layout.h"
@@ -455,12 +456,61 @@ void ShellE2eTest::accountGroupsArePagedFilteredRefusedAndHandedBack() {
     QCOMPARE(form->entityTypeText(), u"31"_s);
     const int code = form->currentCode();
     QVERIFY(code > 0);
+    // A stored group from the menu: its toolbar offers new, save, save as new, delete and reload.
+    QCOMPARE(form->toolbar()->labels(),
+             (QStringList{t(FormTexts::newRecord), t(FormTexts::save), t(FormTexts::saveNew),
+                          t(FormTexts::remove), t(FormTexts::refresh)}));
+    int updated = 0;
+    groups->subscribe(&counter, [&updated](const auto&, const auto& next) {
+        if (next.messageType == MessageType::success && next.message == t(AccountGroupTexts::updated))
+            ++updated;
+    });
+    // "ذخیره" stores the change on the same group; no new group is made.
+    form->nameBox()->setText(picked + u" ویرایش شده"_s);
+    form->toolbar()->button(t(FormTexts::save))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(updated, 1, 10000);
+    QTRY_VERIFY(!groups->state().isLoading);
+    QCOMPARE(form->currentCode(), code);
+    QCOMPARE(inserted, 25);
+    const auto stored = awaitTask(shell.app().accountGroupRepository()->refresh(code, tenantID));
+    QVERIFY(stored.obj);
+    QCOMPARE(stored.obj->accountGroupName, picked + u" ویرایش شده"_s);
+    // "بازیابی" drops what was typed and shows the group as stored.
+    form->nameBox()->setText(u"تایپ شده و رها شده"_s);
+    form->toolbar()->button(t(FormTexts::refresh))->click();
+    QTRY_COMPARE_WITH_TIMEOUT(form->nameBox()->text(), picked + u" ویرایش شده"_s, 10000);
+    QCOMPARE(form->currentCode(), code);
+    // A confirmed delete removes it; the form goes on to another group.
+    {
+        form->toolbar()->button(t(FormTexts::remove))->click();
+        QPushButton* yes = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<PersianConfirmDialog*>(widget); dialog && dialog->isVisible())
+                    yes = dialog->findChild<QPushButton*>(u"confirm"_s);
+            return yes != nullptr;
+        }());
+        yes->click();
+        QTRY_VERIFY_WITH_TIMEOUT(form->currentCode() != code && !groups->state().isLoading, 10000);
+        QVERIFY(groups->state().messageType != MessageType::error);
+        // The server no longer knows the code.
+        int status = 0;
+        try {
+            awaitTask(shell.app().accountGroupRepository()->refresh(code, tenantID));
+        } catch (const ApiFailure& failure) {
+            status = failure.statusCode();
+        }
+        QCOMPARE(status, 404);
+    }
+    // The group shown next is the one whose refused delete follows.
+    const int next = form->currentCode();
+    QVERIFY(next > 0);
 
     // A refused delete shows the server's own message.
-    awaitTask(shell.app().accountGroupRepository()->deleteGroup(code, tenantID));  // gone meanwhile
+    awaitTask(shell.app().accountGroupRepository()->deleteGroup(next, tenantID));  // gone meanwhile
     QString serverMessage;
     try {
-        awaitTask(shell.app().accountGroupRepository()->deleteGroup(code, tenantID));
+        awaitTask(shell.app().accountGroupRepository()->deleteGroup(next, tenantID));
     } catch (const std::exception& failure) {
         serverMessage = QString::fromUtf8(failure.what());
     }
