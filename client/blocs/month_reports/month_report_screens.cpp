@@ -44,6 +44,18 @@ QPushButton* barButton(const QString& text, const QString& icon, QWidget* parent
     return button;
 }
 
+// The title bar's actions of a report: show it, then its sheet and its PDF.
+QWidget* reportActions(QWidget* owner, QPushButton*& show, QPushButton*& sheet, QPushButton*& pdf) {
+    auto* bar = new QWidget(owner);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    show = barButton(t(MonthReportTexts::refresh), u"download"_s, bar);
+    sheet = barButton(t(MonthReportTexts::excel), u"table_view"_s, bar);
+    pdf = barButton(t(MonthReportTexts::print), u"print"_s, bar);
+    for (QPushButton* button : {show, sheet, pdf}) layout->addWidget(button);
+    return bar;
+}
+
 QTableWidget* reportTable(QWidget* parent) {
     auto* table = new QTableWidget(parent);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -213,15 +225,7 @@ std::optional<MonthReportParams> reportParams(const BrowsFilterPanel& panel, int
 TrialBalanceScreen::TrialBalanceScreen(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setLayoutDirection(Qt::RightToLeft);
-    actions_ = new QWidget(this);
-    auto* actionsLayout = new QHBoxLayout(actions_);
-    actionsLayout->setContentsMargins(0, 0, 0, 0);
-    show_ = barButton(t(MonthReportTexts::refresh), u"download"_s, actions_);
-    sheet_ = barButton(t(MonthReportTexts::excel), u"table_view"_s, actions_);
-    pdf_ = barButton(t(MonthReportTexts::print), u"print"_s, actions_);
-    actionsLayout->addWidget(show_);
-    actionsLayout->addWidget(sheet_);
-    actionsLayout->addWidget(pdf_);
+    actions_ = reportActions(this, show_, sheet_, pdf_);
     connect(show_, &QPushButton::clicked, this, &TrialBalanceScreen::load);
     for (QPushButton* button : {sheet_, pdf_}) {
         connect(button, &QPushButton::clicked, this, [this, button] {
@@ -540,15 +544,7 @@ void LedgerCardScreen::redraw(const LedgerCardState& state) {
 ProfitLossScreen::ProfitLossScreen(Services services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     setLayoutDirection(Qt::RightToLeft);
-    actions_ = new QWidget(this);
-    auto* actionsLayout = new QHBoxLayout(actions_);
-    actionsLayout->setContentsMargins(0, 0, 0, 0);
-    show_ = barButton(t(MonthReportTexts::refresh), u"download"_s, actions_);
-    sheet_ = barButton(t(MonthReportTexts::excel), u"table_view"_s, actions_);
-    pdf_ = barButton(t(MonthReportTexts::print), u"print"_s, actions_);
-    actionsLayout->addWidget(show_);
-    actionsLayout->addWidget(sheet_);
-    actionsLayout->addWidget(pdf_);
+    actions_ = reportActions(this, show_, sheet_, pdf_);
     connect(show_, &QPushButton::clicked, this, &ProfitLossScreen::load);
     for (QPushButton* button : {sheet_, pdf_}) {
         connect(button, &QPushButton::clicked, this, [this, button] {
