@@ -372,8 +372,11 @@ void ShellE2eTest::accountGroupsArePagedFilteredRefusedAndHandedBack() {
                               (QStringList{t(FormTexts::save), t(FormTexts::refresh)}), 10000);
     // By keyboard: Space on a kind, then on one of its entries; the focus
     // stays on the chosen button although the buttons are drawn again.
+    window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     form->parentButtons().at(2)->setFocus();
+    // On a busy machine the focus may land a moment later: Space is pressed once it is there.
+    QTRY_VERIFY(form->parentButtons().at(2)->hasFocus());
     QTest::keyClick(form->parentButtons().at(2), Qt::Key_Space);
     QTRY_COMPARE(form->entityTypeText(), u"31"_s);
     QTRY_VERIFY(form->parentButtons().at(2)->hasFocus() && form->parentButtons().at(2)->isChecked());
