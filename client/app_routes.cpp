@@ -157,6 +157,27 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
                 .exportTable = tableExporter(),
             });
         }));
+    for (const auto& [key, book] : {std::pair{u"journal_book"_s, AccountBook::journal},
+                                    std::pair{u"general_ledger_book"_s, AccountBook::generalLedger}}) {
+        routes.insert(key, [&app, loginScreen, book] {
+            return new AuthGuard(
+                app.get<AuthBloc>(),
+                [&app, loginScreen, book] {
+                    auto* screen = new AccountBooksScreen(AccountBooksScreen::Services{
+                        .bloc = app.get<AccountBookBloc>(),
+                        .session = app.get<SessionCubit>(),
+                        .book = book,
+                        .open = {},
+                        .openFolder = {},
+                    });
+                    auto* layout = new MainLayout(shellServices(app), AccountBooksScreen::titleText(),
+                                                  nullptr, screen, loginScreen);
+                    layout->addTitleActions(screen->titleActions());
+                    return layout;
+                },
+                loginScreen);
+        });
+    }
     routes.insert(u"profit_and_loss"_s, [&app, loginScreen] {
         return new AuthGuard(
             app.get<AuthBloc>(),
@@ -383,6 +404,8 @@ void registerAppBlocs(AccountingApp& app) {
         [](AccountingApp& root) { return std::make_shared<TrialBalanceBloc>(root.monthReportRepository()); });
     app.registerLazy<LedgerCardBloc>(
         [](AccountingApp& root) { return std::make_shared<LedgerCardBloc>(root.monthReportRepository()); });
+    app.registerLazy<AccountBookBloc>(
+        [](AccountingApp& root) { return std::make_shared<AccountBookBloc>(root.monthReportRepository()); });
     app.registerLazy<ProfitLossBloc>(
         [](AccountingApp& root) { return std::make_shared<ProfitLossBloc>(root.monthReportRepository()); });
 }

@@ -42,6 +42,7 @@ void MonthReportParams::writeJson(JsonWriter& out) const {
     out.key("groupCode").value(groupCode);
     out.key("cursor").value(cursor);
     out.key("pageSize").value(pageSize);
+    if (by) out.key("by").value(*by);
     out.endObject();
 }
 
@@ -145,9 +146,11 @@ LedgerLine LedgerLine::read(const JsonValue& o) {
     r.accountID = kjson::intOr(o, "accountID", 0);
     r.accountCode = kjson::textOr(o, "accountCode");
     r.accountName = kjson::textOr(o, "accountName");
+    r.accountFullCode = kjson::textOr(o, "accountFullCode", r.accountCode);
+    r.accountFullName = kjson::textOr(o, "accountFullName", r.accountName);
     r.debit = rials(o, "debit");
     r.credit = rials(o, "credit");
-    r.balance = rials(o, "balance");
+    r.balance = kjson::find(o, "balance") ? rials(o, "balance") : 0;
     return r;
 }
 
@@ -165,6 +168,59 @@ void LedgerLine::writeJson(JsonWriter& out) const {
     out.key("accountID").value(accountID);
     out.key("accountCode").value(accountCode);
     out.key("accountName").value(accountName);
+    out.key("accountFullCode").value(accountFullCode);
+    out.key("accountFullName").value(accountFullName);
+    out.key("debit").value(debit);
+    out.key("credit").value(credit);
+    out.key("balance").value(balance);
+    out.endObject();
+}
+
+namespace {
+constexpr std::pair<GeneralLedgerRow::Kind, const char*> kRowKinds[] = {
+    {GeneralLedgerRow::Kind::opening, "opening"},
+    {GeneralLedgerRow::Kind::movement, "movement"},
+    {GeneralLedgerRow::Kind::closing, "closing"},
+};
+}  // namespace
+
+GeneralLedgerRow GeneralLedgerRow::read(const JsonValue& o) {
+    GeneralLedgerRow r;
+    const QString kind = kjson::requiredText(o, "kind");
+    bool known = false;
+    for (const auto& [value, name] : kRowKinds) {
+        if (kind == QLatin1String(name)) {
+            r.kind = value;
+            known = true;
+        }
+    }
+    if (!known) kjson::fail("kind", "opening, movement or closing is required");
+    r.accountID = kjson::requiredInt(o, "accountID");
+    r.accountCode = kjson::textOr(o, "accountCode");
+    r.accountName = kjson::textOr(o, "accountName");
+    r.voucherID = kjson::intOr(o, "voucherID", 0);
+    r.voucherNumber = kjson::find(o, "voucherNumber") ? rials(o, "voucherNumber") : 0;
+    r.voucherType = kjson::intOr(o, "voucherType", 0);
+    r.voucherDateTime = kjson::optionalDate(o, "voucherDateTime");
+    r.description = kjson::textOr(o, "description");
+    r.debit = rials(o, "debit");
+    r.credit = rials(o, "credit");
+    r.balance = rials(o, "balance");
+    return r;
+}
+
+void GeneralLedgerRow::writeJson(JsonWriter& out) const {
+    out.beginObject();
+    for (const auto& [value, name] : kRowKinds)
+        if (value == kind) out.key("kind").value(QString::fromLatin1(name));
+    out.key("accountID").value(accountID);
+    out.key("accountCode").value(accountCode);
+    out.key("accountName").value(accountName);
+    out.key("voucherID").value(voucherID);
+    out.key("voucherNumber").value(voucherNumber);
+    out.key("voucherType").value(voucherType);
+    out.key("voucherDateTime").value(voucherDateTime);
+    out.key("description").value(description);
     out.key("debit").value(debit);
     out.key("credit").value(credit);
     out.key("balance").value(balance);
@@ -217,6 +273,23 @@ LedgerPage readLedgerPage(const JsonValue& obj) {
     p.nextCursor = kjson::optionalText(obj, "nextCursor");
     p.opening = optionalSums(obj, "opening");
     p.totals = optionalSums(obj, "totals");
+    return p;
+}
+
+JournalPage readJournalPage(const JsonValue& obj) {
+    JournalPage p;
+    p.lines = kjson::listOrEmpty<LedgerLine>(obj, "lines");
+    p.nextCursor = kjson::optionalText(obj, "nextCursor");
+    p.totals = optionalSums(obj, "totals");
+    if (const JsonValue* count = kjson::find(obj, "voucherCount"); count && !kjson::isNull(*count))
+        p.voucherCount = rials(obj, "voucherCount");
+    return p;
+}
+
+GeneralLedgerPage readGeneralLedgerPage(const JsonValue& obj) {
+    GeneralLedgerPage p;
+    p.rows = kjson::listOrEmpty<GeneralLedgerRow>(obj, "rows");
+    p.nextCursor = kjson::optionalText(obj, "nextCursor");
     return p;
 }
 

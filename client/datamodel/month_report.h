@@ -37,6 +37,7 @@ public:
     std::optional<int> groupCode;  // or of a group
     std::optional<QString> cursor;
     std::optional<int> pageSize;
+    std::optional<QString> by;  // the general ledger: "day" or "voucher"
 
     void writeJson(JsonWriter& out) const override;
     friend bool operator==(const MonthReportParams&, const MonthReportParams&) = default;
@@ -100,9 +101,11 @@ public:
     int accountID = 0;
     QString accountCode;
     QString accountName;
+    QString accountFullCode;  // the journal: codes from level 1 down, "1/02/001"
+    QString accountFullName;
     qint64 debit = 0;
     qint64 credit = 0;
-    qint64 balance = 0;  // running, debit less credit
+    qint64 balance = 0;  // running, debit less credit (none in the journal)
 
     KEZ_JSON_READERS(LedgerLine)
     void writeJson(JsonWriter& out) const override;
@@ -113,6 +116,41 @@ struct LedgerPage {
     std::optional<QString> nextCursor;
     std::optional<ReportSums> opening;  // first page only
     std::optional<ReportSums> totals;   // first page only
+};
+
+// A page of the journal book: counted lines in date and voucher order.
+struct JournalPage {
+    QList<std::shared_ptr<LedgerLine>> lines;
+    std::optional<QString> nextCursor;
+    std::optional<ReportSums> totals;    // first page only
+    std::optional<qint64> voucherCount;  // first page only
+};
+
+// A row of the general ledger book: a level-1 account's opening, one of its
+// movements summed by day or by voucher, or its closing.
+class GeneralLedgerRow : public Mapable {
+public:
+    enum class Kind { opening, movement, closing };
+    Kind kind = Kind::movement;
+    int accountID = 0;
+    QString accountCode;
+    QString accountName;
+    int voucherID = 0;  // 0 by day
+    qint64 voucherNumber = 0;
+    int voucherType = 0;
+    std::optional<QDateTime> voucherDateTime;  // the voucher's, or the day's midnight
+    QString description;
+    qint64 debit = 0;
+    qint64 credit = 0;
+    qint64 balance = 0;  // running, debit less credit
+
+    KEZ_JSON_READERS(GeneralLedgerRow)
+    void writeJson(JsonWriter& out) const override;
+};
+
+struct GeneralLedgerPage {
+    QList<std::shared_ptr<GeneralLedgerRow>> rows;
+    std::optional<QString> nextCursor;
 };
 
 class ProfitLossRow : public Mapable {
@@ -144,3 +182,5 @@ struct ProfitLoss {
 TrialBalance readTrialBalance(const JsonValue& obj);
 LedgerPage readLedgerPage(const JsonValue& obj);
 ProfitLoss readProfitLoss(const JsonValue& obj);
+JournalPage readJournalPage(const JsonValue& obj);
+GeneralLedgerPage readGeneralLedgerPage(const JsonValue& obj);

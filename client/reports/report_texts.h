@@ -57,3 +57,24 @@ inline constexpr const char16_t* monthDebit = u"جمع بدهکار ماه: ";
 inline constexpr const char16_t* monthCredit = u"جمع بستانکار ماه: ";
 inline constexpr const char16_t* none = u"در این بازه سند قطعی شده‌ای نیست";
 }  // namespace JournalTexts
+
+// Texts of the table reports' pages.
+namespace TableReportTexts {
+inline constexpr const char16_t* carriedFrom = u"نقل از صفحه قبل";
+inline constexpr const char16_t* carriedTo = u"نقل به صفحه بعد";
+}  // namespace TableReportTexts
+
+// Texts of the journal and general ledger books.
+namespace AccountBookTexts {
+inline constexpr const char16_t* journalTitle = u"دفتر روزنامه";
+inline constexpr const char16_t* generalLedgerTitle = u"دفتر کل";
+inline constexpr const char16_t* date = u"تاریخ";
+inline constexpr const char16_t* voucherNumber = u"شماره سند";
+inline constexpr const char16_t* balance = u"مانده";
+inline constexpr const char16_t* side = u"تشخیص";
+inline constexpr const char16_t* noSide = u"-";
+inline constexpr const char16_t* openingRow = u"مانده از قبل";
+inline constexpr const char16_t* closingRow = u"جمع گردش و مانده";
+inline constexpr const char16_t* grandTotal = u"جمع کل";
+inline constexpr const char16_t* changed = u"دفتر در حین دریافت تغییر کرد؛ دوباره تلاش کنید";
+}  // namespace AccountBookTexts

@@ -22,10 +22,9 @@ QString cairoText(cairo_status_t status) {
 
 class PdfFileTarget final : public PageTarget {
 public:
-    explicit PdfFileTarget(const QString& path) : path_(path) {
+    PdfFileTarget(const QString& path, PageSize size) : PageTarget(size), path_(path) {
         const QByteArray name = QFile::encodeName(path);
-        surface_ = cairo_pdf_surface_create(name.constData(), RtlPageDocument::pageWidth,
-                                            RtlPageDocument::pageHeight);
+        surface_ = cairo_pdf_surface_create(name.constData(), size.width, size.height);
         cr_ = cairo_create(surface_);
         if (const auto status = cairo_surface_status(surface_); status != CAIRO_STATUS_SUCCESS)
             throw ReportError(u"cannot create the PDF file %1: %2"_s.arg(path, cairoText(status)));
@@ -52,11 +51,12 @@ private:
 
 class ImagePageTarget final : public PageTarget {
 public:
-    ImagePageTarget(double dpi, std::function<void(const QImage&)> sink) : sink_(std::move(sink)) {
+    ImagePageTarget(double dpi, std::function<void(const QImage&)> sink, PageSize size)
+        : PageTarget(size), sink_(std::move(sink)) {
         const double scale = dpi / 72.0;
-        surface_ = cairo_image_surface_create(
-            CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(RtlPageDocument::pageWidth * scale)),
-            static_cast<int>(std::lround(RtlPageDocument::pageHeight * scale)));
+        surface_ =
+            cairo_image_surface_create(CAIRO_FORMAT_RGB24, static_cast<int>(std::lround(size.width * scale)),
+                                       static_cast<int>(std::lround(size.height * scale)));
         cr_ = cairo_create(surface_);
         if (const auto status = cairo_surface_status(surface_); status != CAIRO_STATUS_SUCCESS)
             throw ReportError(u"cannot draw a page: %1"_s.arg(cairoText(status)));
@@ -98,15 +98,17 @@ constexpr double kBorder = 0.5;
 
 }  // namespace
 
-std::unique_ptr<PageTarget> pdfFileTarget(const QString& path) {
-    return std::make_unique<PdfFileTarget>(path);
+std::unique_ptr<PageTarget> pdfFileTarget(const QString& path, PageSize size) {
+    return std::make_unique<PdfFileTarget>(path, size);
 }
 
-std::unique_ptr<PageTarget> imagePageTarget(double dpi, std::function<void(const QImage&)> sink) {
-    return std::make_unique<ImagePageTarget>(dpi, std::move(sink));
+std::unique_ptr<PageTarget> imagePageTarget(double dpi, std::function<void(const QImage&)> sink,
+                                            PageSize size) {
+    return std::make_unique<ImagePageTarget>(dpi, std::move(sink), size);
 }
 
-RtlPageDocument::RtlPageDocument(std::unique_ptr<PageTarget> target) : target_(std::move(target)) {
+RtlPageDocument::RtlPageDocument(std::unique_ptr<PageTarget> target)
+    : target_(std::move(target)), size_(target_->size()) {
     PangoFontMap* map = ReportFonts::newFontMap();
     pango_ = pango_font_map_create_context(map);
     g_object_unref(map);
@@ -199,7 +201,7 @@ void RtlPageDocument::draw(PangoLayout* layout, double x, double y) {
 }
 
 void RtlPageDocument::text(const QString& text, TextStyle style) {
-    const double width = pageWidth - 2 * margin;
+    const double width = contentWidth();
     beginItem();
     PangoLayout* layout = shaped(text, style, width);
     const double height = heightOf(layout);
@@ -233,7 +235,7 @@ void RtlPageDocument::tableRow(const QList<TableColumn>& columns, const QStringL
     cairo_t* cr = target_->context();
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_line_width(cr, kBorder);
-    double right = pageWidth - margin;
+    double right = pageWidth() - margin;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const double left = right - columns[i].width;
         cairo_rectangle(cr, left, y_, columns[i].width, rowHeight);
@@ -284,7 +286,7 @@ void RtlPageDocument::endTable() {
 }
 
 double RtlPageDocument::remaining() const {
-    return pageHeight - margin - y_;
+    return pageHeight() - margin - y_ - (inTable_ && tableFooter_ ? footerReserve_ : 0);
 }
 
 void RtlPageDocument::ensureRoom(double height) {
@@ -292,9 +294,28 @@ void RtlPageDocument::ensureRoom(double height) {
         startPage();
         return;
     }
-    if (drawingHeader_ || y_ + height <= pageHeight - margin) return;
+    if (drawingHeader_ || height <= remaining()) return;
+    if (inTable_ && tableFooter_) {
+        drawingHeader_ = true;
+        tableFooter_(*this);
+        drawingHeader_ = false;
+    }
     closePage();
     startPage();
+}
+
+void RtlPageDocument::setTableFooter(double reserve, std::function<void(RtlPageDocument&)> tableFooter) {
+    footerReserve_ = reserve;
+    tableFooter_ = std::move(tableFooter);
+}
+
+double RtlPageDocument::tableRowHeight(const QList<TableColumn>& columns, const QStringList& cells,
+                                       TextStyle style, double padX, double padY) {
+    double rowHeight = 0;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        rowHeight = std::max(rowHeight, heightOf(shaped(i < cells.size() ? cells[i] : QString(), style,
+                                                        columns[i].width - 2 * padX)));
+    return rowHeight + 2 * padY;
 }
 
 void RtlPageDocument::startPage() {

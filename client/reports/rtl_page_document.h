@@ -28,20 +28,34 @@ public:
     explicit ReportError(const QString& text) : std::runtime_error(text.toStdString()) {}
 };
 
+// A page's size in points.
+struct PageSize {
+    double width = 595.28;  // A4 upright
+    double height = 841.89;
+    static PageSize a4() { return {}; }
+    static PageSize a4Landscape() { return {841.89, 595.28}; }
+};
+
 // Where the pages go: a PDF file, or page images for a printer.
 class PageTarget {
 public:
+    explicit PageTarget(PageSize size = {}) : size_(size) {}
     virtual ~PageTarget() = default;
+    PageSize size() const { return size_; }
     virtual cairo_t* context() = 0;
     virtual void endPage() = 0;
     // Completes the output; throws ReportError when it could not be written.
     virtual void finish() = 0;
+
+private:
+    PageSize size_;
 };
 
-// A4 PDF file written page by page as the pages end.
-std::unique_ptr<PageTarget> pdfFileTarget(const QString& path);
+// A PDF file written page by page as the pages end.
+std::unique_ptr<PageTarget> pdfFileTarget(const QString& path, PageSize size = PageSize::a4());
 // Each page rendered at `dpi` and handed to `sink` as it ends.
-std::unique_ptr<PageTarget> imagePageTarget(double dpi, std::function<void(const QImage&)> sink);
+std::unique_ptr<PageTarget> imagePageTarget(double dpi, std::function<void(const QImage&)> sink,
+                                            PageSize size = PageSize::a4());
 
 struct TextStyle {
     double size = 12;
@@ -55,8 +69,6 @@ struct TableColumn {
 
 class RtlPageDocument {
 public:
-    static constexpr double pageWidth = 595.28;
-    static constexpr double pageHeight = 841.89;
     static constexpr double margin = 20;
 
     explicit RtlPageDocument(std::unique_ptr<PageTarget> target);
@@ -68,6 +80,9 @@ public:
     void setPageHeader(std::function<void(RtlPageDocument&)> header);
     // Drawn after the header on every page that a table continues onto.
     void setTableHeader(std::function<void(RtlPageDocument&)> tableHeader);
+    // Drawn at the foot of each page a table goes on from, in the `reserve`
+    // points kept free for it there (a page's sums carried to the next).
+    void setTableFooter(double reserve, std::function<void(RtlPageDocument&)> tableFooter);
 
     // A paragraph from the right margin, wrapped to the page width.
     void text(const QString& text, TextStyle style);
@@ -83,6 +98,14 @@ public:
     // table continues onto, until endTable().
     void beginTable();
     void endTable();
+
+    // The page's size, and the width between the margins.
+    double pageWidth() const { return size_.width; }
+    double pageHeight() const { return size_.height; }
+    double contentWidth() const { return size_.width - 2 * margin; }
+    // The height tableRow() would give these cells.
+    double tableRowHeight(const QList<TableColumn>& columns, const QStringList& cells, TextStyle style,
+                          double padX, double padY);
 
     int pageCount() const { return pages_; }
     double remaining() const;
@@ -102,6 +125,7 @@ private:
     void closePage();
 
     std::unique_ptr<PageTarget> target_;
+    PageSize size_;
     PangoContext* pango_ = nullptr;
     // Shaped texts by text, style and width, dropped when there are too many.
     QHash<QString, PangoLayout*> shaped_;
@@ -109,6 +133,8 @@ private:
     std::map<int, PangoFontDescription*> fonts_;
     std::function<void(RtlPageDocument&)> header_;
     std::function<void(RtlPageDocument&)> tableHeader_;
+    std::function<void(RtlPageDocument&)> tableFooter_;
+    double footerReserve_ = 0;
     double y_ = margin;
     int pages_ = 0;
     bool pageOpen_ = false;

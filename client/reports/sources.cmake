@@ -15,6 +15,7 @@ add_library(kez_reports STATIC
   ${_rp}/voucher_report_generator.h ${_rp}/voucher_report_generator.cpp
   ${_rp}/voucher_journal.h ${_rp}/voucher_journal.cpp
   ${_rp}/table_report.h ${_rp}/table_report.cpp
+  ${_rp}/account_book_files.h ${_rp}/account_book_files.cpp
 )
 target_link_libraries(kez_reports
   PUBLIC kez_access Qt6::Widgets Qt6::Concurrent Qt6::PrintSupport

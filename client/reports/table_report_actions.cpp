@@ -9,6 +9,7 @@
 
 #include "components/widgets/app_snack.h"
 #include "reports/report_texts.h"
+#include "reports/report_written_notice.h"
 #include "reports/voucher_report_writers.h"
 
 using namespace Qt::StringLiterals;
@@ -80,7 +81,7 @@ QCoro::Task<ReportOutcome> exportTableReport(QWidget* dialogParent, TableReport 
     }
     ReportOutcome outcome{ReportOutcome::Kind::written, {}, finalPath};
     if (!opener(finalPath)) {
-        outcome.kind = ReportOutcome::Kind::failed;
+        outcome.kind = ReportOutcome::Kind::notOpened;
         outcome.message = t(ReportRunTexts::openFailed) + finalPath;
     }
     co_return outcome;
@@ -96,7 +97,9 @@ QCoro::Task<> exportAndTell(QPointer<QWidget> over, TableReport report, bool pdf
     const ReportOutcome outcome = co_await std::move(writing);
     if (done) done(outcome);
     if (!over || outcome.ok()) co_return;
-    if (outcome.kind == ReportOutcome::Kind::cancelled)
+    if (outcome.kind == ReportOutcome::Kind::notOpened)
+        ReportWrittenNotice::showFor(over, outcome.path);
+    else if (outcome.kind == ReportOutcome::Kind::cancelled)
         AppSnack::warning(over, outcome.message);
     else
         AppSnack::error(over, outcome.message);

@@ -49,6 +49,17 @@ QCoro::Task<ProfitLoss> MonthReportRepository::profitAndLoss(MonthReportParams p
     co_return readObject<ProfitLoss>(response.body, &readProfitLoss);
 }
 
+QCoro::Task<JournalPage> MonthReportRepository::journal(MonthReportParams params) {
+    const ApiResponse response = co_await api_->http().post(u"/api/accreport/journal"_s, params.toJsonText());
+    co_return readObject<JournalPage>(response.body, &readJournalPage);
+}
+
+QCoro::Task<GeneralLedgerPage> MonthReportRepository::generalLedger(MonthReportParams params) {
+    const ApiResponse response =
+        co_await api_->http().post(u"/api/accreport/generalledger"_s, params.toJsonText());
+    co_return readObject<GeneralLedgerPage>(response.body, &readGeneralLedgerPage);
+}
+
 int MonthReportRepository::trialForm() const {
     const int stored = QSettings().value(trialFormKey, 4).toInt();
     return TrialForms::isForm(stored) ? stored : 4;

@@ -20,6 +20,10 @@ public:
     QCoro::Task<LedgerPage> ledgerCard(MonthReportParams params);
     // POST "/api/accreport/profitloss".
     QCoro::Task<ProfitLoss> profitAndLoss(MonthReportParams params);
+    // POST "/api/accreport/journal": one page of the journal book from params.cursor on.
+    QCoro::Task<JournalPage> journal(MonthReportParams params);
+    // POST "/api/accreport/generalledger": one page of the general ledger book.
+    QCoro::Task<GeneralLedgerPage> generalLedger(MonthReportParams params);
 
     // The trial balance's column form (2, 4, 6 or 8), kept between runs; 4
     // until the user picks one.

@@ -1,6 +1,7 @@
 #include "screens/main_menu.h"
 
 #include "app_style.h"
+#include "reports/report_texts.h"
 #include "screens/shell_texts.h"
 
 using namespace Qt::StringLiterals;
@@ -145,6 +146,20 @@ QList<MenuItem> buildMenu() {
                      .children = {MenuItem{.key = u"accounting_profit_and_loss"_s,
                                            .label = text(ShellTexts::voucherReport),
                                            .materialIcon = u"bar_chart"_s,
+                                           .fontAwesome = 0x0,
+                                           .brand = false,
+                                           .permissions = {u"accounting_profit_and_loss.show"_s},
+                                           .children = {}},
+                                  MenuItem{.key = u"journal_book"_s,
+                                           .label = text(AccountBookTexts::journalTitle),
+                                           .materialIcon = u"book"_s,
+                                           .fontAwesome = 0x0,
+                                           .brand = false,
+                                           .permissions = {u"accounting_profit_and_loss.show"_s},
+                                           .children = {}},
+                                  MenuItem{.key = u"general_ledger_book"_s,
+                                           .label = text(AccountBookTexts::generalLedgerTitle),
+                                           .materialIcon = u"book"_s,
                                            .fontAwesome = 0x0,
                                            .brand = false,
                                            .permissions = {u"accounting_profit_and_loss.show"_s},

@@ -38,203 +38,197 @@ constexpr const char* kBadCursor =
 constexpr const char* kBadPageSize = "اندازه صفحه باید از ۱ تا ۱۰۰۰ باشد.";
 
 bool flag(const Json& body, const char* key) {
-    if (!body.contains(key) || body[key].is_null()) return false;
-    return requireBool(body, key);
+  if (!body.contains(key) || body[key].is_null()) return false;
+  return requireBool(body, key);
 }
 
 // One account of the chart with what the reports show of it.
 struct ChartRow {
-    long long id = 0;
-    long long level = 0;
-    long long parentId = 0;
-    std::string code;
-    std::string name;
-    std::string path;
-    long long groupCode = 0;
-    long long entityType = 0;
-    bool hasChild = false;
-    std::string fullCode;
-    std::string fullName;
+  long long id = 0;
+  long long level = 0;
+  long long parentId = 0;
+  std::string code;
+  std::string name;
+  std::string path;
+  long long groupCode = 0;
+  long long entityType = 0;
+  bool hasChild = false;
+  std::string fullCode;
+  std::string fullName;
 };
 
 struct Chart {
-    std::vector<ChartRow> accounts;  // in the order of their full codes
-    struct Group {
-        long long code = 0;
-        std::string name;
-        long long entityType = 0;
-    };
-    std::vector<Group> groups;  // by code
+  std::vector<ChartRow> accounts;  // in the order of their full codes
+  struct Group {
+    long long code = 0;
+    std::string name;
+    long long entityType = 0;
+  };
+  std::vector<Group> groups;  // by code
 };
 
 Chart readChart(TenantDb& db) {
-    Chart chart;
-    {
-        Chart::Group g;
-        soci::statement st =
-            (db.prepare("SELECT code, account_group_name, entity_type FROM accounting_code_groups "
-                        "WHERE tenant_id = :tenant ORDER BY code"),
-             soci::into(g.code), soci::into(g.name), soci::into(g.entityType));
-        st.execute();
-        while (st.fetch()) chart.groups.push_back(g);
-    }
-    std::unordered_map<long long, long long> groupType;
-    for (const auto& g : chart.groups) groupType[g.code] = g.entityType;
-    ChartRow a;
-    long long parent = 0;
-    soci::indicator parentInd = soci::i_ok;
-    soci::statement st =
-        (db.prepare("SELECT a.account_id, a.account_type_code, a.parent_account_id, a.account_code, "
-                    "a.account_name, a.path, a.account_group_code FROM accounting_codes a "
-                    "WHERE a.tenant_id = :tenant"),
-         soci::into(a.id), soci::into(a.level), soci::into(parent, parentInd), soci::into(a.code),
-         soci::into(a.name), soci::into(a.path), soci::into(a.groupCode));
+  Chart chart;
+  {
+    Chart::Group g;
+    soci::statement st = (db.prepare("SELECT code, account_group_name, entity_type FROM accounting_code_groups "
+                                     "WHERE tenant_id = :tenant ORDER BY code"),
+                          soci::into(g.code), soci::into(g.name), soci::into(g.entityType));
     st.execute();
-    std::unordered_map<long long, std::size_t> at;
-    while (st.fetch()) {
-        a.parentId = parentInd == soci::i_ok ? parent : 0;
-        a.entityType = groupType.count(a.groupCode) ? groupType[a.groupCode] : 0;
-        at[a.id] = chart.accounts.size();
-        chart.accounts.push_back(a);
+    while (st.fetch()) chart.groups.push_back(g);
+  }
+  std::unordered_map<long long, long long> groupType;
+  for (const auto& g : chart.groups) groupType[g.code] = g.entityType;
+  ChartRow a;
+  long long parent = 0;
+  soci::indicator parentInd = soci::i_ok;
+  soci::statement st = (db.prepare("SELECT a.account_id, a.account_type_code, a.parent_account_id, a.account_code, "
+                                   "a.account_name, a.path, a.account_group_code FROM accounting_codes a "
+                                   "WHERE a.tenant_id = :tenant"),
+                        soci::into(a.id), soci::into(a.level), soci::into(parent, parentInd), soci::into(a.code),
+                        soci::into(a.name), soci::into(a.path), soci::into(a.groupCode));
+  st.execute();
+  std::unordered_map<long long, std::size_t> at;
+  while (st.fetch()) {
+    a.parentId = parentInd == soci::i_ok ? parent : 0;
+    a.entityType = groupType.count(a.groupCode) ? groupType[a.groupCode] : 0;
+    at[a.id] = chart.accounts.size();
+    chart.accounts.push_back(a);
+  }
+  for (auto& row : chart.accounts) {
+    if (const auto p = at.find(row.parentId); p != at.end()) chart.accounts[p->second].hasChild = true;
+    for (long long id : pathIds(row.path)) {
+      const auto up = at.find(id);
+      if (up == at.end()) continue;
+      const auto& ancestor = chart.accounts[up->second];
+      row.fullCode += (row.fullCode.empty() ? "" : "/") + ancestor.code;
+      row.fullName += (row.fullName.empty() ? "" : " - ") + ancestor.name;
     }
-    for (auto& row : chart.accounts) {
-        if (const auto p = at.find(row.parentId); p != at.end()) chart.accounts[p->second].hasChild = true;
-        for (long long id : pathIds(row.path)) {
-            const auto up = at.find(id);
-            if (up == at.end()) continue;
-            const auto& ancestor = chart.accounts[up->second];
-            row.fullCode += (row.fullCode.empty() ? "" : "/") + ancestor.code;
-            row.fullName += (row.fullName.empty() ? "" : " - ") + ancestor.name;
-        }
-        if (row.fullCode.empty()) {
-            row.fullCode = row.code;
-            row.fullName = row.name;
-        }
+    if (row.fullCode.empty()) {
+      row.fullCode = row.code;
+      row.fullName = row.name;
     }
-    // The tree's order: each account after its ancestors, siblings by the
-    // number their code reads as (as the account review lists them), then by id.
-    auto numericKey = [](const std::string& code) {
-        const auto digits = code.find_first_not_of('0');
-        const std::string trimmed = digits == std::string::npos ? std::string() : code.substr(digits);
-        return std::make_pair(trimmed.size(), trimmed);
-    };
-    using Key = std::vector<std::pair<std::pair<std::size_t, std::string>, long long>>;
-    std::vector<std::pair<Key, std::size_t>> keys;
-    for (std::size_t i = 0; i < chart.accounts.size(); ++i) {
-        Key key;
-        const auto& row = chart.accounts[i];
-        for (long long id : pathIds(row.path)) {
-            if (const auto up = at.find(id); up != at.end()) {
-                key.emplace_back(numericKey(chart.accounts[up->second].code), chart.accounts[up->second].id);
-            }
-        }
-        keys.emplace_back(std::move(key), i);
+  }
+  // The tree's order: each account after its ancestors, siblings by the
+  // number their code reads as (as the account review lists them), then by id.
+  auto numericKey = [](const std::string& code) {
+    const auto digits = code.find_first_not_of('0');
+    const std::string trimmed = digits == std::string::npos ? std::string() : code.substr(digits);
+    return std::make_pair(trimmed.size(), trimmed);
+  };
+  using Key = std::vector<std::pair<std::pair<std::size_t, std::string>, long long>>;
+  std::vector<std::pair<Key, std::size_t>> keys;
+  for (std::size_t i = 0; i < chart.accounts.size(); ++i) {
+    Key key;
+    const auto& row = chart.accounts[i];
+    for (long long id : pathIds(row.path)) {
+      if (const auto up = at.find(id); up != at.end()) {
+        key.emplace_back(numericKey(chart.accounts[up->second].code), chart.accounts[up->second].id);
+      }
     }
-    std::sort(keys.begin(), keys.end());
-    std::vector<ChartRow> ordered;
-    ordered.reserve(keys.size());
-    for (const auto& k : keys) ordered.push_back(chart.accounts[k.second]);
-    chart.accounts = std::move(ordered);
-    return chart;
+    keys.emplace_back(std::move(key), i);
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<ChartRow> ordered;
+  ordered.reserve(keys.size());
+  for (const auto& k : keys) ordered.push_back(chart.accounts[k.second]);
+  chart.accounts = std::move(ordered);
+  return chart;
 }
 
 // The report's level: 0 the account groups, 1 to 4 the levels of the chart.
 long long requestLevel(const Json& body, long long fallback, long long lowest) {
-    if (!body.contains("level") || body["level"].is_null()) return fallback;
-    const long long level = requireInt(body, "level");
-    if (level < lowest || level > kMaxLevel) throw Refusal(400, kBadLevel);
-    return level;
+  if (!body.contains("level") || body["level"].is_null()) return fallback;
+  const long long level = requireInt(body, "level");
+  if (level < lowest || level > kMaxLevel) throw Refusal(400, kBadLevel);
+  return level;
 }
 
 // At level k the rows are the accounts of level k and the accounts above it
 // without sub-accounts, so every line counts in exactly one row.
-bool shownAt(const ChartRow& a, long long level) {
-    return a.level == level || (a.level < level && !a.hasChild);
-}
+bool shownAt(const ChartRow& a, long long level) { return a.level == level || (a.level < level && !a.hasChild); }
 
-Json sumsJson(const Turnover& t) {
-    return Json{{"debit", t.debit}, {"credit", t.credit}};
-}
+Json sumsJson(const Turnover& t) { return Json{{"debit", t.debit}, {"credit", t.credit}}; }
 
 Turnover total(const std::unordered_map<long long, Turnover>& posted) {
-    Turnover t;
-    for (const auto& [id, sums] : posted) t += sums;
-    return t;
+  Turnover t;
+  for (const auto& [id, sums] : posted) t += sums;
+  return t;
 }
 
 // ---- Trial balance ----
 
 Reply trialBalance(BookContext& book) {
-    const auto& body = book.body();
-    auto& db = book.db();
-    const auto filter = requestFilter(book);
-    const long long level = requestLevel(body, 1, 0);
-    const bool includeEmpty = flag(body, "includeEmptyCodes");
-    const CountedLines period(filter);
-    const auto before = beforeStart(filter);
-    std::unordered_map<long long, Turnover> turnover, opening;
-    Turnover periodTotal, openingTotal;
-    if (level == 0) {
-        turnover = groupTurnover(db, period);
-    } else {
-        turnover = subtreeTurnover(db, period);
+  const auto& body = book.body();
+  auto& db = book.db();
+  const auto filter = requestFilter(book);
+  const long long level = requestLevel(body, 1, 0);
+  const bool includeEmpty = flag(body, "includeEmptyCodes");
+  const CountedLines period(filter);
+  const auto before = beforeStart(filter);
+  std::unordered_map<long long, Turnover> turnover, opening;
+  Turnover periodTotal, openingTotal;
+  if (level == 0) {
+    turnover = groupTurnover(db, period);
+  } else {
+    turnover = subtreeTurnover(db, period);
+  }
+  periodTotal = total(postedTurnover(db, period));
+  if (before) {
+    const CountedLines earlier(*before);
+    opening = level == 0 ? groupTurnover(db, earlier) : subtreeTurnover(db, earlier);
+    openingTotal = total(postedTurnover(db, earlier));
+  }
+  const auto chart = readChart(db);
+  Json rows = Json::array();
+  auto add = [&](Json row, long long key) {
+    const auto t = turnover.find(key);
+    const auto o = opening.find(key);
+    if (t == turnover.end() && o == opening.end() && !includeEmpty) return;
+    const Turnover ts = t == turnover.end() ? Turnover{} : t->second;
+    const Turnover os = o == opening.end() ? Turnover{} : o->second;
+    row["openingDebit"] = os.debit;
+    row["openingCredit"] = os.credit;
+    row["debit"] = ts.debit;
+    row["credit"] = ts.credit;
+    rows.push_back(std::move(row));
+  };
+  if (level == 0) {
+    for (const auto& g : chart.groups) {
+      add(Json{{"level", 0},
+               {"id", g.code},
+               {"parentID", 0},
+               {"code", std::to_string(g.code)},
+               {"fullCode", std::to_string(g.code)},
+               {"name", g.name},
+               {"fullName", g.name},
+               {"groupCode", g.code},
+               {"entityType", g.entityType},
+               {"hasChild", true}},
+          g.code);
     }
-    periodTotal = total(postedTurnover(db, period));
-    if (before) {
-        const CountedLines earlier(*before);
-        opening = level == 0 ? groupTurnover(db, earlier) : subtreeTurnover(db, earlier);
-        openingTotal = total(postedTurnover(db, earlier));
+  } else {
+    for (const auto& a : chart.accounts) {
+      if (!shownAt(a, level)) continue;
+      add(Json{{"level", a.level},
+               {"id", a.id},
+               {"parentID", a.parentId},
+               {"code", a.code},
+               {"fullCode", a.fullCode},
+               {"name", a.name},
+               {"fullName", a.fullName},
+               {"groupCode", a.groupCode},
+               {"entityType", a.entityType},
+               {"hasChild", a.hasChild}},
+          a.id);
     }
-    const auto chart = readChart(db);
-    Json rows = Json::array();
-    auto add = [&](Json row, long long key) {
-        const auto t = turnover.find(key);
-        const auto o = opening.find(key);
-        if (t == turnover.end() && o == opening.end() && !includeEmpty) return;
-        const Turnover ts = t == turnover.end() ? Turnover{} : t->second;
-        const Turnover os = o == opening.end() ? Turnover{} : o->second;
-        row["openingDebit"] = os.debit;
-        row["openingCredit"] = os.credit;
-        row["debit"] = ts.debit;
-        row["credit"] = ts.credit;
-        rows.push_back(std::move(row));
-    };
-    if (level == 0) {
-        for (const auto& g : chart.groups) {
-            add(Json{{"level", 0},
-                     {"id", g.code},
-                     {"parentID", 0},
-                     {"code", std::to_string(g.code)},
-                     {"fullCode", std::to_string(g.code)},
-                     {"name", g.name},
-                     {"fullName", g.name},
-                     {"groupCode", g.code},
-                     {"entityType", g.entityType},
-                     {"hasChild", true}},
-                g.code);
-        }
-    } else {
-        for (const auto& a : chart.accounts) {
-            if (!shownAt(a, level)) continue;
-            add(Json{{"level", a.level},
-                     {"id", a.id},
-                     {"parentID", a.parentId},
-                     {"code", a.code},
-                     {"fullCode", a.fullCode},
-                     {"name", a.name},
-                     {"fullName", a.fullName},
-                     {"groupCode", a.groupCode},
-                     {"entityType", a.entityType},
-                     {"hasChild", a.hasChild}},
-                a.id);
-        }
-    }
-    Json obj = Json::object();
-    obj["level"] = level;
-    obj["rows"] = std::move(rows);
-    obj["opening"] = sumsJson(openingTotal);
-    obj["turnover"] = sumsJson(periodTotal);
-    return entityReply(std::move(obj));
+  }
+  Json obj = Json::object();
+  obj["level"] = level;
+  obj["rows"] = std::move(rows);
+  obj["opening"] = sumsJson(openingTotal);
+  obj["turnover"] = sumsJson(periodTotal);
+  return entityReply(std::move(obj));
 }
 
 // ---- Ledger card ----
@@ -242,66 +236,66 @@ Reply trialBalance(BookContext& book) {
 // Where a page ends: the order key of its last line and the running balance
 // after it, so that the next page goes on from there without counting again.
 struct Cursor {
-    std::string date;
-    long long number = 0;
-    long long voucherId = 0;
-    long long lineNumber = 0;
-    long long balance = 0;
+  std::string date;
+  long long number = 0;
+  long long voucherId = 0;
+  long long lineNumber = 0;
+  long long balance = 0;
 };
 
 std::string cursorText(const Cursor& c) {
-    return c.date + "|" + std::to_string(c.number) + "|" + std::to_string(c.voucherId) + "|" +
-           std::to_string(c.lineNumber) + "|" + std::to_string(c.balance);
+  return c.date + "|" + std::to_string(c.number) + "|" + std::to_string(c.voucherId) + "|" +
+         std::to_string(c.lineNumber) + "|" + std::to_string(c.balance);
 }
 
 Cursor parseCursor(const std::string& text) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    while (true) {
-        const auto bar = text.find('|', start);
-        parts.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    if (parts.size() != 5 || parts[0].size() > 40) throw Refusal(400, kBadCursor);
-    auto number = [](const std::string& s) {
-        long long v = 0;
-        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (s.empty() || ec != std::errc() || end != s.data() + s.size()) throw Refusal(400, kBadCursor);
-        return v;
-    };
-    return Cursor{parts[0], number(parts[1]), number(parts[2]), number(parts[3]), number(parts[4])};
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto bar = text.find('|', start);
+    parts.push_back(text.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  if (parts.size() != 5 || parts[0].size() > 40) throw Refusal(400, kBadCursor);
+  auto number = [](const std::string& s) {
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) throw Refusal(400, kBadCursor);
+    return v;
+  };
+  return Cursor{parts[0], number(parts[1]), number(parts[2]), number(parts[3]), number(parts[4])};
 }
 
 // The accounts whose lines a report reads, as a condition on the line `l`:
 // an account's subtree (by the path prefix of its materialised path) or the
 // accounts of a group; none reads every counted line.
 struct LineSubject {
-    std::string condition;  // "" or " AND l.account_id IN (...)"
-    std::string pathPrefix;
-    long long groupCode = 0;
+  std::string condition;  // "" or " AND l.account_id IN (...)"
+  std::string pathPrefix;
+  long long groupCode = 0;
 
-    static LineSubject subtree(const std::string& path) {
-        return {
-            " AND l.account_id IN (SELECT c.account_id FROM accounting_codes c WHERE c.tenant_id = :tenant AND "
-            "c.path LIKE :subject)",
-            path + "%", 0};
+  static LineSubject subtree(const std::string& path) {
+    return {
+        " AND l.account_id IN (SELECT c.account_id FROM accounting_codes c WHERE c.tenant_id = :tenant AND "
+        "c.path LIKE :subject)",
+        path + "%", 0};
+  }
+  static LineSubject group(long long code) {
+    return {
+        " AND l.account_id IN (SELECT c.account_id FROM accounting_codes c WHERE c.tenant_id = :tenant AND "
+        "c.account_group_code = :subject)",
+        {},
+        code};
+  }
+  void bind(soci::statement& st) const {
+    if (condition.empty()) return;
+    if (groupCode != 0) {
+      st.exchange(soci::use(groupCode, "subject"));
+    } else {
+      st.exchange(soci::use(pathPrefix, "subject"));
     }
-    static LineSubject group(long long code) {
-        return {
-            " AND l.account_id IN (SELECT c.account_id FROM accounting_codes c WHERE c.tenant_id = :tenant AND "
-            "c.account_group_code = :subject)",
-            {},
-            code};
-    }
-    void bind(soci::statement& st) const {
-        if (condition.empty()) return;
-        if (groupCode != 0) {
-            st.exchange(soci::use(groupCode, "subject"));
-        } else {
-            st.exchange(soci::use(pathPrefix, "subject"));
-        }
-    }
+  }
 };
 
 constexpr const char* kLinesFrom =
@@ -309,24 +303,24 @@ constexpr const char* kLinesFrom =
     "v.voucher_id";
 
 Turnover subjectSums(TenantDb& db, const CountedLines& counted, const LineSubject& subject) {
-    Turnover t;
-    auto st = db.statement(std::string("SELECT COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)") +
-                           kLinesFrom + " WHERE " + counted.condition() + subject.condition);
-    counted.bind(st);
-    subject.bind(st);
-    st.exchange(soci::into(t.debit));
-    st.exchange(soci::into(t.credit));
-    st.define_and_bind();
-    st.execute(true);
-    return t;
+  Turnover t;
+  auto st = db.statement(std::string("SELECT COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)") + kLinesFrom +
+                         " WHERE " + counted.condition() + subject.condition);
+  counted.bind(st);
+  subject.bind(st);
+  st.exchange(soci::into(t.debit));
+  st.exchange(soci::into(t.credit));
+  st.define_and_bind();
+  st.execute(true);
+  return t;
 }
 
 // The sums of the lines before the filter's start day (none without one).
 Turnover openingSums(TenantDb& db, const LineFilter& filter, const LineSubject& subject) {
-    const auto before = beforeStart(filter);
-    if (!before) return {};
-    const CountedLines earlier(*before);
-    return subjectSums(db, earlier, subject);
+  const auto before = beforeStart(filter);
+  if (!before) return {};
+  const CountedLines earlier(*before);
+  return subjectSums(db, earlier, subject);
 }
 
 // One page of counted lines of `subject` in the order date, voucher number,
@@ -336,133 +330,131 @@ Turnover openingSums(TenantDb& db, const LineFilter& filter, const LineSubject& 
 std::pair<Json, Json> linesPage(TenantDb& db, const CountedLines& lines, const LineSubject& subject,
                                 const std::optional<Cursor>& cursor, long long pageSize, long long balance,
                                 const std::function<void(Json&, long long accountId)>& extra = {}) {
-    // One more line than the page tells whether another page follows.
-    const long long fetchCount = pageSize + 1;
-    std::string sql =
-        "SELECT COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, v.voucher_type, v.fiscal_year_id, "
-        "v.description, l.voucher_line_id, l.line_number, l.line_description, l.debit, l.credit, a.account_id, "
-        "a.account_code, a.account_name" +
-        std::string(kLinesFrom) +
-        " JOIN accounting_codes a ON a.tenant_id = l.tenant_id AND a.account_id = l.account_id WHERE " +
-        lines.condition() + subject.condition;
-    if (cursor) {
-        sql +=
-            " AND (COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, l.line_number) > (:c_date, "
-            ":c_number, :c_voucher, :c_line)";
-    }
+  // One more line than the page tells whether another page follows.
+  const long long fetchCount = pageSize + 1;
+  std::string sql =
+      "SELECT COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, v.voucher_type, v.fiscal_year_id, "
+      "v.description, l.voucher_line_id, l.line_number, l.line_description, l.debit, l.credit, a.account_id, "
+      "a.account_code, a.account_name" +
+      std::string(kLinesFrom) +
+      " JOIN accounting_codes a ON a.tenant_id = l.tenant_id AND a.account_id = l.account_id WHERE " +
+      lines.condition() + subject.condition;
+  if (cursor) {
     sql +=
-        " ORDER BY COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, l.line_number LIMIT :c_limit";
-    auto st = db.statement(sql);
-    lines.bind(st);
-    subject.bind(st);
-    if (cursor) {
-        st.exchange(soci::use(cursor->date, "c_date"));
-        st.exchange(soci::use(cursor->number, "c_number"));
-        st.exchange(soci::use(cursor->voucherId, "c_voucher"));
-        st.exchange(soci::use(cursor->lineNumber, "c_line"));
+        " AND (COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, l.line_number) > (:c_date, "
+        ":c_number, :c_voucher, :c_line)";
+  }
+  sql += " ORDER BY COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, l.line_number LIMIT :c_limit";
+  auto st = db.statement(sql);
+  lines.bind(st);
+  subject.bind(st);
+  if (cursor) {
+    st.exchange(soci::use(cursor->date, "c_date"));
+    st.exchange(soci::use(cursor->number, "c_number"));
+    st.exchange(soci::use(cursor->voucherId, "c_voucher"));
+    st.exchange(soci::use(cursor->lineNumber, "c_line"));
+  }
+  st.exchange(soci::use(fetchCount, "c_limit"));
+  Cursor at;
+  long long type = 0, year = 0, lineId = 0, debit = 0, credit = 0, lineAccount = 0;
+  std::string voucherDescription, lineDescription, accountCode, accountName;
+  st.exchange(soci::into(at.date));
+  st.exchange(soci::into(at.number));
+  st.exchange(soci::into(at.voucherId));
+  st.exchange(soci::into(type));
+  st.exchange(soci::into(year));
+  st.exchange(soci::into(voucherDescription));
+  st.exchange(soci::into(lineId));
+  st.exchange(soci::into(at.lineNumber));
+  st.exchange(soci::into(lineDescription));
+  st.exchange(soci::into(debit));
+  st.exchange(soci::into(credit));
+  st.exchange(soci::into(lineAccount));
+  st.exchange(soci::into(accountCode));
+  st.exchange(soci::into(accountName));
+  st.define_and_bind();
+  st.execute();
+  Json page = Json::array();
+  Json next = nullptr;
+  Cursor last;
+  while (st.fetch()) {
+    if (static_cast<long long>(page.size()) == pageSize) {
+      next = cursorText(last);
+      break;
     }
-    st.exchange(soci::use(fetchCount, "c_limit"));
-    Cursor at;
-    long long type = 0, year = 0, lineId = 0, debit = 0, credit = 0, lineAccount = 0;
-    std::string voucherDescription, lineDescription, accountCode, accountName;
-    st.exchange(soci::into(at.date));
-    st.exchange(soci::into(at.number));
-    st.exchange(soci::into(at.voucherId));
-    st.exchange(soci::into(type));
-    st.exchange(soci::into(year));
-    st.exchange(soci::into(voucherDescription));
-    st.exchange(soci::into(lineId));
-    st.exchange(soci::into(at.lineNumber));
-    st.exchange(soci::into(lineDescription));
-    st.exchange(soci::into(debit));
-    st.exchange(soci::into(credit));
-    st.exchange(soci::into(lineAccount));
-    st.exchange(soci::into(accountCode));
-    st.exchange(soci::into(accountName));
-    st.define_and_bind();
-    st.execute();
-    Json page = Json::array();
-    Json next = nullptr;
-    Cursor last;
-    while (st.fetch()) {
-        if (static_cast<long long>(page.size()) == pageSize) {
-            next = cursorText(last);
-            break;
-        }
-        balance = checkedAdd(balance, debit - credit);
-        at.balance = balance;
-        last = at;
-        Json line = Json::object();
-        line["voucherID"] = at.voucherId;
-        line["voucherNumber"] = at.number;
-        line["voucherType"] = type;
-        line["fiscalYearID"] = year;
-        line["voucherDateTime"] = at.date.empty() ? Json(nullptr) : Json(at.date);
-        line["voucherDescription"] = voucherDescription;
-        line["voucherLineID"] = lineId;
-        line["lineNumber"] = at.lineNumber;
-        line["lineDescription"] = lineDescription;
-        line["accountID"] = lineAccount;
-        line["accountCode"] = accountCode;
-        line["accountName"] = accountName;
-        line["debit"] = debit;
-        line["credit"] = credit;
-        line["balance"] = balance;
-        if (extra) extra(line, lineAccount);
-        page.push_back(std::move(line));
-    }
-    return {std::move(page), std::move(next)};
+    balance = checkedAdd(balance, debit - credit);
+    at.balance = balance;
+    last = at;
+    Json line = Json::object();
+    line["voucherID"] = at.voucherId;
+    line["voucherNumber"] = at.number;
+    line["voucherType"] = type;
+    line["fiscalYearID"] = year;
+    line["voucherDateTime"] = at.date.empty() ? Json(nullptr) : Json(at.date);
+    line["voucherDescription"] = voucherDescription;
+    line["voucherLineID"] = lineId;
+    line["lineNumber"] = at.lineNumber;
+    line["lineDescription"] = lineDescription;
+    line["accountID"] = lineAccount;
+    line["accountCode"] = accountCode;
+    line["accountName"] = accountName;
+    line["debit"] = debit;
+    line["credit"] = credit;
+    line["balance"] = balance;
+    if (extra) extra(line, lineAccount);
+    page.push_back(std::move(line));
+  }
+  return {std::move(page), std::move(next)};
 }
 
 long long requestPageSize(const Json& body) {
-    const long long pageSize = optionalInt(body, "pageSize", kDefaultPage);
-    if (pageSize < 1 || pageSize > kMaxPage) throw Refusal(400, kBadPageSize);
-    return pageSize;
+  const long long pageSize = optionalInt(body, "pageSize", kDefaultPage);
+  if (pageSize < 1 || pageSize > kMaxPage) throw Refusal(400, kBadPageSize);
+  return pageSize;
 }
 
 Reply ledgerCard(BookContext& book) {
-    const auto& body = book.body();
-    auto& db = book.db();
-    const auto filter = requestFilter(book);
-    const long long accountId = optionalInt(body, "accountID", 0);
-    const long long groupCode = optionalInt(body, "groupCode", 0);
-    const long long pageSize = requestPageSize(body);
-    std::optional<Cursor> cursor;
-    if (body.contains("cursor") && !body["cursor"].is_null())
-        cursor = parseCursor(requireString(body, "cursor", 100));
+  const auto& body = book.body();
+  auto& db = book.db();
+  const auto filter = requestFilter(book);
+  const long long accountId = optionalInt(body, "accountID", 0);
+  const long long groupCode = optionalInt(body, "groupCode", 0);
+  const long long pageSize = requestPageSize(body);
+  std::optional<Cursor> cursor;
+  if (body.contains("cursor") && !body["cursor"].is_null()) cursor = parseCursor(requireString(body, "cursor", 100));
 
-    // The accounts of the card: the account and its sub-accounts, or the group's.
-    LineSubject subject;
-    if (accountId != 0) {
-        const auto account = readAccount(db, accountId);
-        if (!account) throw Refusal(404, msg::kAccountNotFound);
-        subject = LineSubject::subtree(account->path);
-    } else if (groupCode != 0) {
-        if (!readAccountGroup(db, groupCode)) throw Refusal(404, msg::kGroupNotFound);
-        subject = LineSubject::group(groupCode);
-    } else {
-        throw Refusal(400, kNoSubject);
-    }
-    const CountedLines lines(filter);
+  // The accounts of the card: the account and its sub-accounts, or the group's.
+  LineSubject subject;
+  if (accountId != 0) {
+    const auto account = readAccount(db, accountId);
+    if (!account) throw Refusal(404, msg::kAccountNotFound);
+    subject = LineSubject::subtree(account->path);
+  } else if (groupCode != 0) {
+    if (!readAccountGroup(db, groupCode)) throw Refusal(404, msg::kGroupNotFound);
+    subject = LineSubject::group(groupCode);
+  } else {
+    throw Refusal(400, kNoSubject);
+  }
+  const CountedLines lines(filter);
 
-    // The opening balance and the totals come with the first page.
-    Json opening = nullptr, totals = nullptr;
-    long long balance = 0;
-    if (!cursor) {
-        const Turnover open = openingSums(db, filter, subject);
-        opening = sumsJson(open);
-        totals = sumsJson(subjectSums(db, lines, subject));
-        balance = open.debit - open.credit;
-    } else {
-        balance = cursor->balance;
-    }
-    auto [page, next] = linesPage(db, lines, subject, cursor, pageSize, balance);
-    Json obj = Json::object();
-    obj["lines"] = std::move(page);
-    obj["nextCursor"] = std::move(next);
-    obj["opening"] = std::move(opening);
-    obj["totals"] = std::move(totals);
-    return entityReply(std::move(obj));
+  // The opening balance and the totals come with the first page.
+  Json opening = nullptr, totals = nullptr;
+  long long balance = 0;
+  if (!cursor) {
+    const Turnover open = openingSums(db, filter, subject);
+    opening = sumsJson(open);
+    totals = sumsJson(subjectSums(db, lines, subject));
+    balance = open.debit - open.credit;
+  } else {
+    balance = cursor->balance;
+  }
+  auto [page, next] = linesPage(db, lines, subject, cursor, pageSize, balance);
+  Json obj = Json::object();
+  obj["lines"] = std::move(page);
+  obj["nextCursor"] = std::move(next);
+  obj["opening"] = std::move(opening);
+  obj["totals"] = std::move(totals);
+  return entityReply(std::move(obj));
 }
 
 // ---- The journal ----
@@ -471,46 +463,43 @@ Reply ledgerCard(BookContext& book) {
 // account's full code and name; the range's totals and voucher count come
 // with the first page.
 Reply journal(BookContext& book) {
-    const auto& body = book.body();
-    auto& db = book.db();
-    const auto filter = requestFilter(book);
-    const long long pageSize = requestPageSize(body);
-    std::optional<Cursor> cursor;
-    if (body.contains("cursor") && !body["cursor"].is_null())
-        cursor = parseCursor(requireString(body, "cursor", 100));
-    const CountedLines lines(filter);
-    const LineSubject everyLine;
-    Json totals = nullptr, vouchers = nullptr;
-    if (!cursor) {
-        totals = sumsJson(subjectSums(db, lines, everyLine));
-        long long count = 0;
-        auto st = db.statement(
-            "SELECT COUNT(*) FROM accounting_vouchers v WHERE " + lines.condition() +
-            " AND EXISTS (SELECT 1 FROM accounting_voucher_lines l WHERE l.tenant_id = v.tenant_id "
-            "AND l.voucher_id = v.voucher_id)");
-        lines.bind(st);
-        st.exchange(soci::into(count));
-        st.define_and_bind();
-        st.execute(true);
-        vouchers = count;
-    }
-    // The chart is read once a page: a line names its account by its full code.
-    const auto chart = readChart(db);
-    std::unordered_map<long long, const ChartRow*> byId;
-    for (const auto& a : chart.accounts) byId[a.id] = &a;
-    auto [page, next] =
-        linesPage(db, lines, everyLine, cursor, pageSize, 0, [&](Json& line, long long accountId) {
-            line.erase("balance");
-            const auto it = byId.find(accountId);
-            line["accountFullCode"] = it == byId.end() ? line["accountCode"] : Json(it->second->fullCode);
-            line["accountFullName"] = it == byId.end() ? line["accountName"] : Json(it->second->fullName);
-        });
-    Json obj = Json::object();
-    obj["lines"] = std::move(page);
-    obj["nextCursor"] = std::move(next);
-    obj["totals"] = std::move(totals);
-    obj["voucherCount"] = std::move(vouchers);
-    return entityReply(std::move(obj));
+  const auto& body = book.body();
+  auto& db = book.db();
+  const auto filter = requestFilter(book);
+  const long long pageSize = requestPageSize(body);
+  std::optional<Cursor> cursor;
+  if (body.contains("cursor") && !body["cursor"].is_null()) cursor = parseCursor(requireString(body, "cursor", 100));
+  const CountedLines lines(filter);
+  const LineSubject everyLine;
+  Json totals = nullptr, vouchers = nullptr;
+  if (!cursor) {
+    totals = sumsJson(subjectSums(db, lines, everyLine));
+    long long count = 0;
+    auto st = db.statement("SELECT COUNT(*) FROM accounting_vouchers v WHERE " + lines.condition() +
+                           " AND EXISTS (SELECT 1 FROM accounting_voucher_lines l WHERE l.tenant_id = v.tenant_id "
+                           "AND l.voucher_id = v.voucher_id)");
+    lines.bind(st);
+    st.exchange(soci::into(count));
+    st.define_and_bind();
+    st.execute(true);
+    vouchers = count;
+  }
+  // The chart is read once a page: a line names its account by its full code.
+  const auto chart = readChart(db);
+  std::unordered_map<long long, const ChartRow*> byId;
+  for (const auto& a : chart.accounts) byId[a.id] = &a;
+  auto [page, next] = linesPage(db, lines, everyLine, cursor, pageSize, 0, [&](Json& line, long long accountId) {
+    line.erase("balance");
+    const auto it = byId.find(accountId);
+    line["accountFullCode"] = it == byId.end() ? line["accountCode"] : Json(it->second->fullCode);
+    line["accountFullName"] = it == byId.end() ? line["accountName"] : Json(it->second->fullName);
+  });
+  Json obj = Json::object();
+  obj["lines"] = std::move(page);
+  obj["nextCursor"] = std::move(next);
+  obj["totals"] = std::move(totals);
+  obj["voucherCount"] = std::move(vouchers);
+  return entityReply(std::move(obj));
 }
 
 // ---- The general ledger ----
@@ -519,32 +508,32 @@ Reply journal(BookContext& book) {
 // (its opening row not yet drawn, its movements after `at`, or only its
 // closing row left) and the running balance.
 struct LedgerCursor {
-    enum Phase : long long { Start = 0, Movements = 1, Closing = 2 };
-    long long accountId = 0;
-    long long phase = Start;
-    Cursor at;  // date, number and voucher of the last movement drawn
+  enum Phase : long long { Start = 0, Movements = 1, Closing = 2 };
+  long long accountId = 0;
+  long long phase = Start;
+  Cursor at;  // date, number and voucher of the last movement drawn
 };
 
 std::string ledgerCursorText(const LedgerCursor& c) {
-    return std::to_string(c.accountId) + "|" + std::to_string(c.phase) + "|" + cursorText(c.at);
+  return std::to_string(c.accountId) + "|" + std::to_string(c.phase) + "|" + cursorText(c.at);
 }
 
 LedgerCursor parseLedgerCursor(const std::string& text) {
-    const auto first = text.find('|');
-    const auto second = first == std::string::npos ? first : text.find('|', first + 1);
-    if (second == std::string::npos) throw Refusal(400, kBadCursor);
-    auto number = [](const std::string& s) {
-        long long v = 0;
-        const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-        if (s.empty() || ec != std::errc() || end != s.data() + s.size()) throw Refusal(400, kBadCursor);
-        return v;
-    };
-    LedgerCursor c;
-    c.accountId = number(text.substr(0, first));
-    c.phase = number(text.substr(first + 1, second - first - 1));
-    if (c.phase < LedgerCursor::Start || c.phase > LedgerCursor::Closing) throw Refusal(400, kBadCursor);
-    c.at = parseCursor(text.substr(second + 1));
-    return c;
+  const auto first = text.find('|');
+  const auto second = first == std::string::npos ? first : text.find('|', first + 1);
+  if (second == std::string::npos) throw Refusal(400, kBadCursor);
+  auto number = [](const std::string& s) {
+    long long v = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) throw Refusal(400, kBadCursor);
+    return v;
+  };
+  LedgerCursor c;
+  c.accountId = number(text.substr(0, first));
+  c.phase = number(text.substr(first + 1, second - first - 1));
+  if (c.phase < LedgerCursor::Start || c.phase > LedgerCursor::Closing) throw Refusal(400, kBadCursor);
+  c.at = parseCursor(text.substr(second + 1));
+  return c;
 }
 
 constexpr const char* kBadGrouping = "دفتر کل به تفکیک روز یا سند است.";
@@ -554,280 +543,277 @@ constexpr const char* kBadGrouping = "دفتر کل به تفکیک روز یا 
 // balance, and a row of the range's totals and the closing balance. Accounts
 // without counted lines are left out.
 Reply generalLedger(BookContext& book) {
-    const auto& body = book.body();
-    auto& db = book.db();
-    const auto filter = requestFilter(book);
-    const long long pageSize = requestPageSize(body);
-    const std::string by =
-        body.contains("by") && !body["by"].is_null() ? requireString(body, "by", 10) : "voucher";
-    if (by != "day" && by != "voucher") throw Refusal(400, kBadGrouping);
-    const bool byDay = by == "day";
-    LedgerCursor cursor;
-    const bool resumed = body.contains("cursor") && !body["cursor"].is_null();
-    if (resumed) cursor = parseLedgerCursor(requireString(body, "cursor", 140));
+  const auto& body = book.body();
+  auto& db = book.db();
+  const auto filter = requestFilter(book);
+  const long long pageSize = requestPageSize(body);
+  const std::string by = body.contains("by") && !body["by"].is_null() ? requireString(body, "by", 10) : "voucher";
+  if (by != "day" && by != "voucher") throw Refusal(400, kBadGrouping);
+  const bool byDay = by == "day";
+  LedgerCursor cursor;
+  const bool resumed = body.contains("cursor") && !body["cursor"].is_null();
+  if (resumed) cursor = parseLedgerCursor(requireString(body, "cursor", 140));
 
-    const auto chart = readChart(db);
-    std::vector<const ChartRow*> tops;
-    for (const auto& a : chart.accounts) {
-        if (a.level == 1) tops.push_back(&a);
-    }
-    std::size_t index = 0;
-    if (resumed) {
-        while (index < tops.size() && tops[index]->id != cursor.accountId) ++index;
-        if (index == tops.size()) throw Refusal(400, kBadCursor);
-    }
-    const CountedLines lines(filter);
-    const std::string day = "substr(COALESCE(v.voucher_date_time, ''), 1, 10)";
-    Json rows = Json::array();
-    auto full = [&] { return static_cast<long long>(rows.size()) >= pageSize; };
-    auto row = [](const ChartRow& a, const char* kind) {
-        return Json{
-            {"kind", kind},     {"accountID", a.id},  {"accountCode", a.code}, {"accountName", a.name},
-            {"voucherID", 0},   {"voucherNumber", 0}, {"voucherType", 0},      {"voucherDateTime", nullptr},
-            {"description", ""}};
-    };
-    Json next = nullptr;
-    while (index < tops.size()) {
-        const ChartRow& account = *tops[index];
-        const LineSubject subject = LineSubject::subtree(account.path);
-        if (cursor.phase == LedgerCursor::Start) {
-            if (full()) break;
-            const Turnover open = openingSums(db, filter, subject);
-            const Turnover period = subjectSums(db, lines, subject);
-            if (open.debit == 0 && open.credit == 0 && period.debit == 0 && period.credit == 0) {
-                ++index;
-                continue;
-            }
-            Json opening = row(account, "opening");
-            opening["debit"] = open.debit;
-            opening["credit"] = open.credit;
-            opening["balance"] = open.debit - open.credit;
-            rows.push_back(std::move(opening));
-            cursor = LedgerCursor{account.id, LedgerCursor::Movements, Cursor{}};
-            cursor.at.balance = open.debit - open.credit;
-            cursor.at.date.clear();
-            cursor.at.number = -1;  // before every voucher: the first movement is after it
-            cursor.at.voucherId = -1;
-            continue;
-        }
-        if (cursor.phase == LedgerCursor::Movements) {
-            if (full()) break;
-            const long long room = pageSize - static_cast<long long>(rows.size());
-            const long long fetchCount = room + 1;
-            // The first movement of an account is read from below every key.
-            const bool first = cursor.at.number < 0;
-            std::string sql;
-            if (byDay) {
-                sql = "SELECT " + day +
-                      ", 0, 0, 0, '', COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)" + kLinesFrom +
-                      " WHERE " + lines.condition() + subject.condition + " AND " + day +
-                      (first ? " >= " : " > ") + ":c_date GROUP BY " + day + " ORDER BY 1 LIMIT :c_limit";
-            } else {
-                sql =
-                    "SELECT COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, v.voucher_type, "
-                    "v.description, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)" +
-                    std::string(kLinesFrom) + " WHERE " + lines.condition() + subject.condition +
-                    " AND (COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id) > (:c_date, :c_number, "
-                    ":c_voucher) GROUP BY v.voucher_id, v.voucher_date_time, v.voucher_number, v.voucher_type, "
-                    "v.description ORDER BY COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id LIMIT "
-                    ":c_limit";
-            }
-            // A day's cursor compares the day alone.
-            std::string after = cursor.at.date;
-            auto st = db.statement(sql);
-            lines.bind(st);
-            subject.bind(st);
-            st.exchange(soci::use(after, "c_date"));
-            if (!byDay) {
-                st.exchange(soci::use(cursor.at.number, "c_number"));
-                st.exchange(soci::use(cursor.at.voucherId, "c_voucher"));
-            }
-            st.exchange(soci::use(fetchCount, "c_limit"));
-            Cursor at;
-            long long type = 0, debit = 0, credit = 0;
-            std::string description;
-            st.exchange(soci::into(at.date));
-            st.exchange(soci::into(at.number));
-            st.exchange(soci::into(at.voucherId));
-            st.exchange(soci::into(type));
-            st.exchange(soci::into(description));
-            st.exchange(soci::into(debit));
-            st.exchange(soci::into(credit));
-            st.define_and_bind();
-            st.execute();
-            long long fetched = 0;
-            bool more = false;
-            while (st.fetch()) {
-                if (++fetched > room) {
-                    more = true;
-                    break;
-                }
-                cursor.at.balance = checkedAdd(cursor.at.balance, debit - credit);
-                cursor.at.date = at.date;
-                cursor.at.number = at.number;
-                cursor.at.voucherId = at.voucherId;
-                Json movement = row(account, "movement");
-                movement["voucherID"] = at.voucherId;
-                movement["voucherNumber"] = at.number;
-                movement["voucherType"] = type;
-                movement["voucherDateTime"] = at.date.empty() ? Json(nullptr) : Json(at.date);
-                movement["description"] = description;
-                movement["debit"] = debit;
-                movement["credit"] = credit;
-                movement["balance"] = cursor.at.balance;
-                rows.push_back(std::move(movement));
-            }
-            if (more) break;
-            cursor.phase = LedgerCursor::Closing;
-            continue;
-        }
-        // Closing.
-        if (full()) break;
-        const Turnover period = subjectSums(db, lines, subject);
-        Json closing = row(account, "closing");
-        closing["debit"] = period.debit;
-        closing["credit"] = period.credit;
-        closing["balance"] = cursor.at.balance;
-        rows.push_back(std::move(closing));
+  const auto chart = readChart(db);
+  std::vector<const ChartRow*> tops;
+  for (const auto& a : chart.accounts) {
+    if (a.level == 1) tops.push_back(&a);
+  }
+  std::size_t index = 0;
+  if (resumed) {
+    while (index < tops.size() && tops[index]->id != cursor.accountId) ++index;
+    if (index == tops.size()) throw Refusal(400, kBadCursor);
+  }
+  const CountedLines lines(filter);
+  const std::string day = "substr(COALESCE(v.voucher_date_time, ''), 1, 10)";
+  Json rows = Json::array();
+  auto full = [&] { return static_cast<long long>(rows.size()) >= pageSize; };
+  auto row = [](const ChartRow& a, const char* kind) {
+    return Json{{"kind", kind},     {"accountID", a.id},  {"accountCode", a.code}, {"accountName", a.name},
+                {"voucherID", 0},   {"voucherNumber", 0}, {"voucherType", 0},      {"voucherDateTime", nullptr},
+                {"description", ""}};
+  };
+  Json next = nullptr;
+  while (index < tops.size()) {
+    const ChartRow& account = *tops[index];
+    const LineSubject subject = LineSubject::subtree(account.path);
+    if (cursor.phase == LedgerCursor::Start) {
+      if (full()) break;
+      const Turnover open = openingSums(db, filter, subject);
+      const Turnover period = subjectSums(db, lines, subject);
+      if (open.debit == 0 && open.credit == 0 && period.debit == 0 && period.credit == 0) {
         ++index;
-        cursor = LedgerCursor{};
+        continue;
+      }
+      Json opening = row(account, "opening");
+      opening["debit"] = open.debit;
+      opening["credit"] = open.credit;
+      opening["balance"] = open.debit - open.credit;
+      rows.push_back(std::move(opening));
+      cursor = LedgerCursor{account.id, LedgerCursor::Movements, Cursor{}};
+      cursor.at.balance = open.debit - open.credit;
+      cursor.at.date.clear();
+      cursor.at.number = -1;  // before every voucher: the first movement is after it
+      cursor.at.voucherId = -1;
+      continue;
     }
-    if (index < tops.size()) {
-        if (cursor.phase == LedgerCursor::Start) cursor.accountId = tops[index]->id;
-        next = ledgerCursorText(cursor);
+    if (cursor.phase == LedgerCursor::Movements) {
+      if (full()) break;
+      const long long room = pageSize - static_cast<long long>(rows.size());
+      const long long fetchCount = room + 1;
+      // The first movement of an account is read from below every key.
+      const bool first = cursor.at.number < 0;
+      std::string sql;
+      if (byDay) {
+        sql = "SELECT " + day + ", 0, 0, 0, '', COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)" + kLinesFrom +
+              " WHERE " + lines.condition() + subject.condition + " AND " + day + (first ? " >= " : " > ") +
+              ":c_date GROUP BY " + day + " ORDER BY 1 LIMIT :c_limit";
+      } else {
+        sql =
+            "SELECT COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, v.voucher_type, "
+            "v.description, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)" +
+            std::string(kLinesFrom) + " WHERE " + lines.condition() + subject.condition +
+            " AND (COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id) > (:c_date, :c_number, "
+            ":c_voucher) GROUP BY v.voucher_id, v.voucher_date_time, v.voucher_number, v.voucher_type, "
+            "v.description ORDER BY COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id LIMIT "
+            ":c_limit";
+      }
+      // A day's cursor compares the day alone.
+      std::string after = cursor.at.date;
+      auto st = db.statement(sql);
+      lines.bind(st);
+      subject.bind(st);
+      st.exchange(soci::use(after, "c_date"));
+      if (!byDay) {
+        st.exchange(soci::use(cursor.at.number, "c_number"));
+        st.exchange(soci::use(cursor.at.voucherId, "c_voucher"));
+      }
+      st.exchange(soci::use(fetchCount, "c_limit"));
+      Cursor at;
+      long long type = 0, debit = 0, credit = 0;
+      std::string description;
+      st.exchange(soci::into(at.date));
+      st.exchange(soci::into(at.number));
+      st.exchange(soci::into(at.voucherId));
+      st.exchange(soci::into(type));
+      st.exchange(soci::into(description));
+      st.exchange(soci::into(debit));
+      st.exchange(soci::into(credit));
+      st.define_and_bind();
+      st.execute();
+      long long fetched = 0;
+      bool more = false;
+      while (st.fetch()) {
+        if (++fetched > room) {
+          more = true;
+          break;
+        }
+        cursor.at.balance = checkedAdd(cursor.at.balance, debit - credit);
+        cursor.at.date = at.date;
+        cursor.at.number = at.number;
+        cursor.at.voucherId = at.voucherId;
+        Json movement = row(account, "movement");
+        movement["voucherID"] = at.voucherId;
+        movement["voucherNumber"] = at.number;
+        movement["voucherType"] = type;
+        // A day is sent as its midnight: every date of the API is a date-time.
+        movement["voucherDateTime"] = at.date.empty() ? Json(nullptr) : Json(byDay ? at.date + "T00:00:00" : at.date);
+        movement["description"] = description;
+        movement["debit"] = debit;
+        movement["credit"] = credit;
+        movement["balance"] = cursor.at.balance;
+        rows.push_back(std::move(movement));
+      }
+      if (more) break;
+      cursor.phase = LedgerCursor::Closing;
+      continue;
     }
-    Json obj = Json::object();
-    obj["by"] = by;
-    obj["rows"] = std::move(rows);
-    obj["nextCursor"] = std::move(next);
-    return entityReply(std::move(obj));
+    // Closing.
+    if (full()) break;
+    const Turnover period = subjectSums(db, lines, subject);
+    Json closing = row(account, "closing");
+    closing["debit"] = period.debit;
+    closing["credit"] = period.credit;
+    closing["balance"] = cursor.at.balance;
+    rows.push_back(std::move(closing));
+    ++index;
+    cursor = LedgerCursor{};
+  }
+  if (index < tops.size()) {
+    if (cursor.phase == LedgerCursor::Start) cursor.accountId = tops[index]->id;
+    next = ledgerCursorText(cursor);
+  }
+  Json obj = Json::object();
+  obj["by"] = by;
+  obj["rows"] = std::move(rows);
+  obj["nextCursor"] = std::move(next);
+  return entityReply(std::move(obj));
 }
 
 // ---- Profit and loss ----
 
 Reply profitAndLoss(BookContext& book) {
-    const auto& body = book.body();
-    auto& db = book.db();
-    const long long level = requestLevel(body, 1, 1);
-    const CountedLines lines(requestFilter(book));
-    const auto turnover = subtreeTurnover(db, lines);
-    const auto chart = readChart(db);
-    Json rows = Json::array();
-    long long income = 0, expense = 0;
-    for (const auto& a : chart.accounts) {
-        if (a.entityType != kIncome && a.entityType != kExpense) continue;
-        const auto it = turnover.find(a.id);
-        if (it == turnover.end()) continue;
-        const Turnover& t = it->second;
-        // Revenue is shown as credit less debit, expense as debit less credit.
-        const long long amount = a.entityType == kIncome ? t.credit - t.debit : t.debit - t.credit;
-        if (a.level == 1) (a.entityType == kIncome ? income : expense) += amount;
-        if (!shownAt(a, level)) continue;
-        rows.push_back(Json{{"id", a.id},
-                            {"level", a.level},
-                            {"parentID", a.parentId},
-                            {"code", a.code},
-                            {"fullCode", a.fullCode},
-                            {"name", a.name},
-                            {"fullName", a.fullName},
-                            {"entityType", a.entityType},
-                            {"debit", t.debit},
-                            {"credit", t.credit},
-                            {"amount", amount}});
-    }
-    Json obj = Json::object();
-    obj["level"] = level;
-    obj["rows"] = std::move(rows);
-    obj["income"] = income;
-    obj["expense"] = expense;
-    obj["net"] = income - expense;
-    return entityReply(std::move(obj));
+  const auto& body = book.body();
+  auto& db = book.db();
+  const long long level = requestLevel(body, 1, 1);
+  const CountedLines lines(requestFilter(book));
+  const auto turnover = subtreeTurnover(db, lines);
+  const auto chart = readChart(db);
+  Json rows = Json::array();
+  long long income = 0, expense = 0;
+  for (const auto& a : chart.accounts) {
+    if (a.entityType != kIncome && a.entityType != kExpense) continue;
+    const auto it = turnover.find(a.id);
+    if (it == turnover.end()) continue;
+    const Turnover& t = it->second;
+    // Revenue is shown as credit less debit, expense as debit less credit.
+    const long long amount = a.entityType == kIncome ? t.credit - t.debit : t.debit - t.credit;
+    if (a.level == 1) (a.entityType == kIncome ? income : expense) += amount;
+    if (!shownAt(a, level)) continue;
+    rows.push_back(Json{{"id", a.id},
+                        {"level", a.level},
+                        {"parentID", a.parentId},
+                        {"code", a.code},
+                        {"fullCode", a.fullCode},
+                        {"name", a.name},
+                        {"fullName", a.fullName},
+                        {"entityType", a.entityType},
+                        {"debit", t.debit},
+                        {"credit", t.credit},
+                        {"amount", amount}});
+  }
+  Json obj = Json::object();
+  obj["level"] = level;
+  obj["rows"] = std::move(rows);
+  obj["income"] = income;
+  obj["expense"] = expense;
+  obj["net"] = income - expense;
+  return entityReply(std::move(obj));
 }
 
 Json filterSample(const SampleIds& ids) {
-    return Json{{"fromDate", nullptr},     {"toDate", nullptr},           {"fromNumber", nullptr},
-                {"toNumber", nullptr},     {"voucherType", {2, 3, 5, 7}}, {"voucherState", false},
-                {"tenantID", ids.tenantId}};
+  return Json{{"fromDate", nullptr},         {"toDate", nullptr},     {"fromNumber", nullptr},   {"toNumber", nullptr},
+              {"voucherType", {2, 3, 5, 7}}, {"voucherState", false}, {"tenantID", ids.tenantId}};
 }
 
 }  // namespace
 
 Area reportArea() {
-    Area area{"month reports", Envelope::Entity, {}};
-    area.routes.push_back(bookRoute({
-        .method = "POST",
-        .pattern = "/api/accreport/trialbalance",
-        .mode = Mode::Read,
-        .tenant = TenantSource::body("tenantID"),
-        .permission = kPermission,
-        .refusal = RefusalForm::Status,
-        .handler = trialBalance,
-        .sample =
-            [](const SampleIds& ids) {
-                auto body = filterSample(ids);
-                body["level"] = 1;
-                body["includeEmptyCodes"] = true;
-                return SampleRequest{"/api/accreport/trialbalance", body};
-            },
-    }));
-    area.routes.push_back(bookRoute({
-        .method = "POST",
-        .pattern = "/api/accreport/ledgercard",
-        .mode = Mode::Read,
-        .tenant = TenantSource::body("tenantID"),
-        .permission = kPermission,
-        .alsoPermitted = {"brows_accounts.show"},
-        .refusal = RefusalForm::Status,
-        .handler = ledgerCard,
-        .sample =
-            [](const SampleIds& ids) {
-                auto body = filterSample(ids);
-                body["accountID"] = ids.accountId;
-                return SampleRequest{"/api/accreport/ledgercard", body};
-            },
-    }));
-    area.routes.push_back(bookRoute({
-        .method = "POST",
-        .pattern = "/api/accreport/journal",
-        .mode = Mode::Read,
-        .tenant = TenantSource::body("tenantID"),
-        .permission = kPermission,
-        .refusal = RefusalForm::Status,
-        .handler = journal,
-        .sample =
-            [](const SampleIds& ids) {
-                return SampleRequest{"/api/accreport/journal", filterSample(ids)};
-            },
-    }));
-    area.routes.push_back(bookRoute({
-        .method = "POST",
-        .pattern = "/api/accreport/generalledger",
-        .mode = Mode::Read,
-        .tenant = TenantSource::body("tenantID"),
-        .permission = kPermission,
-        .refusal = RefusalForm::Status,
-        .handler = generalLedger,
-        .sample =
-            [](const SampleIds& ids) {
-                auto body = filterSample(ids);
-                body["by"] = "day";
-                return SampleRequest{"/api/accreport/generalledger", body};
-            },
-    }));
-    area.routes.push_back(bookRoute({
-        .method = "POST",
-        .pattern = "/api/accreport/profitloss",
-        .mode = Mode::Read,
-        .tenant = TenantSource::body("tenantID"),
-        .permission = kPermission,
-        .refusal = RefusalForm::Status,
-        .handler = profitAndLoss,
-        .sample =
-            [](const SampleIds& ids) {
-                return SampleRequest{"/api/accreport/profitloss", filterSample(ids)};
-            },
-    }));
-    return area;
+  Area area{"month reports", Envelope::Entity, {}};
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accreport/trialbalance",
+      .mode = Mode::Read,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler = trialBalance,
+      .sample =
+          [](const SampleIds& ids) {
+            auto body = filterSample(ids);
+            body["level"] = 1;
+            body["includeEmptyCodes"] = true;
+            return SampleRequest{"/api/accreport/trialbalance", body};
+          },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accreport/ledgercard",
+      .mode = Mode::Read,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .alsoPermitted = {"brows_accounts.show"},
+      .refusal = RefusalForm::Status,
+      .handler = ledgerCard,
+      .sample =
+          [](const SampleIds& ids) {
+            auto body = filterSample(ids);
+            body["accountID"] = ids.accountId;
+            return SampleRequest{"/api/accreport/ledgercard", body};
+          },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accreport/journal",
+      .mode = Mode::Read,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler = journal,
+      .sample =
+          [](const SampleIds& ids) {
+            return SampleRequest{"/api/accreport/journal", filterSample(ids)};
+          },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accreport/generalledger",
+      .mode = Mode::Read,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler = generalLedger,
+      .sample =
+          [](const SampleIds& ids) {
+            auto body = filterSample(ids);
+            body["by"] = "day";
+            return SampleRequest{"/api/accreport/generalledger", body};
+          },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accreport/profitloss",
+      .mode = Mode::Read,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Status,
+      .handler = profitAndLoss,
+      .sample =
+          [](const SampleIds& ids) {
+            return SampleRequest{"/api/accreport/profitloss", filterSample(ids)};
+          },
+  }));
+  return area;
 }
 
 }  // namespace kez::server

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -21,6 +22,9 @@
 #include "components/search/kezsearch_screen.h"
 #include "datamodel/accounting_code.h"
 #include "datamodel/tenant.h"
+#include "datamodel/text_runs.h"
+#include "reports/report_texts.h"
+#include "reports/rtl_page_document.h"
 #include "repository/extension_methods.h"
 
 using namespace Qt::StringLiterals;
@@ -290,6 +294,8 @@ TableReport TrialBalanceScreen::tableReport() const {
     report.columns = headings(table_);
     report.weights = {2, 5};
     for (int c = 2; c < table_->columnCount(); ++c) report.weights << 2.5;
+    // Six amount columns and more do not fit an upright page at thirteen digits.
+    report.landscape = table_->columnCount() - 2 >= 6;
     report.rows = tableRows(table_);
     return report;
 }
@@ -440,6 +446,7 @@ TableReport LedgerCardScreen::tableReport() const {
     if (state.params) report.heading = filterLines(*state.params, QString());
     report.columns = headings(table_);
     report.weights = {2.2, 1.4, 1.6, 3, 4, 2.4, 2.4, 2.4, 1.4};
+    report.landscape = true;
     report.rows = tableRows(table_);
     return report;
 }
@@ -639,4 +646,137 @@ void ProfitLossScreen::redraw(const ProfitLossState& state) {
     const int net =
         addRow(QString(), t(loss ? MonthReportTexts::netLoss : MonthReportTexts::netProfit), report.net);
     emphasise(table_, net, loss ? AppColors::error : AppColors::success);
+}
+
+// ---- The journal and the general ledger books ----
+
+AccountBooksScreen::AccountBooksScreen(Services services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)) {
+    setLayoutDirection(Qt::RightToLeft);
+    actions_ = new QWidget(this);
+    auto* bar = new QHBoxLayout(actions_);
+    bar->setContentsMargins(0, 0, 0, 0);
+    sheet_ = barButton(t(MonthReportTexts::excel), u"table_view"_s, actions_);
+    pdf_ = barButton(t(MonthReportTexts::print), u"print"_s, actions_);
+    bar->addWidget(sheet_);
+    bar->addWidget(pdf_);
+    connect(sheet_, &QPushButton::clicked, this, [this] { write(false); });
+    connect(pdf_, &QPushButton::clicked, this, [this] { write(true); });
+
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 4, 8, 4);
+    auto* column = new QWidget(this);
+    column->setFixedWidth(250);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    book_ = new QComboBox(column);
+    book_->addItem(t(AccountBookTexts::journalTitle), int(AccountBook::journal));
+    book_->addItem(t(AccountBookTexts::generalLedgerTitle), int(AccountBook::generalLedger));
+    columnLayout->addWidget(book_);
+    by_ = new QComboBox(column);
+    by_->addItem(t(MonthReportTexts::byVoucher), u"voucher"_s);
+    by_->addItem(t(MonthReportTexts::byDay), u"day"_s);
+    columnLayout->addWidget(by_);
+    filters_ = new BrowsFilterPanel(column);
+    columnLayout->addWidget(filters_, 1);
+    outer->addWidget(column);
+
+    auto* right = new QVBoxLayout();
+    about_ = new QLabel(this);
+    about_->setWordWrap(true);
+    right->addWidget(about_);
+    auto* progressRow = new QHBoxLayout();
+    busy_ = new QProgressBar(this);
+    busy_->setRange(0, 0);
+    busy_->setMaximumWidth(220);
+    progressRow->addWidget(busy_);
+    progress_ = new QLabel(this);
+    progressRow->addWidget(progress_, 1);
+    cancel_ = new QPushButton(t(ReportRunTexts::cancel), this);
+    progressRow->addWidget(cancel_);
+    right->addLayout(progressRow);
+    failure_ = newFailureLabel(this);
+    right->addWidget(failure_);
+    right->addStretch(1);
+    outer->addLayout(right, 1);
+
+    connect(book_, &QComboBox::activated, this,
+            [this](int index) { chooseBook(AccountBook(book_->itemData(index).toInt())); });
+    connect(cancel_, &QPushButton::clicked, this, [this] { services_.bloc->add(CancelAccountBook{}); });
+    services_.bloc->subscribe(
+        this, BlocView<AccountBookState>{
+                  .redrawWhen = {},
+                  .redraw = [this](const AccountBookState& next) { redraw(next); },
+                  .notifyWhen =
+                      [](const AccountBookState& previous, const AccountBookState& next) {
+                          return !next.writtenPath.isEmpty() && next.writtenPath != previous.writtenPath;
+                      },
+                  .notify =
+                      [this](const AccountBookState& next) {
+                          const ReportFiles::Opener open =
+                              services_.open ? services_.open : ReportFiles::systemOpener();
+                          if (!open(next.writtenPath))
+                              ReportWrittenNotice::showFor(this, next.writtenPath, services_.openFolder);
+                      },
+              });
+    chooseBook(services_.book);
+    redraw(services_.bloc->state());
+}
+
+QString AccountBooksScreen::titleText() {
+    return t(MonthReportTexts::booksTitle);
+}
+
+void AccountBooksScreen::chooseBook(AccountBook book) {
+    book_->setCurrentIndex(book_->findData(int(book)));
+    const bool ledger = book == AccountBook::generalLedger;
+    by_->setVisible(ledger);
+    about_->setText(t(ledger ? MonthReportTexts::generalLedgerAbout : MonthReportTexts::journalAbout));
+}
+
+void AccountBooksScreen::write(bool pdf) {
+    if (services_.bloc->state().isWriting) return;
+    auto params = reportParams(*filters_, sessionTenant(services_.session));
+    if (!params) {
+        failure_->setText(t(BrowsAccountsTexts::numberTooLarge));
+        failure_->show();
+        return;
+    }
+    const auto book = AccountBook(book_->currentData().toInt());
+    if (book == AccountBook::generalLedger) params->by = by_->currentData().toString();
+    AccountBookHead head;
+    head.title = book_->currentText();
+    head.company = companyName(services_.session);
+    head.heading = filterLines(*params, QString());
+    if (book == AccountBook::generalLedger)
+        head.heading << t(MonthReportTexts::grouping) + t(MonthReportTexts::filterSeparator) +
+                            by_->currentText();
+    std::shared_ptr<AccountBookSink> sink;
+    try {
+        sink = accountBookFile(book, pdf, head);
+    } catch (const std::exception& e) {
+        failure_->setText(t(ReportRunTexts::writeFailed) + QString::fromUtf8(e.what()));
+        failure_->show();
+        return;
+    }
+    services_.bloc->add(WriteAccountBook{book, *params, std::move(sink)});
+}
+
+void AccountBooksScreen::redraw(const AccountBookState& state) {
+    busy_->setVisible(state.isWriting);
+    cancel_->setVisible(state.isWriting);
+    sheet_->setEnabled(!state.isWriting);
+    pdf_->setEnabled(!state.isWriting);
+    book_->setEnabled(!state.isWriting);
+    by_->setEnabled(!state.isWriting);
+    QString progress;
+    if (state.isWriting)
+        progress = t(MonthReportTexts::rowsWritten).arg(toCommaSeparated(state.rowsWritten));
+    else if (state.cancelled)
+        progress = t(ReportRunTexts::cancelled);
+    else if (!state.writtenPath.isEmpty())
+        progress = t(MonthReportTexts::bookWritten).arg(leftToRightRun(state.writtenPath));
+    progress_->setText(progress);
+    failure_->setText(state.failure);
+    failure_->setVisible(!state.failure.isEmpty());
 }

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "blocs/month_reports/month_reports_bloc.h"
+#include "reports/account_book_files.h"
+#include "reports/report_files.h"
+#include "reports/report_written_notice.h"
 #include "reports/table_report.h"
 
 class BrowsFilterPanel;
@@ -12,6 +15,7 @@ class KEZSearch;
 class KEZSearchBloc;
 class QComboBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTableWidget;
 class SessionCubit;
@@ -158,5 +162,54 @@ private:
     BrowsFilterPanel* filters_;
     QComboBox* level_;
     QTableWidget* table_;
+    QLabel* failure_;
+};
+
+// The journal and the general ledger books of a range: the filters of the
+// account review, the book and (for the general ledger) whether movements are
+// summed by day or by voucher; "چاپ" and "اکسل" write the whole book a page at
+// a time with the rows written so far on show and a button that stops it.
+class AccountBooksScreen : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        std::shared_ptr<AccountBookBloc> bloc;
+        std::shared_ptr<SessionCubit> session;
+        AccountBook book = AccountBook::journal;  // the book shown first
+        // Opens a written file; the system's viewer when empty.
+        ReportFiles::Opener open;
+        // Where "باز کردن پوشه" of the written notice goes; the system's when empty.
+        ReportWrittenNotice::FolderOpener openFolder;
+    };
+    explicit AccountBooksScreen(Services services, QWidget* parent = nullptr);
+
+    static QString titleText();
+    QWidget* titleActions() const { return actions_; }
+    BrowsFilterPanel* filterPanel() const { return filters_; }
+    QComboBox* bookBox() const { return book_; }
+    QComboBox* byBox() const { return by_; }
+    QPushButton* sheetButton() const { return sheet_; }
+    QPushButton* pdfButton() const { return pdf_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QLabel* progressLabel() const { return progress_; }
+    QLabel* failureLabel() const { return failure_; }
+    // Writes the chosen book for the filters on show.
+    void write(bool pdf);
+
+private:
+    void redraw(const AccountBookState& state);
+    void chooseBook(AccountBook book);
+
+    Services services_;
+    QWidget* actions_;
+    QPushButton* sheet_;
+    QPushButton* pdf_;
+    BrowsFilterPanel* filters_;
+    QComboBox* book_;
+    QComboBox* by_;
+    QLabel* about_;
+    QProgressBar* busy_;
+    QLabel* progress_;
+    QPushButton* cancel_;
     QLabel* failure_;
 };

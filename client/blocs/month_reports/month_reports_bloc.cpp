@@ -1,5 +1,7 @@
 #include "blocs/month_reports/month_reports_bloc.h"
 
+#include <QCoroFuture>
+
 #include "blocs/month_reports/month_reports_texts.h"
 #include "repository/month_report_repository.h"
 
@@ -156,4 +158,82 @@ QCoro::Task<> ProfitLossBloc::_onLoad(LoadProfitLoss event) {
         next.params = params;
     }
     publish(next);
+}
+
+AccountBookBloc::AccountBookBloc(std::shared_ptr<MonthReportRepository> repository)
+    : Bloc<AccountBookState>(AccountBookState{}), repository_(std::move(repository)) {
+    on<WriteAccountBook>([this](WriteAccountBook event) { return _onWrite(std::move(event)); });
+    on<CancelAccountBook>([this](CancelAccountBook event) { return _onCancel(event); });
+}
+
+QCoro::Task<> AccountBookBloc::_onWrite(WriteAccountBook event) {
+    const quint64 job = ++job_;
+    const std::shared_ptr<AccountBookSink> sink = std::move(event.sink);
+    if (!sink) co_return;
+    publish(AccountBookState{.isWriting = true});
+    MonthReportParams params = std::move(event.params);
+    params.cursor.reset();
+    params.pageSize = pageSize;
+    std::optional<ReportSums> totals;
+    QString failure;
+    try {
+        do {
+            QString written;
+            qint64 rows = 0;
+            if (event.book == AccountBook::journal) {
+                JournalPage page = co_await repository_->journal(params);
+                if (job != job_) break;
+                if (!params.cursor) {
+                    totals = page.totals;
+                    AccountBookState first = state();
+                    first.totals = page.totals;
+                    publish(first);
+                }
+                rows = page.lines.size();
+                params.cursor = page.nextCursor;
+                written = co_await sink->addJournalLines(std::move(page.lines));
+            } else {
+                GeneralLedgerPage page = co_await repository_->generalLedger(params);
+                if (job != job_) break;
+                rows = page.rows.size();
+                params.cursor = page.nextCursor;
+                written = co_await sink->addLedgerRows(std::move(page.rows));
+            }
+            if (job != job_) break;
+            if (!written.isEmpty()) {
+                failure = written;
+                break;
+            }
+            AccountBookState progress = state();
+            progress.rowsWritten += rows;
+            publish(progress);
+        } while (params.cursor);
+    } catch (...) {
+        failure = failureText(std::current_exception());
+    }
+    if (job != job_ || !failure.isEmpty()) {
+        sink->abandon();
+        if (job != job_) co_return;  // cancelled, or replaced by another book
+        AccountBookState failed = state();
+        failed.isWriting = false;
+        failed.failure = failure;
+        publish(failed);
+        co_return;
+    }
+    const AccountBookSink::Finished finished = co_await sink->finish(totals);
+    if (job != job_) co_return;
+    AccountBookState done = state();
+    done.isWriting = false;
+    done.writtenPath = finished.path;
+    done.failure = finished.failure;
+    publish(done);
+}
+
+QCoro::Task<> AccountBookBloc::_onCancel(CancelAccountBook) {
+    if (!state().isWriting) co_return;
+    ++job_;
+    AccountBookState cancelled = state();
+    cancelled.isWriting = false;
+    cancelled.cancelled = true;
+    publish(cancelled);
 }

@@ -50,3 +50,21 @@ private:
     std::shared_ptr<MonthReportRepository> repository_;
     quint64 request_ = 0;
 };
+
+// The journal and the general ledger books: read a page at a time from the
+// server and handed to a sink that writes the file, so memory stays flat for
+// a book of any length. The rows written so far are published as progress.
+class AccountBookBloc : public Bloc<AccountBookState> {
+public:
+    explicit AccountBookBloc(std::shared_ptr<MonthReportRepository> repository);
+
+    // Pages of the largest size the server gives: fewest round trips.
+    static constexpr int pageSize = 1000;
+
+private:
+    QCoro::Task<> _onWrite(WriteAccountBook event);
+    QCoro::Task<> _onCancel(CancelAccountBook event);
+
+    std::shared_ptr<MonthReportRepository> repository_;
+    quint64 job_ = 0;
+};

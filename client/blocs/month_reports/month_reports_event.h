@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
+#include "datamodel/account_book_sink.h"
 #include "datamodel/month_report.h"
 
 // Read the trial balance for these filters and level.
@@ -26,3 +28,13 @@ struct LoadWholeLedgerCard {};
 struct LoadProfitLoss {
     MonthReportParams params;
 };
+
+// Read every page of the book for these filters into the sink, then complete
+// its file. A book already being written is left (cancelled) for this one.
+struct WriteAccountBook {
+    AccountBook book = AccountBook::journal;
+    MonthReportParams params;
+    std::shared_ptr<AccountBookSink> sink;
+};
+// Stop the book being written; its partial file goes.
+struct CancelAccountBook {};

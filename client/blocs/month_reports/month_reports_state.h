@@ -44,3 +44,15 @@ struct ProfitLossState {
 
     friend bool operator==(const ProfitLossState&, const ProfitLossState&) = default;
 };
+
+// A book being written page by page, and how the last one ended.
+struct AccountBookState {
+    bool isWriting = false;
+    qint64 rowsWritten = 0;
+    std::optional<ReportSums> totals;  // the journal's, from its first page
+    QString writtenPath;               // the file of the last book completed
+    QString failure;
+    bool cancelled = false;
+
+    friend bool operator==(const AccountBookState&, const AccountBookState&) = default;
+};

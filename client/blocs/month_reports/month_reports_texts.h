@@ -54,4 +54,15 @@ inline constexpr const char16_t* expenseTotal = u"جمع هزینه ها";
 inline constexpr const char16_t* amount = u"مبلغ";
 inline constexpr const char16_t* netProfit = u"سود خالص";
 inline constexpr const char16_t* netLoss = u"زیان خالص";
+// The journal and general ledger books.
+inline constexpr const char16_t* booksTitle = u"دفترهای قانونی";
+inline constexpr const char16_t* byVoucher = u"به تفکیک سند";
+inline constexpr const char16_t* byDay = u"به تفکیک روز";
+inline constexpr const char16_t* grouping = u"گردش";
+inline constexpr const char16_t* journalAbout =
+    u"همه ردیف های اسناد بازه به ترتیب تاریخ و شماره سند، با جمع هر صفحه که به صفحه بعد نقل می شود.";
+inline constexpr const char16_t* generalLedgerAbout =
+    u"گردش هر حساب کل با مانده از قبل، جمع روز یا سند و مانده پس از هر گردش.";
+inline constexpr const char16_t* rowsWritten = u"%1 ردیف نوشته شد...";
+inline constexpr const char16_t* bookWritten = u"دفتر در این مسیر نوشته شد: %1";
 }  // namespace MonthReportTexts

@@ -107,7 +107,11 @@ QString ReportReadback::comparable(const QString& text) {
 }
 
 QString ReportReadback::asRead(const QString& printed) {
-    return comparable(printed).replace(u"لا"_s, u"ال"_s);
+    // The ligature is drawn inside a word only: a lam that ends one word and
+    // the alef that starts the next keep their order.
+    QStringList words = normalized(printed).split(u' ');
+    for (QString& word : words) word.replace(u"لا"_s, u"ال"_s);
+    return comparable(words.join(u' '));
 }
 
 QStringList ReportReadback::normalizedLines(const QString& text) {

@@ -26,10 +26,12 @@
 #include "components/widgets/labeled_textbox.h"
 #include "kez_server_process.h"
 #include "report_readback.h"
+#include "reports/report_texts.h"
 #include "reports/table_report_actions.h"
 #include "repository/account_review_repository.h"
 #include "repository/api_client.h"
 #include "repository/extension_methods.h"
+#include "repository/month_report_repository.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -87,6 +89,7 @@ class MonthReportsE2eTest : public QObject {
 private slots:
     void trialBalanceToLedgerCardToVoucherAndBack();
     void profitAndLossIsTheBalanceSheetsResult();
+    void theBooksAreWrittenWholeAndAgreeWithTheTrialBalance();
 };
 
 void MonthReportsE2eTest::trialBalanceToLedgerCardToVoucherAndBack() {
@@ -264,6 +267,130 @@ void MonthReportsE2eTest::profitAndLossIsTheBalanceSheetsResult() {
     const auto& result = *balance.rows.last();
     QCOMPARE(result.accountID, 0);
     QCOMPARE(qint64(result.sumCredit - result.sumDebit), report.net);
+}
+
+void MonthReportsE2eTest::theBooksAreWrittenWholeAndAgreeWithTheTrialBalance() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    QMainWindow window;
+    AppNavigator* navigator = signInDemo(shell, server, window);
+    QVERIFY(navigator);
+    const auto session = shell.app().get<SessionCubit>();
+
+    // Each menu entry opens the screen on its own book.
+    auto* fromMenu = openRoute<AccountBooksScreen>(navigator, u"general_ledger_book"_s);
+    QVERIFY(fromMenu);
+    QCOMPARE(AccountBook(fromMenu->bookBox()->currentData().toInt()), AccountBook::generalLedger);
+    QVERIFY(!fromMenu->byBox()->isHidden());
+    navigator->pop();
+    fromMenu = openRoute<AccountBooksScreen>(navigator, u"journal_book"_s);
+    QVERIFY(fromMenu);
+    QCOMPARE(AccountBook(fromMenu->bookBox()->currentData().toInt()), AccountBook::journal);
+    QVERIFY(fromMenu->byBox()->isHidden());
+    navigator->pop();
+
+    // The screen itself, with the viewer of the test.
+    QStringList opened;
+    const auto bloc = shell.app().get<AccountBookBloc>();
+    AccountBooksScreen screen(AccountBooksScreen::Services{
+        .bloc = bloc,
+        .session = session,
+        .book = AccountBook::journal,
+        .open =
+            [&opened](const QString& path) {
+                opened << path;
+                return true;
+            },
+        .openFolder = {},
+    });
+    screen.resize(1000, 600);
+    screen.show();
+    screen.filterPanel()->stateBox()->setText(u"1"_s);
+    auto writeBook = [&](bool pdf) -> QString {
+        const qsizetype before = opened.size();
+        (pdf ? screen.pdfButton() : screen.sheetButton())->click();
+        if (!QTest::qWaitFor([&] { return opened.size() > before && !bloc->state().isWriting; }, 60000))
+            return {};
+        return bloc->state().writtenPath;
+    };
+
+    // The trial balance of the same filters, level 1.
+    auto params = reportParams(*screen.filterPanel(), session->state().tenant()->tenantID);
+    QVERIFY(params);
+    params->level = 1;
+    const TrialBalance trial = awaitTask(shell.app().monthReportRepository()->trialBalance(*params));
+    QVERIFY(trial.turnover.debit > 0);
+
+    // The journal's PDF: pages that carry their sums, the book's total at its end.
+    const QString journalPdf = writeBook(true);
+    QVERIFY2(!journalPdf.isEmpty(), qPrintable(bloc->state().failure));
+    QCOMPARE(opened.last(), journalPdf);
+    QVERIFY(bloc->state().failure.isEmpty());
+    QCOMPARE(*bloc->state().totals, trial.turnover);
+    const QStringList pages = ReportReadback::pdfPages(journalPdf);
+    QVERIFY(pages.size() > 1);
+    const QString first = ReportReadback::comparable(pages.first());
+    QVERIFY(first.contains(ReportReadback::asRead(QString::fromUtf16(AccountBookTexts::journalTitle))));
+    QVERIFY(first.contains(ReportReadback::asRead(QString::fromUtf16(TableReportTexts::carriedTo))));
+    QVERIFY(ReportReadback::comparable(pages[1]).contains(
+        ReportReadback::asRead(QString::fromUtf16(TableReportTexts::carriedFrom))));
+    QVERIFY(ReportReadback::comparable(pages.last()).contains(toCommaSeparated(trial.turnover.debit)));
+
+    // Its sheet: a number in every amount cell, the total equal to the trial balance's.
+    const QString journalSheet = writeBook(false);
+    QVERIFY(!journalSheet.isEmpty());
+    QJsonObject cells = ReportReadback::sheet(journalSheet).value(u"cells"_s).toObject();
+    int totalRow = 0;
+    qint64 debit = 0, lineRows = 0;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        if (it.key().startsWith(u'E') &&
+            it.value().toString() == QString::fromUtf16(AccountBookTexts::grandTotal))
+            totalRow = it.key().mid(1).toInt();
+    }
+    QVERIFY(totalRow > 0);
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        const int row = it.key().mid(1).toInt();
+        if (it.key().startsWith(u'F') && row < totalRow && it.value().isDouble()) {
+            debit += qint64(it.value().toDouble());
+            ++lineRows;
+        }
+    }
+    QCOMPARE(debit, trial.turnover.debit);
+    QCOMPARE(qint64(cells.value(u"F%1"_s.arg(totalRow)).toDouble()), trial.turnover.debit);
+    QCOMPARE(qint64(cells.value(u"G%1"_s.arg(totalRow)).toDouble()), trial.turnover.credit);
+    QCOMPARE(bloc->state().rowsWritten, lineRows);
+
+    // The general ledger by day: each level-1 account closes on its trial balance.
+    screen.bookBox()->setCurrentIndex(screen.bookBox()->findData(int(AccountBook::generalLedger)));
+    emit screen.bookBox()->activated(screen.bookBox()->currentIndex());
+    QVERIFY(!screen.byBox()->isHidden());
+    screen.byBox()->setCurrentIndex(screen.byBox()->findData(u"day"_s));
+    const QString ledgerSheet = writeBook(false);
+    QVERIFY2(!ledgerSheet.isEmpty(), qPrintable(bloc->state().failure));
+    cells = ReportReadback::sheet(ledgerSheet).value(u"cells"_s).toObject();
+    QMap<QString, qint64> closings;
+    for (auto it = cells.begin(); it != cells.end(); ++it) {
+        if (!it.key().startsWith(u'E') ||
+            it.value().toString() != QString::fromUtf16(AccountBookTexts::closingRow))
+            continue;
+        const QString row = it.key().mid(1);
+        const qint64 size = qint64(cells.value(u"H"_s + row).toDouble());
+        const bool credit = cells.value(u"I"_s + row).toString() == QString::fromUtf16(ReportTexts::credit);
+        closings.insert(cells.value(u"A"_s + row).toString(), credit ? -size : size);
+    }
+    QMap<QString, qint64> expected;
+    for (const auto& row : trial.rows) {
+        if (row->turnover.debit != 0 || row->turnover.credit != 0)
+            expected.insert(row->code, row->turnover.debit - row->turnover.credit);
+    }
+    QVERIFY(!expected.isEmpty());
+    QCOMPARE(closings, expected);
+    // Its PDF lies on its side and is searchable.
+    const QString ledgerPdf = writeBook(true);
+    QVERIFY(!ledgerPdf.isEmpty());
+    QVERIFY(ReportReadback::comparable(ReportReadback::pdfPages(ledgerPdf).first())
+                .contains(ReportReadback::asRead(QString::fromUtf16(AccountBookTexts::generalLedgerTitle))));
 }
 
 QTEST_MAIN(MonthReportsE2eTest)

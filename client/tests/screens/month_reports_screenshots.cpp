@@ -1,6 +1,7 @@
 // Pictures of the trial balance, the ledger card of its busiest account and
-// the profit and loss statement of the demo book, and the first page of the
-// trial balance's PDF, as the demo user sees them. Written to
+// the profit and loss statement of the demo book, the books screen, and the
+// first pages of the trial balance's, the journal's and the general ledger's
+// PDFs, as the demo user sees them. Written to
 // KEZ_SCREENSHOT_DIR; skipped without it. Run under Xvfb.
 #include <QApplication>
 #include <QComboBox>
@@ -23,6 +24,8 @@
 #include "components/widgets/labeled_textbox.h"
 #include "kez_server_process.h"
 #include "main_window.h"
+#include "reports/account_book_files.h"
+#include "reports/report_texts.h"
 #include "reports/rtl_page_document.h"
 #include "reports/table_report.h"
 #include "shell_fixture.h"
@@ -105,6 +108,42 @@ void MonthReportsScreenshots::takePictures() {
     pl->showButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(pl->table()->rowCount() > 4, 15000);
     save(&window, u"profit-and-loss.png"_s);
+
+    // The books screen on the general ledger, after its journal and its
+    // general ledger were written; the first page of each PDF, and the
+    // journal's second (its sums carried from the first).
+    navigator->replace(u"general_ledger_book"_s);
+    AccountBooksScreen* books = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(books = navigator->currentScreen()->findChild<AccountBooksScreen*>(), 10000);
+    books->filterPanel()->stateBox()->setText(u"1"_s);
+    const auto bookBloc = shell.app().get<AccountBookBloc>();
+    const auto renderPages = [&](AccountBook book, const QString& name, int lastPage) {
+        auto params =
+            reportParams(*books->filterPanel(), shell.app().get<SessionCubit>()->state().tenant()->tenantID);
+        QVERIFY(params);
+        if (book == AccountBook::generalLedger) params->by = u"day"_s;
+        const QString title =
+            QString::fromUtf16(book == AccountBook::journal ? AccountBookTexts::journalTitle
+                                                            : AccountBookTexts::generalLedgerTitle);
+        bookBloc->add(
+            WriteAccountBook{book, *params, accountBookFile(book, true, AccountBookHead{title, {}, {}})});
+        QTRY_VERIFY_WITH_TIMEOUT(!bookBloc->state().isWriting && !bookBloc->state().writtenPath.isEmpty(),
+                                 60000);
+        const QString pdf = bookBloc->state().writtenPath;
+        for (int page = 1; page <= lastPage; ++page) {
+            const QString stem =
+                QDir(folder).filePath(name + (page > 1 ? u"-page-%1"_s.arg(page) : QString()));
+            QFile::remove(stem + u".png"_s);
+            QProcess pages;
+            pages.start(u"pdftoppm"_s, {u"-png"_s, u"-r"_s, u"80"_s, u"-f"_s, QString::number(page), u"-l"_s,
+                                        QString::number(page), u"-singlefile"_s, pdf, stem});
+            QVERIFY(pages.waitForFinished(30000));
+            QVERIFY(QFile::exists(stem + u".png"_s));
+        }
+    };
+    renderPages(AccountBook::journal, u"journal-pdf"_s, 2);
+    renderPages(AccountBook::generalLedger, u"general-ledger-pdf"_s, 1);
+    save(&window, u"account-books.png"_s);
 }
 
 QTEST_MAIN(MonthReportsScreenshots)
