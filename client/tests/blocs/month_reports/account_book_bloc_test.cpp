@@ -28,13 +28,21 @@ namespace {
 
 // Journal line `n` of voucher n: n rials on the debit.
 QJsonObject journalLine(int n) {
-    return QJsonObject{{u"voucherID"_s, n},        {u"voucherNumber"_s, n},    {u"voucherType"_s, 3},
-                       {u"fiscalYearID"_s, 4},     {u"voucherDateTime"_s, u"2024-05-10T09:00:00"_s},
-                       {u"voucherDescription"_s, u"سند"_s}, {u"voucherLineID"_s, 100 + n},
-                       {u"lineNumber"_s, 1},       {u"lineDescription"_s, QString()},
-                       {u"accountID"_s, 5},        {u"accountCode"_s, u"01"_s},
-                       {u"accountName"_s, u"صندوق"_s}, {u"accountFullCode"_s, u"1/01"_s},
-                       {u"accountFullName"_s, u"نقد - صندوق"_s}, {u"debit"_s, n},
+    return QJsonObject{{u"voucherID"_s, n},
+                       {u"voucherNumber"_s, n},
+                       {u"voucherType"_s, 3},
+                       {u"fiscalYearID"_s, 4},
+                       {u"voucherDateTime"_s, u"2024-05-10T09:00:00"_s},
+                       {u"voucherDescription"_s, u"سند"_s},
+                       {u"voucherLineID"_s, 100 + n},
+                       {u"lineNumber"_s, 1},
+                       {u"lineDescription"_s, QString()},
+                       {u"accountID"_s, 5},
+                       {u"accountCode"_s, u"01"_s},
+                       {u"accountName"_s, u"صندوق"_s},
+                       {u"accountFullCode"_s, u"1/01"_s},
+                       {u"accountFullName"_s, u"نقد - صندوق"_s},
+                       {u"debit"_s, n},
                        {u"credit"_s, 0}};
 }
 
@@ -45,8 +53,9 @@ QByteArray journalPage(const QString& cursor) {
     QJsonArray lines;
     for (int n = first; n <= last; ++n) lines.append(journalLine(n));
     QJsonObject obj{{u"lines"_s, lines},
-                    {u"nextCursor"_s, first == 1 ? QJsonValue(u"p2"_s) : first == 3 ? QJsonValue(u"p3"_s)
-                                                                                    : QJsonValue()}};
+                    {u"nextCursor"_s, first == 1   ? QJsonValue(u"p2"_s)
+                                      : first == 3 ? QJsonValue(u"p3"_s)
+                                                   : QJsonValue()}};
     if (first == 1) {
         obj[u"totals"_s] = QJsonObject{{u"debit"_s, 15}, {u"credit"_s, 0}};
         obj[u"voucherCount"_s] = 5;
@@ -97,29 +106,31 @@ struct Fixture {
         if (!certificates.isValid()) return false;
         server =
             std::make_unique<ScriptedHttpsServer>(certificates.serverCertificate(), certificates.serverKey());
-        server->routes().Post("/api/accreport/journal", [this](const httplib::Request& request,
-                                                               httplib::Response& response) {
-            const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
-            int page = 0;
-            {
-                const std::lock_guard lock(mutex);
-                bodies.append(body);
-                page = int(bodies.size());
-            }
-            if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-            if (page == failingPage) {
-                response.status = 500;
-                return;
-            }
-            response.set_content(journalPage(body.value(u"cursor"_s).toString()).toStdString(),
-                                 "application/json");
-        });
+        server->routes().Post(
+            "/api/accreport/journal", [this](const httplib::Request& request, httplib::Response& response) {
+                const QJsonObject body =
+                    QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+                int page = 0;
+                {
+                    const std::lock_guard lock(mutex);
+                    bodies.append(body);
+                    page = int(bodies.size());
+                }
+                if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                if (page == failingPage) {
+                    response.status = 500;
+                    return;
+                }
+                response.set_content(journalPage(body.value(u"cursor"_s).toString()).toStdString(),
+                                     "application/json");
+            });
         if (!server->start()) return false;
         QSettings().setValue(client_settings::baseUrlKey, server->baseUrl());
         QSettings().setValue(client_settings::caCertificatesKey, certificates.caCertificate());
         ApiClient::reset();
         ApiClient::init();
-        bloc = std::make_shared<AccountBookBloc>(std::make_shared<MonthReportRepository>(ApiClient::sharedPointer()));
+        bloc = std::make_shared<AccountBookBloc>(
+            std::make_shared<MonthReportRepository>(ApiClient::sharedPointer()));
         return true;
     }
     QList<QJsonObject> sent() {
