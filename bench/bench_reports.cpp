@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "datamodel/accounting_code.h"
+#include "reports/account_book_files.h"
 #include "reports/report_fonts.h"
 #include "reports/voucher_report_writers.h"
 #include "repository/extension_methods.h"
@@ -140,7 +141,50 @@ void bareSheet(int lines, const char* path) {
     workbook_close(book);
 }
 
+// The general ledger book through the sink the book holder writes into, in
+// pages of 1,000 rows as the server sends them: 50 accounts, each an opening,
+// its movements and a closing. Prints the file's path in place of pages.
+int ledgerChild(int rows, bool pdf) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto sink = accountBookFile(AccountBook::generalLedger, pdf, AccountBookHead{u"دفتر کل"_s, {}, {}});
+    const int perAccount = std::max(3, rows / 50);
+    qint64 balance = 0;
+    for (int first = 0; first < rows; first += 1000) {
+        QList<std::shared_ptr<GeneralLedgerRow>> page;
+        for (int i = first; i < std::min(rows, first + 1000); ++i) {
+            auto row = std::make_shared<GeneralLedgerRow>();
+            const int at = i % perAccount;
+            row->kind = at == 0                ? GeneralLedgerRow::Kind::opening
+                        : at == perAccount - 1 ? GeneralLedgerRow::Kind::closing
+                                               : GeneralLedgerRow::Kind::movement;
+            row->accountCode = QString::number(i / perAccount + 1);
+            row->accountName = u"حساب کل شماره %1"_s.arg(i / perAccount + 1);
+            row->voucherNumber = i;
+            row->voucherDateTime = QDateTime(QDate(2024, 3, 21).addDays(at % 365), QTime(0, 0));
+            row->description = u"سند فروش شماره %1"_s.arg(i);
+            (i % 2 ? row->debit : row->credit) = 1000000 + i * 13;
+            balance += row->debit - row->credit;
+            row->balance = balance;
+            page.append(row);
+        }
+        const QString failure = sink->addLedgerRows(std::move(page)).result();
+        if (!failure.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(failure));
+            return 1;
+        }
+    }
+    const auto written = sink->finish(std::nullopt).result();
+    if (!written.failure.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(written.failure));
+        return 1;
+    }
+    QFile::remove(written.path);
+    std::printf("%.3f 0\n", seconds(start));
+    return 0;
+}
+
 int child(const std::string& what, int lines, const QString& path) {
+    if (what == "ledger-sheet" || what == "ledger-pdf") return ledgerChild(lines, what == "ledger-pdf");
     std::vector<std::shared_ptr<AccountingCode>> accounts;
     for (int n = 0; n < 300; ++n) accounts.push_back(chain(n));
     const auto start = std::chrono::steady_clock::now();
@@ -255,6 +299,19 @@ int main(int argc, char** argv) {
         const Run r = spawn({self, "--child", "sheet", std::to_string(lines), file("size.xlsx")});
         std::printf("  %9d lines  %7.2f s  %6.1f MB\n", lines, r.seconds, r.peakKb / 1024.0);
         QFile::remove(QString::fromStdString(file("size.xlsx")));
+    }
+
+    std::printf(
+        "general ledger book through its file sink, pages of 1,000 rows (peak resident MB by rows)\n");
+    for (const int rows :
+         quick ? std::vector<int>{10'000, 100'000} : std::vector<int>{10'000, 100'000, 1'000'000}) {
+        const Run sheet = spawn({self, "--child", "ledger-sheet", std::to_string(rows), file("unused")});
+        std::printf("  %9d rows  sheet %7.2f s  %6.1f MB", rows, sheet.seconds, sheet.peakKb / 1024.0);
+        if (rows <= 100'000) {
+            const Run pdf = spawn({self, "--child", "ledger-pdf", std::to_string(rows), file("unused")});
+            std::printf(" | PDF %7.2f s  %6.1f MB", pdf.seconds, pdf.peakKb / 1024.0);
+        }
+        std::printf("\n");
     }
 
     std::printf("voucher PDF (pages per processor second, peak resident MB)\n");

@@ -2,8 +2,9 @@
 // lines, beside three other tenants of the same size, on SQLite and on
 // PostgreSQL. Over HTTPS: the browse's top level with and without a date
 // range, a detail list, the account tree's root and one expanded level, and
-// the balance sheet, the trial balance, a ledger card's first page and the
-// profit and loss; beside each, the same aggregate as one bare SQL query
+// the balance sheet, the trial balance, a ledger card's first page, the
+// profit and loss, and pages of the journal and general ledger books; beside
+// each, the same aggregate as one bare SQL query
 // through the engine's own client library. The data is written directly in
 // the database.
 //
@@ -304,6 +305,24 @@ int main(int argc, char** argv) {
         ledger["pageSize"] = 200;
         json profitLoss = browse;
         profitLoss["level"] = 1;
+        json journalFirst = browse;
+        journalFirst["pageSize"] = 1000;
+        json journalDeep = journalFirst;
+        journalDeep["cursor"] = "2024-09-01T00:00:00.000|0|0|0|0";
+        json ledgerFirst = browse;
+        ledgerFirst["pageSize"] = 1000;
+        ledgerFirst["by"] = "voucher";
+        const std::string bookOrder =
+            "ORDER BY v.voucher_date_time, v.voucher_number, v.voucher_id, l.line_number LIMIT 1001";
+        const std::string afterSeptember =
+            " AND (v.voucher_date_time, v.voucher_number, v.voucher_id, l.line_number) > ('2024-09-01T00:00:00.000', "
+            "0, 0, 0)";
+        const std::string underFirst = " AND a.path LIKE '/" + std::to_string(c.base) + "/%'";
+        const std::string byVoucher =
+            "SELECT v.voucher_date_time, v.voucher_number, v.voucher_id, SUM(l.debit), SUM(l.credit) " +
+            counted(c, types + underFirst) +
+            "GROUP BY v.voucher_id, v.voucher_date_time, v.voucher_number ORDER BY v.voucher_date_time, "
+            "v.voucher_number, v.voucher_id LIMIT 1001";
         const std::string beforeMonth = "v.voucher_date_time < '2024-06-01'";
         const std::string openingAndMonth =
             "SUM(CASE WHEN " + beforeMonth + " THEN l.debit ELSE 0 END), SUM(CASE WHEN " + beforeMonth +
@@ -374,6 +393,19 @@ int main(int argc, char** argv) {
              ledger,
              {cardColumns + counted(c, types + under) + cardOrder,
               cardColumns + counted(c, types + under) + cardOrder}},
+            {"journal, first page of 1,000",
+             "/api/accreport/journal",
+             journalFirst,
+             {cardColumns + counted(c, types) + bookOrder, cardColumns + counted(c, types) + bookOrder}},
+            {"journal, a page from September",
+             "/api/accreport/journal",
+             journalDeep,
+             {cardColumns + counted(c, types + afterSeptember) + bookOrder,
+              cardColumns + counted(c, types + afterSeptember) + bookOrder}},
+            {"general ledger, first page of 1,000",
+             "/api/accreport/generalledger",
+             ledgerFirst,
+             {byVoucher, byVoucher}},
             {"profit and loss",
              "/api/accreport/profitloss",
              profitLoss,

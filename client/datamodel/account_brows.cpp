@@ -12,8 +12,8 @@ AccountBrows AccountBrows::read(const JsonValue& o) {
     r.parentTypeCode = kjson::optionalTruncatedInt(o, "parentTypeCode");
     r.parentAccountCode = kjson::optionalText(o, "parentAccountCode");
     r.parentAccountName = kjson::optionalText(o, "parentAccountName");
-    r.sumDebit = kjson::requiredReal(o, "sumDebit");
-    r.sumCredit = kjson::requiredReal(o, "sumCredit");
+    r.sumDebit = kjson::requiredRials(o, "sumDebit");
+    r.sumCredit = kjson::requiredRials(o, "sumCredit");
     return r;
 }
 

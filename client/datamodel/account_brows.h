@@ -24,8 +24,8 @@ public:
     std::optional<int> parentTypeCode;
     std::optional<QString> parentAccountCode;
     std::optional<QString> parentAccountName;
-    double sumDebit = 0.0;
-    double sumCredit = 0.0;
+    qint64 sumDebit = 0;  // whole rials
+    qint64 sumCredit = 0;
 
     KEZ_JSON_READERS(AccountBrows)
     void writeJson(JsonWriter& out) const override;

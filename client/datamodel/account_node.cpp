@@ -13,21 +13,21 @@ AccountNode AccountNode::read(const JsonValue& o) {
     r.accountDescription = kjson::optionalText(o, "accountDescription");
     r.nodeLevel = kjson::truncatedInt(o, "nodeLevel");
     r.hasChild = kjson::requiredBool(o, "hasChild");
-    r.sumDebit = kjson::optionalReal(o, "sumDebit");
-    r.sumCredit = kjson::optionalReal(o, "sumCredit");
+    r.sumDebit = kjson::optionalRials(o, "sumDebit");
+    r.sumCredit = kjson::optionalRials(o, "sumCredit");
     return r;
 }
 
-double AccountNode::remainedDebit() const {
-    const double d = sumDebit.value_or(0.0);
-    const double c = sumCredit.value_or(0.0);
-    return d > c ? d - c : 0.0;
+qint64 AccountNode::remainedDebit() const {
+    const qint64 d = sumDebit.value_or(0);
+    const qint64 c = sumCredit.value_or(0);
+    return d > c ? d - c : 0;
 }
 
-double AccountNode::remainedCredit() const {
-    const double d = sumDebit.value_or(0.0);
-    const double c = sumCredit.value_or(0.0);
-    return c > d ? c - d : 0.0;
+qint64 AccountNode::remainedCredit() const {
+    const qint64 d = sumDebit.value_or(0);
+    const qint64 c = sumCredit.value_or(0);
+    return c > d ? c - d : 0;
 }
 
 QString AccountNode::nodeLevelName() const {

@@ -25,8 +25,8 @@ public:
     std::optional<QString> accountDescription;
     int nodeLevel = 0;
     bool hasChild = false;
-    std::optional<double> sumDebit;
-    std::optional<double> sumCredit;
+    std::optional<qint64> sumDebit;  // whole rials
+    std::optional<qint64> sumCredit;
 
     KEZ_JSON_READERS(AccountNode)
 
@@ -35,7 +35,7 @@ public:
     std::optional<QList<std::shared_ptr<AccountNode>>> children;
     bool isLoadingChildren = false;
 
-    double remainedDebit() const;
-    double remainedCredit() const;
+    qint64 remainedDebit() const;
+    qint64 remainedCredit() const;
     QString nodeLevelName() const;
 };

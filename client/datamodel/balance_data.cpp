@@ -6,8 +6,8 @@ BalanceData BalanceData::read(const JsonValue& o) {
     r.accountCode = kjson::requiredText(o, "accountCode");
     r.accountName = kjson::requiredText(o, "accountName");
     r.accountDescription = kjson::optionalText(o, "accountDescription");
-    r.sumDebit = kjson::requiredReal(o, "sumDebit");
-    r.sumCredit = kjson::requiredReal(o, "sumCredit");
+    r.sumDebit = kjson::requiredRials(o, "sumDebit");
+    r.sumCredit = kjson::requiredRials(o, "sumCredit");
     r.fiscalYearID = kjson::truncatedInt(o, "fiscalYearID");
     r.tenantID = kjson::truncatedInt(o, "tenantID");
     r.groupEntityType = kjson::truncatedInt(o, "groupEntityType");

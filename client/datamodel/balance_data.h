@@ -17,8 +17,8 @@ public:
     QString accountCode;
     QString accountName;
     std::optional<QString> accountDescription;
-    double sumDebit = 0.0;
-    double sumCredit = 0.0;
+    qint64 sumDebit = 0;  // whole rials
+    qint64 sumCredit = 0;
     int fiscalYearID = 0;
     int tenantID = 0;
     int groupEntityType = 0;
@@ -29,7 +29,7 @@ public:
     KEZ_JSON_READERS(BalanceData)
     void writeJson(JsonWriter& out) const override;
 
-    double remainingDebit() const { return sumDebit > sumCredit ? sumDebit - sumCredit : 0.0; }
-    double remainingCredit() const { return sumCredit > sumDebit ? sumCredit - sumDebit : 0.0; }
-    double balance() const { return remainingDebit() - remainingCredit(); }
+    qint64 remainingDebit() const { return sumDebit > sumCredit ? sumDebit - sumCredit : 0; }
+    qint64 remainingCredit() const { return sumCredit > sumDebit ? sumCredit - sumDebit : 0; }
+    qint64 balance() const { return remainingDebit() - remainingCredit(); }
 };

@@ -245,6 +245,18 @@ qint64 rialsOr(const JsonValue& o, const char* key, qint64 fallback) {
     return rialsOf(*v, key);
 }
 
+qint64 requiredRials(const JsonValue& o, const char* key) {
+    const JsonValue* v = find(o, key);
+    if (!v || v->IsNull()) fail(key, "a number is required");
+    return rialsOf(*v, key);
+}
+
+std::optional<qint64> optionalRials(const JsonValue& o, const char* key) {
+    const JsonValue* v = find(o, key);
+    if (!v || v->IsNull()) return std::nullopt;
+    return rialsOf(*v, key);
+}
+
 qint64 rialsFromNumberOrText(const JsonValue& o, const char* key) {
     const JsonValue* v = find(o, key);
     if (v && v->IsString()) {

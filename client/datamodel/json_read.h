@@ -69,6 +69,8 @@ std::optional<double> optionalFractionalReal(const JsonValue& o, const char* key
 // Money in whole rials: an integer, or a number without a fraction that a
 // double holds exactly (at most 2^53); a text that reads as one where so named.
 qint64 rialsOr(const JsonValue& o, const char* key, qint64 fallback);
+qint64 requiredRials(const JsonValue& o, const char* key);
+std::optional<qint64> optionalRials(const JsonValue& o, const char* key);
 qint64 rialsFromNumberOrText(const JsonValue& o, const char* key);
 
 // Texts.

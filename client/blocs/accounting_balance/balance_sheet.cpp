@@ -3,17 +3,17 @@
 #include <QLocale>
 #include <algorithm>
 
-double BalanceSheet::total(int entityType) const {
+qint64 BalanceSheet::total(int entityType) const {
     for (const Section& section : sections)
         if (section.entityType == entityType) return section.total;
-    return 0.0;
+    return 0;
 }
 
-double BalanceSheet::totalAssets() const {
+qint64 BalanceSheet::totalAssets() const {
     return total(11) + total(12) - total(13);
 }
 
-double BalanceSheet::totalLiabilitiesAndEquity() const {
+qint64 BalanceSheet::totalLiabilitiesAndEquity() const {
     return total(15) + total(16) + total(17);
 }
 
@@ -22,7 +22,7 @@ BalanceSheet buildBalanceSheet(const QList<std::shared_ptr<BalanceData>>& rows) 
     for (const int type : kBalanceSectionTypes) {
         BalanceSheet::Section section;
         section.entityType = type;
-        double sum = 0.0;
+        qint64 sum = 0;
         for (const auto& row : rows) {
             if (!row || row->groupEntityType != type) continue;
             auto group =

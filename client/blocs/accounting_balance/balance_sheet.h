@@ -21,13 +21,13 @@ struct BalanceSheet {
         // depreciation (13, deducted from the assets), the liabilities and the
         // equity (15, 16, 17). A net running against its side is negative
         // (an overdrawn bank, an overpaid supplier, a loss beyond the capital).
-        double total = 0.0;
+        qint64 total = 0;  // whole rials
     };
     QList<Section> sections;  // 11, 12, 13, 15, 16, 17
 
-    double total(int entityType) const;
-    double totalAssets() const;                // T(11) + T(12) - T(13)
-    double totalLiabilitiesAndEquity() const;  // T(15) + T(16) + T(17)
+    qint64 total(int entityType) const;
+    qint64 totalAssets() const;                // T(11) + T(12) - T(13)
+    qint64 totalLiabilitiesAndEquity() const;  // T(15) + T(16) + T(17)
 };
 
 inline constexpr int kBalanceSectionTypes[] = {11, 12, 13, 15, 16, 17};

@@ -250,8 +250,8 @@ void BrowsAccountsScreen::_createForm(const BrowsAccountsState& state) {
     slaveStack_->setVisible(slaveShown);
     slaveStack_->setCurrentIndex(state.isLoadingSlave ? 1 : !state.slaveFailure.isEmpty() ? 2 : 0);
     slaveFailure_->setText(state.slaveFailure);
-    double debit = 0.0;
-    double credit = 0.0;
+    qint64 debit = 0;
+    qint64 credit = 0;
     for (const auto& row : state.masterRows) {
         debit += row->sumDebit;
         credit += row->sumCredit;

@@ -27,12 +27,12 @@ QString t(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-double remainingDebitOf(const AccountBrows& row) {
-    return row.sumDebit > row.sumCredit ? row.sumDebit - row.sumCredit : 0.0;
+qint64 remainingDebitOf(const AccountBrows& row) {
+    return row.sumDebit > row.sumCredit ? row.sumDebit - row.sumCredit : 0;
 }
 
-double remainingCreditOf(const AccountBrows& row) {
-    return row.sumCredit > row.sumDebit ? row.sumCredit - row.sumDebit : 0.0;
+qint64 remainingCreditOf(const AccountBrows& row) {
+    return row.sumCredit > row.sumDebit ? row.sumCredit - row.sumDebit : 0;
 }
 
 constexpr int kIconSize = 18;
@@ -264,8 +264,8 @@ void AccountingCodeBrowsTable::redraw() {
     const int first = (std::max(1, paging_->pageIndex()) - 1) * size;
     model_->setRows(rows_.mid(first, size), first);
     model_->setSelectedIndex(selected_.value_or(-1));
-    double debit = 0.0;
-    double credit = 0.0;
+    qint64 debit = 0;
+    qint64 credit = 0;
     for (const auto& row : rows_) {
         debit += row->sumDebit;
         credit += row->sumCredit;

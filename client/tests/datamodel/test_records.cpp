@@ -275,13 +275,13 @@ void TestRecords::roundTrip_data() {
     QTest::newRow("browse row")
         << "AccountBrows"
         << QByteArray(
-               R"({"accountingCode":12.9,"accountCode":"1","accountName":"a","hasChild":false,"fullAccountCode":"1","fullAccountName":"a","parentTypeCode":2.5,"sumDebit":10,"sumCredit":2.25})")
+               R"({"accountingCode":12.9,"accountCode":"1","accountName":"a","hasChild":false,"fullAccountCode":"1","fullAccountName":"a","parentTypeCode":2.5,"sumDebit":10,"sumCredit":2250.0})")
         << QByteArray(
-               R"({"accountingCode":12,"accountCode":"1","accountName":"a","accountDescription":null,"hasChild":false,"fullAccountCode":"1","fullAccountName":"a","parentTypeCode":2,"parentAccountCode":null,"parentAccountName":null,"sumDebit":10.0,"sumCredit":2.25})");
+               R"({"accountingCode":12,"accountCode":"1","accountName":"a","accountDescription":null,"hasChild":false,"fullAccountCode":"1","fullAccountName":"a","parentTypeCode":2,"parentAccountCode":null,"parentAccountName":null,"sumDebit":10,"sumCredit":2250})");
     QTest::newRow("balance row")
         << "BalanceData"
         << QByteArray(
-               R"({"accountID":1,"accountCode":"1","accountName":"a","accountDescription":null,"sumDebit":0.0,"sumCredit":500.0,"fiscalYearID":1,"tenantID":1,"groupEntityType":15,"accountGroupCode":3,"accountGroupName":"g","isLeaf":true})")
+               R"({"accountID":1,"accountCode":"1","accountName":"a","accountDescription":null,"sumDebit":0,"sumCredit":500,"fiscalYearID":1,"tenantID":1,"groupEntityType":15,"accountGroupCode":3,"accountGroupName":"g","isLeaf":true})")
         << QByteArray(kSame);
     QTest::newRow("permission level")
         << "PermissionLevel"
@@ -430,6 +430,11 @@ void TestRecords::rejected_data() {
         << QByteArray(
                R"({"accountingCode":1,"accountCode":"1","accountName":"a","hasChild":false,"fullAccountCode":"1","fullAccountName":"a","sumCredit":1})")
         << "sumDebit";
+    QTest::newRow("browse row with a fraction of a rial")
+        << "AccountBrows"
+        << QByteArray(
+               R"({"accountingCode":1,"accountCode":"1","accountName":"a","hasChild":false,"fullAccountCode":"1","fullAccountName":"a","sumDebit":10,"sumCredit":2.25})")
+        << "sumCredit";
     QTest::newRow("balance row without isLeaf")
         << "BalanceData"
         << QByteArray(
@@ -613,16 +618,16 @@ void TestRecords::accountNodeValues() {
     const AccountNode n = AccountNode::fromJsonText(
         R"({"nodeCode":5.9,"tenantID":1,"fiscalYearID":1,"nodeType":true,"accountCode":"1","accountName":"a","fullAccountCode":"1","fullAccountName":"a","nodeLevel":5,"hasChild":true})");
     QCOMPARE(n.nodeCode, 5);
-    QCOMPARE(n.remainedDebit(), 0.0);
-    QCOMPARE(n.remainedCredit(), 0.0);
+    QCOMPARE(n.remainedDebit(), qint64(0));
+    QCOMPARE(n.remainedCredit(), qint64(0));
     QCOMPARE(n.nodeLevelName(), QString::fromUtf16(u"حساب تفصیل سطح ") + "3");
     QVERIFY(!n.children);
     QVERIFY(!n.isLoadingChildren);
     AccountNode m = n;
-    m.sumDebit = 100.0;
-    m.sumCredit = 40.0;
-    QCOMPARE(m.remainedDebit(), 60.0);
-    QCOMPARE(m.remainedCredit(), 0.0);
+    m.sumDebit = 100;
+    m.sumCredit = 40;
+    QCOMPARE(m.remainedDebit(), qint64(60));
+    QCOMPARE(m.remainedCredit(), qint64(0));
     m.nodeLevel = 0;
     QCOMPARE(m.nodeLevelName(), QString::fromUtf16(u"گروه حساب"));
     m.nodeLevel = 4;
@@ -630,6 +635,11 @@ void TestRecords::accountNodeValues() {
     m.nodeLevel = -1;
     QCOMPARE(m.nodeLevelName(), QString());
     QVERIFY_THROWS_EXCEPTION(JsonFormatError, AccountNode::fromJsonText(R"({"nodeCode":1})"));
+    // Sums are whole rials: a fraction is refused, not rounded.
+    QVERIFY_THROWS_EXCEPTION(
+        JsonFormatError,
+        AccountNode::fromJsonText(
+            R"({"nodeCode":5,"tenantID":1,"fiscalYearID":1,"nodeType":true,"accountCode":"1","accountName":"a","fullAccountCode":"1","fullAccountName":"a","nodeLevel":1,"hasChild":true,"sumDebit":0.5})"));
 }
 
 void TestRecords::materialGroupTree() {

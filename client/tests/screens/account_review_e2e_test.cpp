@@ -59,8 +59,8 @@ QString iso(const QDateTime& at) {
 }
 
 struct Sums {
-    double debit = 0;
-    double credit = 0;
+    qint64 debit = 0;
+    qint64 credit = 0;
 };
 
 // The row of an account in a browse list.
@@ -347,9 +347,9 @@ void AccountReviewE2eTest::screensTellWhenTheServerIsOutOfReachAndRecover() {
     QTRY_VERIFY_WITH_TIMEOUT(!balance->isShowingProgress() && !balance->rowTexts(11).isEmpty(), 15000);
     QVERIFY(!balance->rowTexts(17).isEmpty());
     QCOMPARE(balance->sectionTitles().size(), 6);
-    const double assets = balance->sheet().totalAssets();
+    const qint64 assets = balance->sheet().totalAssets();
     QVERIFY(assets > 0);
-    QVERIFY2(qAbs(assets - balance->sheet().totalLiabilitiesAndEquity()) < 0.5,
+    QVERIFY2(assets == balance->sheet().totalLiabilitiesAndEquity(),
              qPrintable(u"%1 against %2"_s.arg(assets).arg(balance->sheet().totalLiabilitiesAndEquity())));
     ShellFixture::pointClientAt(u"https://127.0.0.1:1"_s, server.caCertificate());
     ApiClient::shared().setScope(tenantID, fiscalYearID);

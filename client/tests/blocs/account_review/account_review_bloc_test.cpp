@@ -260,8 +260,8 @@ void AccountReviewBlocTest::browseRepliesLeaveTheRightLists() {
     QVERIFY(last.masterParams);
     QCOMPARE(last.masterParams->masterCode, -1);
     if (rows == 2) {
-        QCOMPARE(last.masterRows[0]->sumDebit, 100.0);
-        QCOMPARE(last.masterRows[1]->sumCredit, 40.0);
+        QCOMPARE(last.masterRows[0]->sumDebit, qint64(100));
+        QCOMPARE(last.masterRows[1]->sumCredit, qint64(40));
     }
 }
 
@@ -394,7 +394,7 @@ void AccountReviewBlocTest::aLayoutIsSentColumnByColumn() {
 
 namespace {
 
-std::shared_ptr<BalanceData> row(int type, const QString& group, double debit, double credit) {
+std::shared_ptr<BalanceData> row(int type, const QString& group, qint64 debit, qint64 credit) {
     auto r = std::make_shared<BalanceData>();
     r->groupEntityType = type;
     r->accountGroupName = group;
@@ -408,29 +408,29 @@ std::shared_ptr<BalanceData> row(int type, const QString& group, double debit, d
 void AccountReviewBlocTest::sheetSectionsGroupsAndTotals_data() {
     using Rows = QList<std::shared_ptr<BalanceData>>;
     QTest::addColumn<Rows>("rows");
-    QTest::addColumn<QList<double>>("totals");  // T(11), T(12), T(13), T(15), T(16), T(17)
+    QTest::addColumn<QList<qint64>>("totals");  // T(11), T(12), T(13), T(15), T(16), T(17)
     QTest::addColumn<QStringList>("groups11");
     QTest::newRow("no rows: six empty sections")
-        << Rows{} << QList<double>{0, 0, 0, 0, 0, 0} << QStringList{};
+        << Rows{} << QList<qint64>{0, 0, 0, 0, 0, 0} << QStringList{};
     QTest::newRow("other entity types count nowhere")
         << Rows{row(14, u"x"_s, 5, 0), row(21, u"y"_s, 7, 0), row(31, u"z"_s, 0, 9)}
-        << QList<double>{0, 0, 0, 0, 0, 0} << QStringList{};
+        << QList<qint64>{0, 0, 0, 0, 0, 0} << QStringList{};
     QTest::newRow("groups keep the order of first use")
         << Rows{row(11, u"A"_s, 100, 0), row(11, u"B"_s, 50, 0), row(11, u"A"_s, 30, 10)}
-        << QList<double>{170, 0, 0, 0, 0, 0} << QStringList{u"A"_s, u"B"_s};
+        << QList<qint64>{170, 0, 0, 0, 0, 0} << QStringList{u"A"_s, u"B"_s};
     QTest::newRow("credit sections total their size, not zero")
         << Rows{row(13, u"D"_s, 0, 40), row(15, u"L"_s, 0, 500), row(16, u"N"_s, 100, 300),
                 row(17, u"E"_s, 0, 260)}
-        << QList<double>{0, 0, 40, 500, 200, 260} << QStringList{};
+        << QList<qint64>{0, 0, 40, 500, 200, 260} << QStringList{};
     QTest::newRow("a debit row inside a credit section lowers its total")
-        << Rows{row(15, u"L"_s, 0, 500), row(15, u"L"_s, 120, 0)} << QList<double>{0, 0, 0, 380, 0, 0}
+        << Rows{row(15, u"L"_s, 0, 500), row(15, u"L"_s, 120, 0)} << QList<qint64>{0, 0, 0, 380, 0, 0}
         << QStringList{};
 }
 
 void AccountReviewBlocTest::sheetSectionsGroupsAndTotals() {
     using Rows = QList<std::shared_ptr<BalanceData>>;
     QFETCH(Rows, rows);
-    QFETCH(QList<double>, totals);
+    QFETCH(QList<qint64>, totals);
     QFETCH(QStringList, groups11);
     const BalanceSheet sheet = buildBalanceSheet(rows);
     QCOMPARE(sheet.sections.size(), 6);
@@ -455,34 +455,34 @@ void AccountReviewBlocTest::sheetSectionsGroupsAndTotals() {
 void AccountReviewBlocTest::sheetBalancesWhicheverSideANetFallsOn_data() {
     using Rows = QList<std::shared_ptr<BalanceData>>;
     QTest::addColumn<Rows>("rows");
-    QTest::addColumn<QList<double>>("totals");  // T(11), T(12), T(13), T(15), T(16), T(17)
+    QTest::addColumn<QList<qint64>>("totals");  // T(11), T(12), T(13), T(15), T(16), T(17)
     QTest::addColumn<double>("side");           // total assets = total liabilities and equity
     // Capital 1400 as cash 1000 and equipment 400; sales 300 in cash; 40 of depreciation.
     QTest::newRow("ordinary profit") << Rows{row(11, u"cash"_s, 1300, 0), row(12, u"equipment"_s, 400, 0),
                                              row(13, u"depr"_s, 0, 40), row(17, u"capital"_s, 0, 1400),
                                              row(17, u"result"_s, 0, 260)}
-                                     << QList<double>{1300, 400, 40, 0, 0, 1660} << 1660.0;
+                                     << QList<qint64>{1300, 400, 40, 0, 0, 1660} << 1660.0;
     // Capital 100 and a loan of 200 in cash; expenses of 150 paid: equity -50.
     QTest::newRow("a loss larger than the capital")
         << Rows{row(11, u"cash"_s, 300, 150), row(15, u"loan"_s, 0, 200), row(17, u"capital"_s, 0, 100),
                 row(17, u"result"_s, 150, 0)}
-        << QList<double>{150, 0, 0, 200, 0, -50} << 150.0;
+        << QList<qint64>{150, 0, 0, 200, 0, -50} << 150.0;
     // Capital 100 in the bank; equipment of 300 paid from it.
     QTest::newRow("an overdrawn bank")
         << Rows{row(11, u"bank"_s, 100, 300), row(12, u"equipment"_s, 300, 0), row(17, u"capital"_s, 0, 100)}
-        << QList<double>{-200, 300, 0, 0, 0, 100} << 100.0;
+        << QList<qint64>{-200, 300, 0, 0, 0, 100} << 100.0;
     // Capital 500 in cash; goods of 100 on credit; the supplier paid 150.
     QTest::newRow("an overpaid supplier")
         << Rows{row(11, u"goods"_s, 100, 0), row(11, u"cash"_s, 500, 150), row(15, u"supplier"_s, 150, 100),
                 row(17, u"capital"_s, 0, 500)}
-        << QList<double>{450, 0, 0, -50, 0, 500} << 450.0;
-    QTest::newRow("every section empty") << Rows{} << QList<double>{0, 0, 0, 0, 0, 0} << 0.0;
+        << QList<qint64>{450, 0, 0, -50, 0, 500} << 450.0;
+    QTest::newRow("every section empty") << Rows{} << QList<qint64>{0, 0, 0, 0, 0, 0} << 0.0;
 }
 
 void AccountReviewBlocTest::sheetBalancesWhicheverSideANetFallsOn() {
     using Rows = QList<std::shared_ptr<BalanceData>>;
     QFETCH(Rows, rows);
-    QFETCH(QList<double>, totals);
+    QFETCH(QList<qint64>, totals);
     QFETCH(double, side);
     const BalanceSheet sheet = buildBalanceSheet(rows);
     for (int i = 0; i < 6; ++i) QCOMPARE(sheet.total(kBalanceSectionTypes[i]), totals[i]);
