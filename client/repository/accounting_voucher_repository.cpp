@@ -117,6 +117,22 @@ QCoro::Task<AccountingVoucherRepository::Reply> AccountingVoucherRepository::ins
     co_return co_await lineCall(u"/api/accvoucher/insertline"_s, std::move(line), pageSize, pageNumber);
 }
 
+QCoro::Task<AccountingVoucherRepository::Reply> AccountingVoucherRepository::insertLines(
+    int voucherID, int fiscalYearID, QList<AccountingVoucherLine> lines, int pageSize, int pageNumber) {
+    JsonWriter body;
+    body.beginObject();
+    body.key("voucherID").value(voucherID);
+    body.key("fiscalYearID").value(fiscalYearID);
+    body.key("lines").beginArray();
+    for (const AccountingVoucherLine& line : lines) line.writeJson(body);
+    body.endArray();
+    body.endObject();
+    QUrlQuery query;
+    query.addQueryItem(u"detailPageSize"_s, QString::number(pageSize));
+    query.addQueryItem(u"detailPageNumber"_s, QString::number(pageNumber));
+    co_return co_await postForReply(u"/api/accvoucher/insertlines"_s, body.take(), std::move(query));
+}
+
 QCoro::Task<AccountingVoucherRepository::Reply> AccountingVoucherRepository::deleteLine(
     AccountingVoucherLine line, int pageSize, int pageNumber) {
     co_return co_await lineCall(u"/api/accvoucher/deleteline"_s, std::move(line), pageSize, pageNumber);

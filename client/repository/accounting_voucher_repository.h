@@ -46,6 +46,11 @@ public:
     // stores one line (new when its id is 0) and answers with the voucher and
     // the page asked for (-1: the last page).
     QCoro::Task<Reply> insertLine(AccountingVoucherLine line, int pageSize, int pageNumber);
+    // POST "/api/accvoucher/insertlines?...": stores new lines after the
+    // voucher's last in one transaction, all or none (a refusal names the
+    // first refused line's row); answers as above.
+    QCoro::Task<Reply> insertLines(int voucherID, int fiscalYearID, QList<AccountingVoucherLine> lines, int pageSize,
+                                   int pageNumber);
     // POST "/api/accvoucher/deleteline?...": deletes one line, answers as above.
     QCoro::Task<Reply> deleteLine(AccountingVoucherLine line, int pageSize, int pageNumber);
 

@@ -200,6 +200,43 @@ std::unordered_map<long long, Turnover> postedTurnover(TenantDb& db, const Count
   return out;
 }
 
+SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
+  SplitTurnover out;
+  if (!filter.fromDay) {
+    out.period = postedTurnover(db, CountedLines(filter));
+    return out;
+  }
+  // The opening and the range are the filter without its start day, split at
+  // that day; an undated voucher is in neither.
+  LineFilter whole = filter;
+  whole.fromDay.reset();
+  const CountedLines lines(whole);
+  const std::string split = *filter.fromDay;
+  const std::string before = "v.voucher_date_time < :cl_split";
+  auto st = db.statement("SELECT l.account_id, SUM(CASE WHEN " + before + " THEN l.debit ELSE 0 END), SUM(CASE WHEN " +
+                         before + " THEN l.credit ELSE 0 END), SUM(CASE WHEN " + before +
+                         " THEN 0 ELSE l.debit END), SUM(CASE WHEN " + before +
+                         " THEN 0 ELSE l.credit END) FROM accounting_vouchers v JOIN accounting_voucher_lines l ON "
+                         "l.tenant_id = v.tenant_id AND l.voucher_id = v.voucher_id WHERE " +
+                         lines.condition() + " AND v.voucher_date_time IS NOT NULL GROUP BY l.account_id");
+  lines.bind(st);
+  st.exchange(soci::use(split, "cl_split"));
+  long long account = 0;
+  Turnover opening, period;
+  st.exchange(soci::into(account));
+  st.exchange(soci::into(opening.debit));
+  st.exchange(soci::into(opening.credit));
+  st.exchange(soci::into(period.debit));
+  st.exchange(soci::into(period.credit));
+  st.define_and_bind();
+  st.execute();
+  while (st.fetch()) {
+    if (opening.debit != 0 || opening.credit != 0) out.opening[account] = opening;
+    if (period.debit != 0 || period.credit != 0) out.period[account] = period;
+  }
+  return out;
+}
+
 std::unordered_map<long long, Turnover> subtreeTurnover(TenantDb& db, const CountedLines& lines) {
   std::unordered_map<long long, Turnover> out;
   std::string path;

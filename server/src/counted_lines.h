@@ -6,9 +6,10 @@
 // filters; every filter is a condition on the voucher, so a voucher counts
 // whole or not at all.
 
+#include <soci/soci.h>
+
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <soci/soci.h>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -86,6 +87,15 @@ std::vector<long long> pathIds(const std::string& path);
 
 // The counted sums of each account lines are posted to.
 std::unordered_map<long long, Turnover> postedTurnover(TenantDb& db, const CountedLines& lines);
+// The counted sums of each account lines are posted to before the filter's
+// start day (its opening) and within the filter, read in one pass over the
+// lines; the opening is empty without a start day.
+struct SplitTurnover {
+  std::unordered_map<long long, Turnover> opening;
+  std::unordered_map<long long, Turnover> period;
+};
+SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter);
+
 // The counted sums of each account over itself and all its descendants, for
 // every account with counted lines at or below it: one aggregate over the
 // lines, added up the chart's paths.

@@ -112,6 +112,10 @@ inline constexpr const char* kLineAmountInvalid = "مبلغ بدهکار و بس
 inline constexpr const char* kLineOneSide = "هر ردیف باید فقط بدهکار یا فقط بستانکار باشد و مبلغ آن بیشتر از صفر.";
 inline constexpr const char* kVoucherTooManyLines =
     "تعداد ردیف‌های سند به حد مجاز رسیده است؛ ردیف‌های بیشتر را در سند دیگری ثبت کنید.";
+inline constexpr const char* kBatchEmpty = "ردیفی برای ثبت فرستاده نشده است.";
+inline constexpr const char* kBatchTooLong = "در هر درخواست حداکثر 10000 ردیف ثبت می‌شود؛ بقیه را در درخواست بعدی بفرستید.";
+// Put before a refusal of one line of a batch: "ردیف 3: ...".
+inline constexpr const char* kBatchRow = "ردیف ";
 inline constexpr const char* kVoucherTotalOverflow = "جمع مبالغ سند از حد مجاز بیشتر می‌شود.";
 inline constexpr const char* kLineAmountTooLarge = "مبلغ هر ردیف سند حداکثر 1,000,000,000,000,000 ریال است.";
 inline constexpr const char* kBookSumOverflow = "با این کار جمع گردش یک حساب در این دفتر از حد مجاز بیشتر می‌شود.";

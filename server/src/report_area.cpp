@@ -158,28 +158,46 @@ Turnover total(const std::unordered_map<long long, Turnover>& posted) {
 
 // ---- Trial balance ----
 
+// Each account's sums rolled up its path: an account holds its own and all
+// its descendants'.
+std::unordered_map<long long, Turnover> rolledUp(const std::unordered_map<long long, Turnover>& posted,
+                                                 const Chart& chart) {
+  std::unordered_map<long long, const ChartRow*> byId;
+  for (const auto& a : chart.accounts) byId[a.id] = &a;
+  std::unordered_map<long long, Turnover> out;
+  for (const auto& [id, sums] : posted) {
+    const auto it = byId.find(id);
+    if (it == byId.end()) continue;
+    for (long long up : pathIds(it->second->path)) out[up] += sums;
+  }
+  return out;
+}
+
+// Each account group's sums (every account carries its group).
+std::unordered_map<long long, Turnover> byGroup(const std::unordered_map<long long, Turnover>& posted,
+                                                const Chart& chart) {
+  std::unordered_map<long long, long long> groupOf;
+  for (const auto& a : chart.accounts) groupOf[a.id] = a.groupCode;
+  std::unordered_map<long long, Turnover> out;
+  for (const auto& [id, sums] : posted) {
+    if (const auto it = groupOf.find(id); it != groupOf.end()) out[it->second] += sums;
+  }
+  return out;
+}
+
 Reply trialBalance(BookContext& book) {
   const auto& body = book.body();
   auto& db = book.db();
   const auto filter = requestFilter(book);
   const long long level = requestLevel(body, 1, 0);
   const bool includeEmpty = flag(body, "includeEmptyCodes");
-  const CountedLines period(filter);
-  const auto before = beforeStart(filter);
-  std::unordered_map<long long, Turnover> turnover, opening;
-  Turnover periodTotal, openingTotal;
-  if (level == 0) {
-    turnover = groupTurnover(db, period);
-  } else {
-    turnover = subtreeTurnover(db, period);
-  }
-  periodTotal = total(postedTurnover(db, period));
-  if (before) {
-    const CountedLines earlier(*before);
-    opening = level == 0 ? groupTurnover(db, earlier) : subtreeTurnover(db, earlier);
-    openingTotal = total(postedTurnover(db, earlier));
-  }
+  // One pass over the lines gives the opening and the range of every account.
+  const auto split = splitTurnover(db, filter);
+  const Turnover periodTotal = total(split.period);
+  const Turnover openingTotal = total(split.opening);
   const auto chart = readChart(db);
+  const auto turnover = level == 0 ? byGroup(split.period, chart) : rolledUp(split.period, chart);
+  const auto opening = level == 0 ? byGroup(split.opening, chart) : rolledUp(split.opening, chart);
   Json rows = Json::array();
   auto add = [&](Json row, long long key) {
     const auto t = turnover.find(key);
@@ -315,12 +333,31 @@ Turnover subjectSums(TenantDb& db, const CountedLines& counted, const LineSubjec
   return t;
 }
 
-// The sums of the lines before the filter's start day (none without one).
-Turnover openingSums(TenantDb& db, const LineFilter& filter, const LineSubject& subject) {
-  const auto before = beforeStart(filter);
-  if (!before) return {};
-  const CountedLines earlier(*before);
-  return subjectSums(db, earlier, subject);
+// The sums of the subject's lines before the filter's start day (none
+// without one) and within the filter, in one pass over the lines.
+std::pair<Turnover, Turnover> openingAndPeriod(TenantDb& db, const LineFilter& filter, const LineSubject& subject) {
+  if (!filter.fromDay) return {Turnover{}, subjectSums(db, CountedLines(filter), subject)};
+  LineFilter whole = filter;
+  whole.fromDay.reset();
+  const CountedLines lines(whole);
+  const std::string split = *filter.fromDay;
+  const std::string before = "v.voucher_date_time < :c_split";
+  auto st = db.statement("SELECT COALESCE(SUM(CASE WHEN " + before + " THEN l.debit ELSE 0 END), 0), " +
+                         "COALESCE(SUM(CASE WHEN " + before + " THEN l.credit ELSE 0 END), 0), " +
+                         "COALESCE(SUM(CASE WHEN " + before + " THEN 0 ELSE l.debit END), 0), " +
+                         "COALESCE(SUM(CASE WHEN " + before + " THEN 0 ELSE l.credit END), 0)" + kLinesFrom +
+                         " WHERE " + lines.condition() + " AND v.voucher_date_time IS NOT NULL" + subject.condition);
+  lines.bind(st);
+  subject.bind(st);
+  st.exchange(soci::use(split, "c_split"));
+  Turnover opening, period;
+  st.exchange(soci::into(opening.debit));
+  st.exchange(soci::into(opening.credit));
+  st.exchange(soci::into(period.debit));
+  st.exchange(soci::into(period.credit));
+  st.define_and_bind();
+  st.execute(true);
+  return {opening, period};
 }
 
 // One page of counted lines of `subject` in the order date, voucher number,
@@ -441,9 +478,9 @@ Reply ledgerCard(BookContext& book) {
   Json opening = nullptr, totals = nullptr;
   long long balance = 0;
   if (!cursor) {
-    const Turnover open = openingSums(db, filter, subject);
+    const auto [open, period] = openingAndPeriod(db, filter, subject);
     opening = sumsJson(open);
-    totals = sumsJson(subjectSums(db, lines, subject));
+    totals = sumsJson(period);
     balance = open.debit - open.credit;
   } else {
     balance = cursor->balance;
@@ -579,8 +616,7 @@ Reply generalLedger(BookContext& book) {
     const LineSubject subject = LineSubject::subtree(account.path);
     if (cursor.phase == LedgerCursor::Start) {
       if (full()) break;
-      const Turnover open = openingSums(db, filter, subject);
-      const Turnover period = subjectSums(db, lines, subject);
+      const auto [open, period] = openingAndPeriod(db, filter, subject);
       if (open.debit == 0 && open.credit == 0 && period.debit == 0 && period.credit == 0) {
         ++index;
         continue;

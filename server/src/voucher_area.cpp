@@ -3,7 +3,9 @@
 // the tenant of the book or voucher the request names.
 
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "areas.h"
 #include "book_dispatch.h"
@@ -27,6 +29,8 @@ constexpr const char* kCertify = "accounting_voucher.certify";
 constexpr const char* kUncertify = "accounting_voucher.uncertify";
 constexpr std::size_t kDescriptionBytes = 4000;
 constexpr long long kDefaultPageSize = 20;
+// Lines one `insertlines` request stores at most.
+constexpr long long kMaxBatchLines = 10'000;
 
 // An integer key the client may send as null (read as 0).
 bool boolOrFalse(const nlohmann::json& body, const char* key) {
@@ -170,6 +174,22 @@ void checkVoucherMove(BookContext& book, const Voucher& v, long long type, bool 
   if (!voucherFitsSlot(book.db(), v, type, certified)) throw Refusal(409, msg::kBookSumOverflow);
 }
 
+// A line of a request as `storeLine` and `storeLines` read it, refused by
+// the rules of every stored line.
+VoucherLine lineOfBody(TenantDb& db, const nlohmann::json& body, long long pointId) {
+  VoucherLine line;
+  line.accountId = requireInt(body, "accountID");
+  line.description = optionalString(body, "lineDescription", kDescriptionBytes);
+  line.debit = amountOf(body, "debit");
+  line.credit = amountOf(body, "credit");
+  line.date = optionalLocalDate(body, "lineDateTime", msg::kVoucherBadDate);
+  line.referToLineGroup = optionalInt(body, "referToLineGroup", 0);
+  line.pointId = pointId;
+  if ((line.debit > 0) == (line.credit > 0)) throw Refusal(400, msg::kLineOneSide);
+  if (!isPostableAccount(db, line.accountId)) throw Refusal(400, msg::kLineAccountInvalid);
+  return line;
+}
+
 Reply storeLine(BookContext& book) {
   const auto& body = book.body();
   auto& db = book.db();
@@ -179,19 +199,10 @@ Reply storeLine(BookContext& book) {
   if (!voucher) throw Refusal(404, msg::kVoucherNotFound);
   refuseChanges(*voucher);
 
-  VoucherLine line;
+  const auto point = pointOfCaller(book);
+  VoucherLine line = lineOfBody(db, body, point ? point->pointId : 0);
   line.id = requireInt(body, "voucherLineID");
   line.number = optionalInt(body, "lineNumber", 0);
-  line.accountId = requireInt(body, "accountID");
-  line.description = optionalString(body, "lineDescription", kDescriptionBytes);
-  line.debit = amountOf(body, "debit");
-  line.credit = amountOf(body, "credit");
-  line.date = optionalLocalDate(body, "lineDateTime", msg::kVoucherBadDate);
-  line.referToLineGroup = optionalInt(body, "referToLineGroup", 0);
-  const auto point = pointOfCaller(book);
-  line.pointId = point ? point->pointId : 0;
-  if ((line.debit > 0) == (line.credit > 0)) throw Refusal(400, msg::kLineOneSide);
-  if (!isPostableAccount(db, line.accountId)) throw Refusal(400, msg::kLineAccountInvalid);
 
   if (line.id == 0) {
     // Every insert may renumber the lines after it: a voucher's lines are bounded.
@@ -215,6 +226,62 @@ Reply storeLine(BookContext& book) {
       throw Refusal(409, msg::kBookSumOverflow);
     }
     changeLine(db, *old, line);
+  }
+  return pageAfterCommit(voucherId, size, page);
+}
+
+// Many lines added after the voucher's last, in one transaction: each line
+// is checked as `storeLine` checks one, and one refused line stores none
+// (the refusal names its row, from 1).
+Reply storeLines(BookContext& book) {
+  const auto& body = book.body();
+  auto& db = book.db();
+  const auto [size, page] = queryPage(book);
+  const long long voucherId = requireInt(body, "voucherID");
+  auto voucher = readVoucher(db, voucherId);
+  if (!voucher) throw Refusal(404, msg::kVoucherNotFound);
+  refuseChanges(*voucher);
+  if (!body.contains("lines") || !body["lines"].is_array() || body["lines"].empty()) {
+    throw Refusal(400, msg::kBatchEmpty);
+  }
+  const auto& items = body["lines"];
+  if (items.size() > static_cast<std::size_t>(kMaxBatchLines)) throw Refusal(400, msg::kBatchTooLong);
+  if (voucher->lineCount + static_cast<long long>(items.size()) > book.settings().maxLinesPerVoucher) {
+    throw Refusal(409, msg::kVoucherTooManyLines);
+  }
+  const auto point = pointOfCaller(book);
+  std::vector<VoucherLine> lines;
+  lines.reserve(items.size());
+  std::map<long long, std::pair<long long, long long>> byAccount;
+  long long debit = voucher->sumDebit, credit = voucher->sumCredit;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    try {
+      if (!items[i].is_object()) {
+        throw Refusal(400, std::string(msg::kBadFieldPrefix) + "lines" + msg::kBadFieldSuffix);
+      }
+      lines.push_back(lineOfBody(db, items[i], point ? point->pointId : 0));
+      checkVoucherTotal(debit, lines.back().debit);
+      checkVoucherTotal(credit, lines.back().credit);
+    } catch (const TryLater&) {
+      throw;
+    } catch (const Refusal& r) {
+      throw Refusal(r.status(), msg::kBatchRow + std::to_string(i + 1) + ": " + r.what());
+    }
+    debit += lines.back().debit;
+    credit += lines.back().credit;
+    auto& sums = byAccount[lines.back().accountId];
+    sums.first += lines.back().debit;
+    sums.second += lines.back().credit;
+  }
+  for (const auto& [account, sums] : byAccount) {
+    if (!rollUpFits(db, *voucher, account, sums.first, sums.second)) throw Refusal(409, msg::kBookSumOverflow);
+  }
+  for (auto& line : lines) {
+    line.number = 0;  // after the last
+    insertLine(db, *voucher, line);
+    voucher->lineCount += 1;
+    voucher->sumDebit += line.debit;
+    voucher->sumCredit += line.credit;
   }
   return pageAfterCommit(voucherId, size, page);
 }
@@ -461,6 +528,23 @@ Area voucherArea() {
                              sampleLine(ids, 0, 1)};
       },
       .heavy = bigPageAsked,
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accvoucher/insertlines",
+      .mode = Mode::Write,
+      .tenant = TenantSource::ownerInBody(kVoucherOwner, "voucherID"),
+      .permission = kWrite,
+      .refusal = RefusalForm::Envelope,
+      .handler = storeLines,
+      .sample =
+          [](const SampleIds& ids) {
+            return SampleRequest{"/api/accvoucher/insertlines?detailPageSize=20&detailPageNumber=-1",
+                                 Json{{"voucherID", ids.voucherId},
+                                      {"fiscalYearID", ids.fiscalYearId},
+                                      {"lines", Json::array({sampleLine(ids, 0, 1)})}}};
+          },
+      .heavy = [](RequestContext&) { return true; },
   }));
   area.routes.push_back(bookRoute({
       .method = "POST",

@@ -293,6 +293,79 @@ TEST_F(Vouchers, AVoucherTakesLinesUpToTheCapAndThenRefusesNewOnes) {
   EXPECT_EQ(store(line(w, 0, 0, cash, 10, 0)).body["succeded"], true);
 }
 
+TEST_F(Vouchers, ABatchOfLinesIsStoredWholeAfterTheLastLineOrNotAtAll) {
+  const long long v = newVoucher()["voucherID"].get<long long>();
+  fill(v, 2);
+  auto batch = [&](const json& lines, long long size = 20, long long page = -1) {
+    return post("/api/accvoucher/insertlines?detailPageSize=" + std::to_string(size) +
+                    "&detailPageNumber=" + std::to_string(page),
+                json{{"voucherID", v}, {"fiscalYearID", book}, {"lines", lines}});
+  };
+  auto item = [&](long long accountId, const json& debit, const json& credit, const std::string& description) {
+    return line(v, 0, 0, accountId, debit, credit, description);
+  };
+  // Three lines after the two there: numbered on, totals and page as one insert answers.
+  auto r = batch(json::array({item(cash, 500, 0, "a"), item(bank, 0, 300, "b"), item(bank, 0, 200, "c")}));
+  ASSERT_EQ(r.body["succeded"], true) << r.text;
+  EXPECT_EQ(r.body["obj"]["accountingVoucherLinesCount"], 5);
+  EXPECT_EQ(r.body["obj"]["accountingVoucherLines"].size(), 5u);
+  EXPECT_EQ(r.body["obj"]["sumDebit"], 600);
+  EXPECT_EQ(order(v), "12abc");
+  expectConsistent(v, "a batch");
+
+  // One bad line stores none, and the refusal names its row.
+  struct Case {
+    const char* what;
+    json lines;
+    int row;  // 0: the whole batch
+    const char* message;
+  };
+  const long long foreign = [&] {
+    const auto other = server.registerAccount("other", "pw");
+    soci::session sql(server.database().pool());
+    server::TenantDb db(sql, other.tenantId);
+    return leaf(db, "9", "دیگر", server::insertAccountGroup(db, {0, "دیگر", 11, ""}), 0, 1);
+  }();
+  const std::vector<Case> cases = {
+      {"both sides", json::array({item(cash, 10, 0, "x"), item(cash, 10, 10, "y")}), 2, server::msg::kLineOneSide},
+      {"no amount", json::array({item(cash, 0, 0, "x")}), 1, server::msg::kLineOneSide},
+      {"a fraction", json::array({item(cash, 10, 0, "x"), item(cash, 1.5, 0, "y"), item(cash, 10, 0, "z")}), 2,
+       server::msg::kLineAmountInvalid},
+      {"a parent account", json::array({item(parent, 10, 0, "x")}), 1, server::msg::kLineAccountInvalid},
+      {"another tenant's account", json::array({item(cash, 10, 0, "x"), item(foreign, 10, 0, "y")}), 2,
+       server::msg::kLineAccountInvalid},
+      {"past the voucher's cap", json::array(), 0, server::msg::kVoucherTooManyLines},
+      {"empty", json::array(), 0, server::msg::kBatchEmpty},
+  };
+  for (auto c : cases) {
+    if (std::string(c.what) == "past the voucher's cap") {
+      for (long long i = 0; i < kLinesCap - 4; ++i) c.lines.push_back(item(cash, 1, 0, "x"));
+    }
+    const auto refused = batch(c.lines);
+    EXPECT_EQ(refused.body["succeded"], false) << c.what << ": " << refused.text;
+    const std::string message = refused.body["message"].get<std::string>();
+    const std::string expected =
+        c.row ? std::string(server::msg::kBatchRow) + std::to_string(c.row) + ": " + c.message : c.message;
+    EXPECT_EQ(message, expected) << c.what;
+    EXPECT_EQ(order(v), "12abc") << c.what;
+    expectConsistent(v, c.what);
+  }
+  // Up to the cap is taken.
+  json rest = json::array();
+  for (long long i = 5; i < kLinesCap; ++i) rest.push_back(item(cash, 1, 0, "."));
+  ASSERT_EQ(batch(rest).body["succeded"], true);
+  EXPECT_EQ(storedLines(v).size(), static_cast<std::size_t>(kLinesCap));
+  expectConsistent(v, "to the cap");
+  // A certified voucher takes no batch.
+  const long long w = newVoucher()["voucherID"].get<long long>();
+  fill(w, 2);
+  ASSERT_EQ(action("certainchange", w).body["succeded"], true);
+  const auto certified = post("/api/accvoucher/insertlines",
+                              json{{"voucherID", w}, {"fiscalYearID", book}, {"lines", json::array({item(cash, 1, 0, "x")})}});
+  EXPECT_EQ(certified.body["message"], server::msg::kVoucherCertified) << certified.text;
+  EXPECT_EQ(storedLines(w).size(), 2u);
+}
+
 TEST_F(Vouchers, EntryAndCertificationAtOnceOnABusyAccountAreNeverTurnedAway) {
   // A balanced voucher on both accounts is certified and uncertified while
   // lines go into it and into another voucher on the same accounts.

@@ -31,6 +31,8 @@
 #include "datamodel/accounting_code.h"
 #include "datamodel/accounting_fiscal_year.h"
 #include "kez_server_process.h"
+#include "repository/accounting_voucher_repository.h"
+#include "repository/api_client.h"
 #include "shell_fixture.h"
 #include "typing.h"
 
@@ -209,6 +211,7 @@ class VoucherE2eTest : public QObject {
 private slots:
     void vouchersAreKeyedInPagedBalancedAndCertified();
     void typedLinesAreNeverDroppedAndAVoidedVoucherIsReadOnly();
+    void aBatchOfLinesIsStoredInOneRequestOrNotAtAll();
 };
 
 void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
@@ -548,6 +551,70 @@ void VoucherE2eTest::typedLinesAreNeverDroppedAndAVoidedVoucherIsReadOnly() {
     QVERIFY(!table->isVisible());
     QCOMPARE(table->state().voucherID, 0);
     QVERIFY(e2e.form->bookCard()->text().contains(u"دفتر آزمایشی دوم"_s));
+}
+
+void VoucherE2eTest::aBatchOfLinesIsStoredInOneRequestOrNotAtAll() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
+    QMainWindow window;
+    AppNavigator* navigator = shell.app().run();
+    window.setCentralWidget(navigator);
+    window.show();
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
+    auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
+    QTRY_VERIFY(login->savedLoginIsLoaded());
+    login->signInUserName()->setText(server.demoUser());
+    login->signInPassword()->setText(server.demoPassword());
+    login->signInButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"dashboar"_s, 15000);
+    const auto session = shell.app().get<SessionCubit>();
+    QTRY_VERIFY_WITH_TIMEOUT(session->state().year && session->state().tenant(), 10000);
+    const int book = session->state().year->fiscalYearID;
+
+    const auto found =
+        awaitTask(shell.app().searchData()->getSearchData(QString(), 1, u"accountingCodeVoucher"_s));
+    QVERIFY(found.results.size() >= 2);
+    const auto first = std::dynamic_pointer_cast<AccountingCode>(found.results[0]);
+    const auto second = std::dynamic_pointer_cast<AccountingCode>(found.results[1]);
+
+    AccountingVoucherRepository repository(ApiClient::sharedPointer());
+    const auto prepared = awaitTask(repository.create(book));
+    QVERIFY(prepared);
+    AccountingVoucher header = *prepared;
+    header.description = u"سند چند ردیفی"_s;
+    const auto stored = awaitTask(repository.insert(header));
+    QVERIFY2(stored.succeded && stored.obj, qPrintable(stored.message));
+    const int voucherID = stored.obj->voucherID;
+    auto lineOf = [&](const std::shared_ptr<AccountingCode>& account, qint64 debit, qint64 credit) {
+        AccountingVoucherLine line = AccountingVoucherLine::getVoucherLine(voucherID, 0);
+        line.accountID = account->accountID;
+        line.lineDescription = u"ردیف گروهی"_s;
+        line.debit = debit;
+        line.credit = credit;
+        return line;
+    };
+
+    // Three lines in one request: the reply is the last page with them all.
+    const auto batch = awaitTask(repository.insertLines(
+        voucherID, book, {lineOf(first, 700, 0), lineOf(second, 0, 500), lineOf(second, 0, 200)}, 20, -1));
+    QVERIFY2(batch.succeded && batch.obj, qPrintable(batch.message));
+    QCOMPARE(batch.obj->accountingVoucherLinesCount, std::optional<int>(3));
+    QCOMPARE(batch.obj->accountingVoucherLines.size(), 3);
+    QCOMPARE(batch.obj->sumDebit, std::optional<qint64>(700));
+    QCOMPARE(batch.obj->sumCredit, std::optional<qint64>(700));
+    QCOMPARE(batch.obj->accountingVoucherLines[2]->lineNumber, 3);
+
+    // A batch whose second line has both sides stores nothing and names that row.
+    const auto refused = awaitTask(
+        repository.insertLines(voucherID, book, {lineOf(first, 10, 0), lineOf(second, 10, 10)}, 20, -1));
+    QVERIFY(!refused.succeded);
+    QVERIFY2(refused.message.startsWith(u"ردیف 2: "_s), qPrintable(refused.message));
+    const auto after = awaitTask(repository.refresh(voucherID, book, 20, 1));
+    QVERIFY(after);
+    QCOMPARE(after->accountingVoucherLinesCount, std::optional<int>(3));
+    QCOMPARE(after->sumDebit, std::optional<qint64>(700));
 }
 
 QTEST_MAIN(VoucherE2eTest)
