@@ -10,6 +10,8 @@
 //
 //   bench_review [--lines N]   voucher lines per tenant (default 1,000,000;
 //                              ten lines a voucher)
+//                [--only TEXT]  only the requests whose name holds TEXT (may
+//                              be given more than once)
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -228,8 +230,10 @@ void runPostgres(PGconn* conn, const std::string& text) {
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     long long lines = 1'000'000;
+    std::vector<std::string> only;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--lines") == 0) lines = std::stoll(argv[i + 1]);
+        if (std::strcmp(argv[i], "--only") == 0) only.emplace_back(argv[i + 1]);
     }
     initCrypto();
     char folder[] = "/tmp/kez_bench_review_XXXXXX";
@@ -418,6 +422,10 @@ int main(int argc, char** argv) {
         if (!postgres) sqlite3_open_v2((dir / "kez.db").c_str(), &lite, SQLITE_OPEN_READONLY, nullptr);
         PGconn* conn = postgres ? PQconnectdb(pgUri.c_str()) : nullptr;
         for (const auto& k : cases) {
+            if (!only.empty() && std::none_of(only.begin(), only.end(), [&](const std::string& text) {
+                    return std::string(k.what).find(text) != std::string::npos;
+                }))
+                continue;
             const httplib::Headers headers{{"Authorization", "Bearer " + c.token},
                                            {"X-Tenant-ID", tenant},
                                            {"X-Fiscal-Year-ID", std::to_string(c.fiscalYearId)}};

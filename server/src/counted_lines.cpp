@@ -60,6 +60,15 @@ std::vector<long long> pathIds(const std::string& path) {
   return ids;
 }
 
+// The vouchers read first, then their lines: the aggregates over a book
+// filter the vouchers (book, dates, types, state), and SQLite would otherwise
+// walk every line of the tenant by account to skip the GROUP BY's sort, with a
+// voucher lookup per line (several times slower). CROSS JOIN fixes SQLite's
+// order; PostgreSQL plans it as any inner join.
+constexpr const char* kVouchersThenLines =
+    "accounting_vouchers v CROSS JOIN accounting_voucher_lines l WHERE l.tenant_id = v.tenant_id AND "
+    "l.voucher_id = v.voucher_id AND ";
+
 std::optional<std::string> filterDay(const nlohmann::json& body, const char* key, const char* badDate) {
   const auto it = body.find(key);
   if (it == body.end() || it->is_null()) return std::nullopt;
@@ -171,9 +180,8 @@ std::string CountedLines::sumsByAccount() const {
            rolledUpCondition_ + " GROUP BY t.tenant_id, t.account_id HAVING SUM(t.line_count) > 0";
   }
   return "SELECT l.tenant_id AS tenant_id, l.account_id AS account_id, SUM(l.debit) AS debit, SUM(l.credit) AS "
-         "credit FROM accounting_vouchers v JOIN accounting_voucher_lines l ON l.tenant_id = v.tenant_id AND "
-         "l.voucher_id = v.voucher_id WHERE " +
-         condition_ + " GROUP BY l.tenant_id, l.account_id";
+         "credit FROM " +
+         std::string(kVouchersThenLines) + condition_ + " GROUP BY l.tenant_id, l.account_id";
 }
 
 void CountedLines::bind(soci::statement& st) const {
@@ -216,8 +224,7 @@ SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
   auto st = db.statement("SELECT l.account_id, SUM(CASE WHEN " + before + " THEN l.debit ELSE 0 END), SUM(CASE WHEN " +
                          before + " THEN l.credit ELSE 0 END), SUM(CASE WHEN " + before +
                          " THEN 0 ELSE l.debit END), SUM(CASE WHEN " + before +
-                         " THEN 0 ELSE l.credit END) FROM accounting_vouchers v JOIN accounting_voucher_lines l ON "
-                         "l.tenant_id = v.tenant_id AND l.voucher_id = v.voucher_id WHERE " +
+                         " THEN 0 ELSE l.credit END) FROM " + kVouchersThenLines +
                          lines.condition() + " AND v.voucher_date_time IS NOT NULL GROUP BY l.account_id");
   lines.bind(st);
   st.exchange(soci::use(split, "cl_split"));

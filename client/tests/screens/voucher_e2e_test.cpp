@@ -586,7 +586,7 @@ void VoucherE2eTest::aBatchOfLinesIsStoredInOneRequestOrNotAtAll() {
     header.description = u"سند چند ردیفی"_s;
     const auto stored = awaitTask(repository.insert(header));
     QVERIFY2(stored.succeded && stored.obj, qPrintable(stored.message));
-    const int voucherID = stored.obj->voucherID;
+    const int voucherID = stored.obj->voucherID.value_or(0);
     auto lineOf = [&](const std::shared_ptr<AccountingCode>& account, qint64 debit, qint64 credit) {
         AccountingVoucherLine line = AccountingVoucherLine::getVoucherLine(voucherID, 0);
         line.accountID = account->accountID;
