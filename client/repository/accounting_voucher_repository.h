@@ -49,8 +49,8 @@ public:
     // POST "/api/accvoucher/insertlines?...": stores new lines after the
     // voucher's last in one transaction, all or none (a refusal names the
     // first refused line's row); answers as above.
-    QCoro::Task<Reply> insertLines(int voucherID, int fiscalYearID, QList<AccountingVoucherLine> lines, int pageSize,
-                                   int pageNumber);
+    QCoro::Task<Reply> insertLines(int voucherID, int fiscalYearID, QList<AccountingVoucherLine> lines,
+                                   int pageSize, int pageNumber);
     // POST "/api/accvoucher/deleteline?...": deletes one line, answers as above.
     QCoro::Task<Reply> deleteLine(AccountingVoucherLine line, int pageSize, int pageNumber);
 
