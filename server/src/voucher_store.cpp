@@ -154,11 +154,15 @@ std::optional<long long> latestVoucher(TenantDb& db, long long fiscalYearId) {
 }
 
 long long nextVoucherNumber(TenantDb& db, long long fiscalYearId) {
-  long long number = 0;
-  db.once("SELECT COALESCE(MAX(voucher_number), 0) + 1 FROM accounting_vouchers "
-          "WHERE tenant_id = :tenant AND fiscal_year_id = :year"),
-      soci::into(number), soci::use(fiscalYearId, "year");
-  return number;
+  // Read in number order, so that the read goes through the unique index of
+  // the numbers: PostgreSQL then reports a concurrent insert of the same
+  // number as a serialization failure (retried), not as a duplicate key. A
+  // MAX() may be planned on another index of the book's vouchers.
+  long long last = 0;
+  db.once("SELECT voucher_number FROM accounting_vouchers WHERE tenant_id = :tenant AND fiscal_year_id = :year "
+          "ORDER BY voucher_number DESC LIMIT 1"),
+      soci::into(last), soci::use(fiscalYearId, "year");
+  return db.gotData() ? last + 1 : 1;
 }
 
 void insertVoucher(TenantDb& db, Voucher& v) {
