@@ -84,21 +84,28 @@ Json fiscalYearRecordJson(long long tenantId, const FiscalYear& year) {
   record["description"] = year.description;
   record["startDate"] = year.start ? Json(*year.start) : Json(nullptr);
   record["endDate"] = year.end ? Json(*year.end) : Json(nullptr);
+  record["lockDate"] = year.lockDate ? Json(*year.lockDate) : Json(nullptr);
+  record["closed"] = year.closed;
   return record;
 }
 
 std::optional<FiscalYear> readFiscalYear(TenantDb& db, long long id) {
   FiscalYear year;
   year.id = id;
-  std::string start, end;
-  soci::indicator startInd = soci::i_null, endInd = soci::i_null;
-  db.once("SELECT name, description, start_date, end_date FROM accounting_fiscal_years "
+  std::string start, end, lock;
+  soci::indicator startInd = soci::i_null, endInd = soci::i_null, lockInd = soci::i_null;
+  db.once("SELECT name, description, start_date, end_date, lock_date FROM accounting_fiscal_years "
           "WHERE tenant_id = :tenant AND fiscal_year_id = :id"),
       soci::into(year.name), soci::into(year.description), soci::into(start, startInd), soci::into(end, endInd),
-      soci::use(id, "id");
+      soci::into(lock, lockInd), soci::use(id, "id");
   if (!db.gotData()) return std::nullopt;
   if (startInd == soci::i_ok) year.start = start;
   if (endInd == soci::i_ok) year.end = end;
+  if (lockInd == soci::i_ok) year.lockDate = lock;
+  int closings = 0;
+  db.once("SELECT COUNT(*) FROM book_closings WHERE tenant_id = :tenant AND fiscal_year_id = :id"),
+      soci::into(closings), soci::use(id, "id");
+  year.closed = closings > 0;
   return year;
 }
 
@@ -143,6 +150,13 @@ void updateFiscalYear(TenantDb& db, const FiscalYear& year) {
           "end_date = :end, search_text = :search WHERE tenant_id = :tenant AND fiscal_year_id = :id"),
       soci::use(year.name, "name"), soci::use(year.description, "description"), soci::use(start, startInd, "start"),
       soci::use(end, endInd, "end"), soci::use(search, "search"), soci::use(year.id, "id");
+}
+
+void setFiscalYearLock(TenantDb& db, long long id, const std::optional<std::string>& lockDate) {
+  const std::string lock = lockDate.value_or("");
+  soci::indicator lockInd = lockDate ? soci::i_ok : soci::i_null;
+  db.once("UPDATE accounting_fiscal_years SET lock_date = :lock WHERE tenant_id = :tenant AND fiscal_year_id = :id"),
+      soci::use(lock, lockInd, "lock"), soci::use(id, "id");
 }
 
 void deleteFiscalYear(TenantDb& db, long long id) {

@@ -41,6 +41,10 @@ struct FiscalYear {
   std::string description;
   std::optional<std::string> start;  // ISO local date-time with milliseconds
   std::optional<std::string> end;
+  // Vouchers dated on or before this day ("YYYY-MM-DD") are locked.
+  std::optional<std::string> lockDate;
+  // Closed by a year-end closing (which also locked it to its end).
+  bool closed = false;
 };
 Json fiscalYearRecordJson(long long tenantId, const FiscalYear& year);
 std::optional<FiscalYear> readFiscalYear(TenantDb& db, long long id);
@@ -48,7 +52,9 @@ std::optional<FiscalYear> readFiscalYear(TenantDb& db, long long id);
 std::optional<long long> firstFiscalYear(TenantDb& db);
 std::vector<FiscalYear> tenantFiscalYears(TenantDb& db);
 long long insertFiscalYear(TenantDb& db, const FiscalYear& year);
+// Writes the name, description and dates; the lock stays.
 void updateFiscalYear(TenantDb& db, const FiscalYear& year);
+void setFiscalYearLock(TenantDb& db, long long id, const std::optional<std::string>& lockDate);
 void deleteFiscalYear(TenantDb& db, long long id);
 
 // The Jalali year `unixSeconds` falls in (local time): from 1 Farvardin

@@ -4,10 +4,13 @@
 #include <string>
 
 #include "areas.h"
+#include "book_closing.h"
 #include "book_dispatch.h"
 #include "book_store.h"
+#include "counted_lines.h"
 #include "json_input.h"
 #include "messages.h"
+#include "org_store.h"
 #include "search_text.h"
 #include "voucher_store.h"
 
@@ -18,9 +21,13 @@ namespace {
 constexpr const char* kPermission = "accounting_fiscal_year.read";
 constexpr const char* kWrite = "accounting_fiscal_year.write";
 constexpr const char* kDelete = "accounting_fiscal_year.delete";
+constexpr const char* kClose = "accounting_fiscal_year.close";
+constexpr const char* kReopen = "accounting_fiscal_year.reopen";
+constexpr const char* kLock = "accounting_fiscal_year.lock";
 constexpr const char* kEarliestBookDate = "1900-01-01T00:00:00.000";
 constexpr const char* kLatestBookDate = "2200-12-31T23:59:59.999";
 constexpr std::size_t kNameBytes = 400;
+constexpr const char* kClosedDates = "تاریخ‌های سال مالی بسته شده تغییر نمی‌کند؛ نخست آن را بازگشایی کنید.";
 constexpr std::size_t kDescriptionBytes = 4000;
 
 // The year a save sends, checked against the tenant's other books: dates
@@ -49,6 +56,59 @@ FiscalYear yearFromBody(BookContext& book) {
   }
   return year;
 }
+
+// The book `fiscalYearID` of the body.
+FiscalYear bookOfBody(BookContext& book) {
+  auto year = readFiscalYear(book.db(), requireInt(book.body(), "fiscalYearID"));
+  if (!year) throw Refusal(404, msg::kFiscalYearNotFound);
+  return *year;
+}
+
+std::optional<long long> pointOfCaller(BookContext& book) {
+  const auto point = callerPoint(book.db(), book.scope().personCode, book.scope().positionId, isoLocal(book.now()));
+  return point ? std::optional<long long>(point->pointId) : std::nullopt;
+}
+
+Json plannedVoucherJson(const PlannedVoucher& v) {
+  return Json{{"voucherType", v.type},        {"voucherDateTime", v.date}, {"description", v.description},
+              {"lineCount", v.lines.size()}, {"debit", v.debit},          {"credit", v.credit}};
+}
+
+// What closing the book would write: the accounts' balances before and
+// after, the three vouchers' counts and totals, and what stands in the way.
+Json closingPlanJson(TenantDb& db, const ClosingPlan& plan) {
+  Json balances = Json::array();
+  for (const auto& b : plan.balances) {
+    balances.push_back(Json{{"accountID", b.accountId},
+                            {"fullCode", b.fullCode},
+                            {"fullName", b.fullName},
+                            {"temporary", b.temporary},
+                            {"before", b.before},
+                            {"after", b.after}});
+  }
+  Json results = Json::array();
+  for (const auto& r : plan.resultAccounts) {
+    results.push_back(Json{{"accountID", r.accountId}, {"fullCode", r.fullCode}, {"fullName", r.fullName}});
+  }
+  Json vouchers = Json::array();
+  if (plan.opening.type != 0) {
+    for (const auto* v : {&plan.closing, &plan.finalClosing, &plan.opening}) vouchers.push_back(plannedVoucherJson(*v));
+  }
+  return Json{{"fiscalYear", fiscalYearRecordJson(db.tenant(), plan.book)},
+              {"nextFiscalYear", fiscalYearRecordJson(db.tenant(), plan.next)},
+              {"uncertifiedVoucherNumbers", plan.uncertified},
+              {"resultAccounts", results},
+              {"resultAccountID", plan.resultAccountId ? Json(*plan.resultAccountId) : Json(nullptr)},
+              {"balances", balances},
+              {"vouchers", vouchers}};
+}
+
+std::optional<long long> resultAccountOfBody(const Json& body) {
+  if (!body.contains("resultAccountID") || body["resultAccountID"].is_null()) return std::nullopt;
+  return requireInt(body, "resultAccountID");
+}
+
+Json sampleBook(const SampleIds& ids) { return Json{{"fiscalYearID", ids.fiscalYearId}, {"tenantID", ids.tenantId}}; }
 
 Json templateJson(BookContext& book) {
   return fiscalYearRecordJson(book.db().tenant(), jalaliYearTemplate(book.now()));
@@ -100,7 +160,12 @@ Area fiscalYearArea() {
       .handler =
           [](BookContext& book) {
             const auto year = yearFromBody(book);
-            if (!readFiscalYear(book.db(), year.id)) throw Refusal(404, msg::kFiscalYearNotFound);
+            const auto stored = readFiscalYear(book.db(), year.id);
+            if (!stored) throw Refusal(404, msg::kFiscalYearNotFound);
+            // The closing's vouchers stand on the closed book's last day.
+            if (stored->closed && (stored->start != year.start || stored->end != year.end)) {
+              throw Refusal(409, kClosedDates);
+            }
             // Every voucher of the book stays within its dates.
             if (const auto span = voucherDateSpan(book.db(), year.id);
                 span && (span->first < *year.start || span->second > *year.end)) {
@@ -167,6 +232,91 @@ Area fiscalYearArea() {
           },
       .sample = [](const SampleIds& ids) {
         return SampleRequest{"/api/fiscalyear/refresh/" + std::to_string(ids.fiscalYearId) + "/" + std::to_string(ids.tenantId), nullptr};
+      },
+  }));
+  // What closing would write, for the user to look over first: figures any
+  // reader of the book may see in its reports.
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/fiscalyear/closingpreview",
+      .mode = Mode::Read,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [](BookContext& book) {
+            const auto year = bookOfBody(book);
+            const auto plan = planClosing(book.db(), year, resultAccountOfBody(book.body()));
+            return entityReply(closingPlanJson(book.db(), plan));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/fiscalyear/closingpreview", sampleBook(ids)};
+      },
+      .heavy = [](RequestContext&) { return true; },
+  }));
+  // Closes the book: its closing vouchers, the next book's opening, the lock.
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/fiscalyear/close",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kClose,
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [](BookContext& book) {
+            const auto year = bookOfBody(book);
+            const auto done = closeBook(book.db(), year, resultAccountOfBody(book.body()), isoLocal(book.now()),
+                                        pointOfCaller(book));
+            auto id = [](const std::optional<long long>& v) { return v ? Json(*v) : Json(nullptr); };
+            return entityReply(Json{{"fiscalYear", fiscalYearRecordJson(book.db().tenant(), done.book)},
+                                    {"nextFiscalYear", fiscalYearRecordJson(book.db().tenant(), done.next)},
+                                    {"closingVoucherID", id(done.closingVoucherId)},
+                                    {"finalVoucherID", id(done.finalVoucherId)},
+                                    {"openingVoucherID", id(done.openingVoucherId)}});
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/fiscalyear/close", sampleBook(ids)};
+      },
+      .heavy = [](RequestContext&) { return true; },
+  }));
+  // Undoes a closing while the next book holds nothing else.
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/fiscalyear/reopen",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kReopen,
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [](BookContext& book) {
+            const auto year = bookOfBody(book);
+            const auto reopened = reopenBook(book.db(), year, isoLocal(book.now()), pointOfCaller(book));
+            return entityReply(fiscalYearRecordJson(book.db().tenant(), reopened));
+          },
+      .sample = [](const SampleIds& ids) {
+        return SampleRequest{"/api/fiscalyear/reopen", sampleBook(ids)};
+      },
+  }));
+  // Locks the book's vouchers up to a month's end ("lockDate" a day), or
+  // unlocks it ("lockDate" null).
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/fiscalyear/lock",
+      .mode = Mode::Write,
+      .tenant = TenantSource::body("tenantID"),
+      .permission = kLock,
+      .refusal = RefusalForm::Envelope,
+      .handler =
+          [](BookContext& book) {
+            const auto year = bookOfBody(book);
+            const auto day = filterDay(book.body(), "lockDate", msg::kFiscalYearBadDate);
+            lockBook(book.db(), year, day);
+            return entityReply(fiscalYearRecordJson(book.db().tenant(), *readFiscalYear(book.db(), year.id)));
+          },
+      .sample = [](const SampleIds& ids) {
+        auto body = sampleBook(ids);
+        body["lockDate"] = nullptr;
+        return SampleRequest{"/api/fiscalyear/lock", body};
       },
   }));
   return area;

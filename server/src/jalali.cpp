@@ -1,6 +1,7 @@
 #include "jalali.h"
 
 #include <array>
+#include <chrono>
 #include <stdexcept>
 
 namespace kez::server {
@@ -52,5 +53,26 @@ CivilDate dayBefore(const CivilDate& d) {
   const int length = month == 2 && gregorianLeap(d.year) ? 29 : days[static_cast<std::size_t>(month - 1)];
   return {d.year, month, length};
 }
+
+CivilDate dayAfter(const CivilDate& d) {
+  using namespace std::chrono;
+  const year_month_day next{sys_days{year{d.year} / d.month / d.day} + days{1}};
+  return {static_cast<int>(next.year()), static_cast<int>(static_cast<unsigned>(next.month())),
+          static_cast<int>(static_cast<unsigned>(next.day()))};
+}
+
+JalaliDate toJalali(const CivilDate& g) {
+  using namespace std::chrono;
+  const int jy = jalaliYearOf(g);
+  const auto start = nowruz(jy);
+  const auto since =
+      (sys_days{year{g.year} / g.month / g.day} - sys_days{year{start.year} / start.month / start.day}).count();
+  const int n = static_cast<int>(since);
+  // Farvardin to Shahrivar have 31 days, Mehr to Bahman 30, Esfand the rest.
+  if (n < 186) return {jy, n / 31 + 1, n % 31 + 1};
+  return {jy, (n - 186) / 30 + 7, (n - 186) % 30 + 1};
+}
+
+bool endsJalaliMonth(const CivilDate& gregorian) { return toJalali(dayAfter(gregorian)).day == 1; }
 
 }  // namespace kez::server

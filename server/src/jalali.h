@@ -16,5 +16,19 @@ CivilDate nowruz(int jalaliYear);
 int jalaliYearOf(const CivilDate& gregorian);
 // The Gregorian date one day before the given one.
 CivilDate dayBefore(const CivilDate& date);
+// The Gregorian date one day after the given one.
+CivilDate dayAfter(const CivilDate& date);
+
+// A date of the Jalali calendar.
+struct JalaliDate {
+  int year;
+  int month;
+  int day;
+  bool operator==(const JalaliDate&) const = default;
+};
+// The Jalali date of a Gregorian one.
+JalaliDate toJalali(const CivilDate& gregorian);
+// Whether the Gregorian date is the last day of its Jalali month.
+bool endsJalaliMonth(const CivilDate& gregorian);
 
 }  // namespace kez::server

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "areas.h"
+#include "book_closing.h"
 #include "book_dispatch.h"
 #include "book_store.h"
 #include "json_input.h"
@@ -72,7 +73,11 @@ bool bigPageAsked(RequestContext& ctx) {
 Json voucherPageJson(TenantDb& db, long long voucherId, long long size, long long page) {
   const auto voucher = readVoucher(db, voucherId);
   const auto p = linePage(voucher->lineCount, size, page);
-  return voucherJson(db, *voucher, readLines(db, voucherId, p.first, p.last));
+  auto json = voucherJson(db, *voucher, readLines(db, voucherId, p.first, p.last));
+  // The lock day that keeps this voucher as it is, for the screen to say so.
+  const auto lock = lockCovering(db, voucher->fiscalYearId, voucher->date);
+  json["lockDate"] = lock ? Json(*lock) : Json(nullptr);
+  return json;
 }
 
 // A write's reply: the voucher with a page of its lines (up to 10,000), read
@@ -157,9 +162,12 @@ Voucher voucherOfBody(BookContext& book) {
   return *v;
 }
 
-void refuseChanges(const Voucher& v) {
+// A voucher's lines and header stay as they are once it is voided,
+// certified or dated within its book's lock.
+void refuseChanges(TenantDb& db, const Voucher& v) {
   if (v.voided()) throw Refusal(409, msg::kVoucherVoided);
   if (v.certified()) throw Refusal(409, msg::kVoucherCertified);
+  refuseLocked(db, v.fiscalYearId, v.date);
 }
 
 // A voucher total after adding `b`: refused past kMaxSum.
@@ -197,7 +205,7 @@ Reply storeLine(BookContext& book) {
   const long long voucherId = requireInt(body, "voucherID");
   const auto voucher = readVoucher(db, voucherId);
   if (!voucher) throw Refusal(404, msg::kVoucherNotFound);
-  refuseChanges(*voucher);
+  refuseChanges(db, *voucher);
 
   const auto point = pointOfCaller(book);
   VoucherLine line = lineOfBody(db, body, point ? point->pointId : 0);
@@ -240,7 +248,7 @@ Reply storeLines(BookContext& book) {
   const long long voucherId = requireInt(body, "voucherID");
   auto voucher = readVoucher(db, voucherId);
   if (!voucher) throw Refusal(404, msg::kVoucherNotFound);
-  refuseChanges(*voucher);
+  refuseChanges(db, *voucher);
   if (!body.contains("lines") || !body["lines"].is_array() || body["lines"].empty()) {
     throw Refusal(400, msg::kBatchEmpty);
   }
@@ -293,7 +301,7 @@ Reply removeLine(BookContext& book) {
   const long long voucherId = requireInt(body, "voucherID");
   const auto voucher = readVoucher(db, voucherId);
   if (!voucher) throw Refusal(404, msg::kVoucherNotFound);
-  refuseChanges(*voucher);
+  refuseChanges(db, *voucher);
   const auto line = readLine(db, voucherId, requireInt(body, "voucherLineID"));
   if (!line) throw Refusal(404, msg::kLineNotFound);
   deleteLine(db, *line);
@@ -386,6 +394,7 @@ Area voucherArea() {
             v.fiscalYearId = year.id;
             readHeader(book, year, v);
             if (!v.date) throw Refusal(400, msg::kVoucherDateMissing);
+            refuseLocked(book.db(), year.id, v.date);
             const auto point = pointOfCaller(book);
             v.createdPoint = pointOf(point ? &*point : nullptr);
             v.owner = point ? point->personnelCode : 0;
@@ -409,10 +418,12 @@ Area voucherArea() {
           [](BookContext& book) {
             const auto year = bookOf(book);
             auto v = voucherOfBody(book);
-            refuseChanges(v);
+            refuseChanges(book.db(), v);
             const auto storedType = v.type;
             // A type or date left out keeps the stored one: a save never erases the date.
             readHeader(book, year, v);
+            // Nor moves it into the locked days.
+            refuseLocked(book.db(), year.id, v.date);
             // Another type moves the lines to that type's rolled-up sums.
             if (v.type != storedType) checkVoucherMove(book, v, v.type, false);
             updateVoucherHeader(book.db(), v);
@@ -434,7 +445,7 @@ Area voucherArea() {
       .handler =
           [](BookContext& book) {
             const auto v = voucherOfBody(book);
-            refuseChanges(v);
+            refuseChanges(book.db(), v);
             const auto point = pointOfCaller(book);
             voidVoucher(book.db(), v.id, isoLocal(book.now()), pointOf(point ? &*point : nullptr));
             return voucherReply(book, v.id);
@@ -456,6 +467,7 @@ Area voucherArea() {
           [](BookContext& book) {
             const auto v = voucherOfBody(book);
             if (v.voided()) throw Refusal(409, msg::kVoucherVoided);
+            refuseLocked(book.db(), v.fiscalYearId, v.date);
             // The route lets either name in; the change asked for needs its own.
             if (!book.scope().may(v.certified() ? kUncertify : kCertify)) {
               throw Refusal(403, msg::kPermissionDenied);

@@ -3,28 +3,12 @@
 #include <algorithm>
 
 #include "account_store.h"
+#include "nullable_column.h"
 #include "search_text.h"
 
 namespace kez::server {
 
 namespace {
-
-// A nullable column read or written through an indicator.
-template <typename T>
-struct Nullable {
-  T value{};
-  soci::indicator ind = soci::i_null;
-  std::optional<T> get() const { return ind == soci::i_ok ? std::optional<T>(value) : std::nullopt; }
-  static Nullable of(const std::optional<T>& v) {
-    Nullable n;
-    if (v) {
-      n.value = *v;
-      n.ind = soci::i_ok;
-    }
-    return n;
-  }
-  Json json() const { return ind == soci::i_ok ? Json(value) : Json(nullptr); }
-};
 
 constexpr const char* kVoucherColumns =
     "voucher_id, voucher_number, fiscal_year_id, voucher_creator_type, description, long_description, voucher_type, "

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "account_store.h"
+#include "book_closing.h"
 #include "voucher_store.h"
 #include "book_store.h"
 #include "json_input.h"
@@ -262,7 +263,10 @@ std::string fingerprint(TestServer& server) {
         "SELECT code || ':' || tenant_id || ':' || account_group_name || ':' || entity_type || ':' || description "
         "FROM accounting_code_groups ORDER BY code",
         "SELECT fiscal_year_id || ':' || tenant_id || ':' || name || ':' || description || ':' || "
-        "COALESCE(start_date, '') || ':' || COALESCE(end_date, '') FROM accounting_fiscal_years ORDER BY fiscal_year_id",
+        "COALESCE(start_date, '') || ':' || COALESCE(end_date, '') || ':' || COALESCE(lock_date, '') "
+        "FROM accounting_fiscal_years ORDER BY fiscal_year_id",
+        "SELECT tenant_id || ':' || fiscal_year_id || ':' || next_fiscal_year_id FROM book_closings "
+        "ORDER BY tenant_id, fiscal_year_id",
         "SELECT account_id || ':' || tenant_id || ':' || account_code || ':' || account_name || ':' || "
         "account_type_code || ':' || COALESCE(parent_account_id, 0) || ':' || account_group_code || ':' || path "
         "FROM accounting_codes ORDER BY account_id",
@@ -386,6 +390,21 @@ TEST(Routes, TheServerRefusesToStartWithARouteOfNoKindOrAnIncompleteOne) {
   }
 }
 
+// A book is deleted or closed only without a voucher of its own left open.
+bool withVoucher(const server::Route& route) {
+  return route.pattern.find("/api/fiscalyear/delete/") != 0 && route.pattern != "/api/fiscalyear/close" &&
+         route.pattern != "/api/fiscalyear/reopen";
+}
+
+void closeBookOf(TestServer& server, const SampleIds& ids) {
+  soci::session sql(server.database().pool());
+  soci::transaction tx(sql);
+  server::TenantDb db(sql, ids.tenantId);
+  server::closeBook(db, *server::readFiscalYear(db, ids.fiscalYearId), std::nullopt, "2024-01-01T00:00:00.000",
+                    std::nullopt);
+  tx.commit();
+}
+
 TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing) {
   auto extra = std::vector<server::Area>{probeArea()};
   TestServer server(extra);
@@ -400,8 +419,9 @@ TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing
   for (const auto& route : routes) {
     // Objects of Bob's of their own for each route, since Bob's own requests
     // below change or delete them.
-    const SampleIds bobIds = freshObjects(server, bob.account.tenantId, ++round,
-                                          route.pattern.find("/api/fiscalyear/delete/") != 0);
+    const SampleIds bobIds = freshObjects(server, bob.account.tenantId, ++round, withVoucher(route));
+    // Reopening needs a closed book.
+    if (route.pattern == "/api/fiscalyear/reopen") closeBookOf(server, bobIds);
     const SampleIds aliceIds{alice.account.tenantId, alice.fiscalYearId, alice.groupCode};
     const auto sample = route.sample(bobIds);
     const std::string what = route.method + " " + sample.path;
@@ -476,7 +496,7 @@ TEST(Permissions, AReadOnlyRoleReadsEveryAreaAndWritesNothing) {
   for (const auto& area : server::standardAreas()) {
     for (const auto& route : area.routes) {
       if (route.kind != server::RouteKind::Bookkeeping) continue;
-      const auto ids = freshObjects(server, tenant, ++round, route.pattern.find("/api/fiscalyear/delete/") != 0);
+      const auto ids = freshObjects(server, tenant, ++round, withVoucher(route));
       const auto sample = route.sample(ids);
       const std::string what = area.name + ": " + route.method + " " + sample.path;
       const auto before = fingerprint(server);
@@ -509,6 +529,11 @@ TEST(Permissions, EachWriteNameOpensItsOwnWritesOnly) {
     soci::session sql(server.database().pool());
     server::TenantDb db(sql, ids.tenantId);
     server::setVoucherCertified(db, ids.voucherId, ids.voucherDate, std::nullopt);
+  };
+  const auto locked = [&](const SampleIds& ids) {
+    soci::session sql(server.database().pool());
+    server::TenantDb db(sql, ids.tenantId);
+    server::setFiscalYearLock(db, ids.fiscalYearId, "2000-01-31");
   };
   const auto asService = [](SampleRequest& r, const SampleIds& ids) {
     r.body["code"] = "NEW-" + ids.serviceCode;
@@ -551,6 +576,13 @@ TEST(Permissions, EachWriteNameOpensItsOwnWritesOnly) {
        {}, false},
       {"delete a group with the group delete name", {"accounting_code_group.delete"}, "/api/accountgroup/delete/",
        {}, {}, true},
+      {"unlock a book with the book write name", {"accounting_fiscal_year.write"}, "/api/fiscalyear/lock", locked, {},
+       false},
+      {"unlock a book with the lock name", {"accounting_fiscal_year.lock"}, "/api/fiscalyear/lock", locked, {}, true},
+      {"close a book with the reopen name", {"accounting_fiscal_year.reopen"}, "/api/fiscalyear/close", {}, {},
+       false},
+      {"reopen a book with the close name", {"accounting_fiscal_year.close"}, "/api/fiscalyear/reopen", {}, {},
+       false},
   };
   int round = 0;
   for (const auto& c : cases) {
