@@ -3,7 +3,8 @@
 // PostgreSQL. Over HTTPS: the browse's top level with and without a date
 // range, a detail list, the account tree's root and one expanded level, and
 // the balance sheet, the trial balance, a ledger card's first page, the
-// profit and loss, and pages of the journal and general ledger books; beside
+// profit and loss, pages of the journal and general ledger books, and closing
+// another tenant's book (its preview, the closing, peak memory); beside
 // each, the same aggregate as one bare SQL query
 // through the engine's own client library. The data is written directly in
 // the database.
@@ -225,6 +226,85 @@ void runPostgres(PGconn* conn, const std::string& text) {
     PQclear(r);
 }
 
+// The process's resident memory now and at its peak since the last reset, in MB.
+std::pair<double, double> residentMb() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return {0, 0};
+    char line[256];
+    double now = 0, peak = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        long kb = 0;
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) now = kb / 1024.0;
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1) peak = kb / 1024.0;
+    }
+    std::fclose(f);
+    return {now, peak};
+}
+
+void resetPeakMemory() {
+    if (std::FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", f);
+        std::fclose(f);
+    }
+}
+
+// Closing another tenant's book of the same size, every voucher certified
+// first: the preview and the closing itself (reopened between rounds), with
+// the rise of the process's peak memory during a closing. Bare: each
+// account's certified sums from the lines, as a closing without the
+// rolled-up sums would read them.
+void closeTheBook(InProcessServer& server, const Company& c, bool postgres, sqlite3* lite, PGconn* conn) {
+    const auto tenant = std::to_string(c.tenantId);
+    {
+        soci::session sql(server.database->pool());
+        sql << "UPDATE accounting_vouchers SET certained_date_time = created_date_time, voucher_state = 1 "
+               "WHERE tenant_id = " +
+                   tenant + " AND certained_date_time IS NULL AND deleted_date_time IS NULL";
+    }
+    const httplib::Headers headers{{"Authorization", "Bearer " + c.token}, {"X-Tenant-ID", tenant}};
+    const json body = {{"tenantID", c.tenantId}, {"fiscalYearID", c.fiscalYearId}};
+    auto client = server.client();
+    const auto call = [&](const std::string& path) {
+        auto r = client->Post(path, headers, body.dump(), "application/json");
+        if (!r) r = client->Post(path, headers, body.dump(), "application/json");
+        if (!r || r->status != 200 || !json::parse(r->body).value("succeded", false)) {
+            throw std::runtime_error(
+                path + " failed: " + (r ? std::to_string(r->status) + " " + r->body : "no reply"));
+        }
+        return json::parse(r->body)["obj"];
+    };
+    const std::string bare = "SELECT l.account_id, SUM(l.debit), SUM(l.credit) " + counted(c) +
+                             "AND v.certained_date_time IS NOT NULL GROUP BY l.account_id";
+    const auto runBare = [&] { postgres ? runPostgres(conn, bare) : runSqlite(lite, bare); };
+    const char* engine = postgres ? "PostgreSQL" : "SQLite";
+    std::size_t lines = 0;
+    const auto preview = timed([&] {
+        const auto obj = call("/api/fiscalyear/closingpreview");
+        lines = 0;
+        for (const auto& v : obj["vouchers"]) lines += v["lineCount"].get<std::size_t>();
+    });
+    const auto bareTime = timed(runBare);
+    std::printf("%-11s %-34s %6zu %10.1f %10.1f %7.2f\n", engine, "close the book: preview", lines,
+                preview.median, bareTime.median, preview.median / bareTime.median);
+    constexpr int kClosings = 5;
+    std::vector<double> ms;
+    double peakRise = 0;
+    for (int r = 0; r < kClosings; ++r) {
+        resetPeakMemory();
+        const double before = residentMb().first;
+        const auto t0 = SteadyClock::now();
+        call("/api/fiscalyear/close");
+        ms.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count());
+        peakRise = std::max(peakRise, residentMb().second - before);
+        call("/api/fiscalyear/reopen");
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf(
+        "%-11s %-34s %6zu %10.1f %10.1f %7.2f   (%d closings, %.0f to %.0f ms; peak memory +%.1f MB)\n",
+        engine, "close the book: close", lines, ms[ms.size() / 2], bareTime.median,
+        ms[ms.size() / 2] / bareTime.median, kClosings, ms.front(), ms.back(), peakRise);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -421,11 +501,13 @@ int main(int argc, char** argv) {
         sqlite3* lite = nullptr;
         if (!postgres) sqlite3_open_v2((dir / "kez.db").c_str(), &lite, SQLITE_OPEN_READONLY, nullptr);
         PGconn* conn = postgres ? PQconnectdb(pgUri.c_str()) : nullptr;
+        const auto wanted = [&](const std::string& what) {
+            return only.empty() || std::any_of(only.begin(), only.end(), [&](const std::string& text) {
+                       return what.find(text) != std::string::npos;
+                   });
+        };
         for (const auto& k : cases) {
-            if (!only.empty() && std::none_of(only.begin(), only.end(), [&](const std::string& text) {
-                    return std::string(k.what).find(text) != std::string::npos;
-                }))
-                continue;
+            if (!wanted(k.what)) continue;
             const httplib::Headers headers{{"Authorization", "Bearer " + c.token},
                                            {"X-Tenant-ID", tenant},
                                            {"X-Fiscal-Year-ID", std::to_string(c.fiscalYearId)}};
@@ -455,6 +537,7 @@ int main(int argc, char** argv) {
                         rows, request.median, bare.median,
                         bare.median > 0 ? request.median / bare.median : 0);
         }
+        if (wanted("close the book")) closeTheBook(server, companies[2], postgres, lite, conn);
         if (lite) sqlite3_close(lite);
         if (conn) PQfinish(conn);
     }

@@ -3,7 +3,9 @@
 // voucher that already holds 1,000 and 100,000 lines, on SQLite (WAL,
 // synchronous FULL, as the server runs) and on PostgreSQL. Beside it the
 // same rows inserted by a bare loop through the engine's own library, one
-// transaction per row, with the same durability. Figures, never pass/fail.
+// transaction per row, with the same durability; and 10,000 lines stored in
+// one insertlines request beside 10,000 insertline requests. Figures, never
+// pass/fail.
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -33,7 +35,8 @@ using kez::bench::InProcessServer;
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kStores = 1000;  // lines stored and timed on each voucher
+constexpr int kStores = 1000;   // lines stored and timed on each voucher
+constexpr int kBatch = 10'000;  // lines of one insertlines request
 const long long kSizes[] = {1000, 100000};
 
 struct Company {
@@ -155,26 +158,68 @@ Figures timed(int rounds, const std::function<void(int)>& run) {
     return figures(ms, std::chrono::duration<double>(Clock::now() - start).count());
 }
 
-Figures overHttps(const InProcessServer& server, const Company& c, long long voucher) {
+json lineBody(const Company& c, long long voucher, int r) {
+    return {{"voucherLineID", 0},
+            {"voucherID", voucher},
+            {"lineNumber", 0},
+            {"accountID", c.accountId},
+            {"lineDescription", "ردیف"},
+            {"debit", r % 2 ? 0.0 : 100.0},
+            {"credit", r % 2 ? 100.0 : 0.0},
+            {"lineDateTime", nullptr},
+            {"referToLineGroup", 0},
+            {"linePointId", 0},
+            {"accountingVoucher", nullptr},
+            {"accountingCode", nullptr},
+            {"accountName", ""}};
+}
+
+Figures overHttps(const InProcessServer& server, const Company& c, long long voucher, int stores = kStores) {
     auto client = server.client();
-    return timed(kStores, [&](int r) {
-        const json line = {{"voucherLineID", 0},
-                           {"voucherID", voucher},
-                           {"lineNumber", 0},
-                           {"accountID", c.accountId},
-                           {"lineDescription", "ردیف"},
-                           {"debit", r % 2 ? 0.0 : 100.0},
-                           {"credit", r % 2 ? 100.0 : 0.0},
-                           {"lineDateTime", nullptr},
-                           {"referToLineGroup", 0},
-                           {"linePointId", 0},
-                           {"accountingVoucher", nullptr},
-                           {"accountingCode", nullptr},
-                           {"accountName", ""}};
-        auto reply =
-            post(*client, "/api/accvoucher/insertline?detailPageSize=20&detailPageNumber=-1", line, c.token);
+    return timed(stores, [&](int r) {
+        auto reply = post(*client, "/api/accvoucher/insertline?detailPageSize=20&detailPageNumber=-1",
+                          lineBody(c, voucher, r), c.token);
         if (reply["succeded"] != true) throw std::runtime_error("insertline refused: " + reply.dump());
     });
+}
+
+long long emptyVoucher(InProcessServer& server, const Company& c) {
+    soci::session sql(server.database->pool());
+    Transaction tx(*server.database, sql, Mode::Write);
+    TenantDb db(sql, c.tenantId);
+    Voucher v;
+    v.fiscalYearId = c.fiscalYearId;
+    v.date = "2024-06-01T00:00:00.000";
+    v.createdAt = v.date;
+    insertVoucher(db, v);
+    tx.commit();
+    return v.id;
+}
+
+// kBatch lines onto a fresh voucher: in one insertlines request (the median
+// of three vouchers), and in one insertline request each.
+void batchBesideSingles(InProcessServer& server, const Company& c, const char* engine) {
+    json lines = json::array();
+    for (int r = 0; r < kBatch; ++r) lines.push_back(lineBody(c, 0, r));
+    auto client = server.client();
+    std::vector<double> ms;
+    for (int round = 0; round < 3; ++round) {
+        const json body = {
+            {"voucherID", emptyVoucher(server, c)}, {"fiscalYearID", c.fiscalYearId}, {"lines", lines}};
+        const auto t0 = Clock::now();
+        auto reply =
+            post(*client, "/api/accvoucher/insertlines?detailPageSize=20&detailPageNumber=-1", body, c.token);
+        ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (reply["succeded"] != true) throw std::runtime_error("insertlines refused: " + reply.dump());
+    }
+    std::sort(ms.begin(), ms.end());
+    const auto t0 = Clock::now();
+    overHttps(server, c, emptyVoucher(server, c), kBatch);
+    const double singles = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    std::printf(
+        "%-11s %d lines: one insertlines request %.0f ms (%.0f to %.0f), %d insertline requests %.0f ms: "
+        "%.1fx\n",
+        engine, kBatch, ms[1], ms.front(), ms.back(), kBatch, singles, singles / ms[1]);
 }
 
 const char* kBareInsert =
@@ -278,6 +323,7 @@ int main() {
         }
         std::printf("%-11s p99 at %lld lines / p99 at %lld lines: %.2f\n", postgres ? "PostgreSQL" : "SQLite",
                     kSizes[1], kSizes[0], https[0].p99 > 0 ? https[1].p99 / https[0].p99 : 0);
+        batchBesideSingles(server, c, postgres ? "PostgreSQL" : "SQLite");
     }
     std::error_code ignored;
     fs::remove_all(root, ignored);

@@ -20,6 +20,7 @@ AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
     accountingVoucherRepository_ = std::make_shared<AccountingVoucherRepository>(api);
     accountReviewRepository_ = std::make_shared<AccountReviewRepository>(api);
     monthReportRepository_ = std::make_shared<MonthReportRepository>(api);
+    bookClosingRepository_ = std::make_shared<BookClosingRepository>(api);
     registerAppBlocs(*this);
 }
 

@@ -13,6 +13,7 @@
 #include "repository/account_review_repository.h"
 #include "repository/accounting_voucher_repository.h"
 #include "repository/auth_repository.h"
+#include "repository/book_closing_repository.h"
 #include "repository/fiscal_year_repository.h"
 #include "repository/invoice_repository.h"
 #include "repository/material_repository.h"
@@ -53,6 +54,9 @@ public:
     }
     const std::shared_ptr<MonthReportRepository>& monthReportRepository() const {
         return monthReportRepository_;
+    }
+    const std::shared_ptr<BookClosingRepository>& bookClosingRepository() const {
+        return bookClosingRepository_;
     }
     const std::shared_ptr<AccountingVoucherRepository>& accountingVoucherRepository() const {
         return accountingVoucherRepository_;
@@ -108,6 +112,7 @@ private:
     std::shared_ptr<AccountingVoucherRepository> accountingVoucherRepository_;
     std::shared_ptr<AccountReviewRepository> accountReviewRepository_;
     std::shared_ptr<MonthReportRepository> monthReportRepository_;
+    std::shared_ptr<BookClosingRepository> bookClosingRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

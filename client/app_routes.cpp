@@ -81,7 +81,7 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
     routes.insert(u"accounting_fiscal_year"_s, inLayout(AccountFiscalYearFormScreen::titleText(), [&app] {
                       return new AccountFiscalYearFormScreen(app.get<AccountFiscalYearBloc>(),
                                                              app.get<KEZSearchBloc>(),
-                                                             app.get<SessionCubit>());
+                                                             app.get<SessionCubit>(), yearEndServices(app));
                   }));
     routes.insert(u"accounting_code"_s, inLayout(AccountFormScreen::titleText(), [&app] {
                       return new AccountFormScreen(accountFormServices(app));
@@ -247,19 +247,21 @@ void openLedgerCard(AccountingApp& app, const MonthReportParams& params, const Q
 }
 
 void openVoucherOfLine(AccountingApp& app, const LedgerLine& line) {
-    // The voucher screen over the card, on the page of the voucher's lines
-    // that holds the line; back (pop) returns to the card as it was.
+    openVoucher(app, line.voucherID, line.fiscalYearID, line.lineNumber);
+}
+
+void openVoucher(AccountingApp& app, int voucherID, int fiscalYearID, int lineNumber) {
     AppNavigator* navigator = app.navigator();
     if (!navigator) return;
     navigator->push(u"accounting_voucher"_s);
     constexpr int kLinesPage = 20;
     const RefreshAccountingVoucher refresh{
-        .voucherID = line.voucherID,
-        .pageNumber = line.lineNumber > 0 ? (line.lineNumber - 1) / kLinesPage + 1 : 1,
+        .voucherID = voucherID,
+        .pageNumber = lineNumber > 0 ? (lineNumber - 1) / kLinesPage + 1 : 1,
         .pageSize = kLinesPage,
-        .fiscalYearID = line.fiscalYearID};
+        .fiscalYearID = fiscalYearID};
     // The form reads the book's latest voucher when it is first shown; the
-    // line's voucher is asked for once that has come, so that it is the one
+    // voucher asked for is read once that has come, so that it is the one
     // left on show.
     const auto bloc = app.get<AccountingVoucherBloc>();
     auto* once = new QObject(navigator->currentScreen());
@@ -270,6 +272,29 @@ void openVoucherOfLine(AccountingApp& app, const LedgerLine& line) {
         bloc->add(refresh);
         once->deleteLater();
     });
+}
+
+BookYearEndPanel::Services yearEndServices(AccountingApp& app) {
+    const auto session = app.get<SessionCubit>();
+    return {.bloc = app.get<BookClosingBloc>(),
+            .tenantID =
+                [session] {
+                    const auto tenant = session->state().tenant();
+                    return tenant ? tenant->tenantID : 0;
+                },
+            .can = [session](const QString& name) { return session->state().can(name); },
+            .openNextBook =
+                [&app, session](const BookClosingDone& done) {
+                    if (!done.nextFiscalYear) return;
+                    // The next book becomes the one worked in, and stays so
+                    // once the session is read again with the book made.
+                    session->changeBook(done.nextFiscalYear);
+                    session->add(ChooseRole{session->state().role, done.nextFiscalYear});
+                    session->add(LoadRolesAndPermissions{});
+                    if (done.openingVoucherID)
+                        openVoucher(app, *done.openingVoucherID, done.nextFiscalYear->fiscalYearID);
+                },
+            .yearChanged = {}};
 }
 
 AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingApp& app) {
@@ -406,6 +431,8 @@ void registerAppBlocs(AccountingApp& app) {
         [](AccountingApp& root) { return std::make_shared<LedgerCardBloc>(root.monthReportRepository()); });
     app.registerLazy<AccountBookBloc>(
         [](AccountingApp& root) { return std::make_shared<AccountBookBloc>(root.monthReportRepository()); });
+    app.registerLazy<BookClosingBloc>(
+        [](AccountingApp& root) { return std::make_shared<BookClosingBloc>(root.bookClosingRepository()); });
     app.registerLazy<ProfitLossBloc>(
         [](AccountingApp& root) { return std::make_shared<ProfitLossBloc>(root.monthReportRepository()); });
 }

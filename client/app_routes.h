@@ -8,6 +8,7 @@
 #include "app_navigator.h"
 #include "blocs/account/account_form.h"
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
+#include "blocs/book_closing/book_year_end_panel.h"
 #include "blocs/brows_accounts/brows_accounts_screen.h"
 #include "blocs/material_or_service/material_or_service_form.h"
 #include "datamodel/month_report.h"
@@ -51,6 +52,13 @@ BrowsAccountsScreen::Services browsAccountsServices(AccountingApp& app);
 void openLedgerCard(AccountingApp& app, const MonthReportParams& params, const QString& title);
 // Opens the voucher of a ledger card line on the voucher screen.
 void openVoucherOfLine(AccountingApp& app, const LedgerLine& line);
+// Opens a voucher on the voucher screen, on the page of its lines that
+// holds line `lineNumber`; back (pop) returns to the screen before.
+void openVoucher(AccountingApp& app, int voucherID, int fiscalYearID, int lineNumber = 1);
+// What the fiscal year form's year-end part is handed: its app-wide holder,
+// the session's permissions, and the next book chosen after a closing with
+// its opening voucher on show.
+BookYearEndPanel::Services yearEndServices(AccountingApp& app);
 
 // Registers the app-wide state holders, each made on its first lookup.
 void registerAppBlocs(AccountingApp& app);

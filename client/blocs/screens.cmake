@@ -8,6 +8,8 @@ target_sources(kez_ui PRIVATE
   ${_bs}/account_group/account_group_form.h ${_bs}/account_group/account_group_form.cpp
   ${_bs}/account/account_form.h ${_bs}/account/account_form.cpp
   ${_bs}/account_fiscal_year/account_fiscal_year_form.h ${_bs}/account_fiscal_year/account_fiscal_year_form.cpp
+  ${_bs}/book_closing/book_closing_dialog.h ${_bs}/book_closing/book_closing_dialog.cpp
+  ${_bs}/book_closing/book_year_end_panel.h ${_bs}/book_closing/book_year_end_panel.cpp
   ${_bs}/material_or_service/material_or_service_form.h ${_bs}/material_or_service/material_or_service_form.cpp
 )
 target_sources(kez_ui PRIVATE

@@ -16,6 +16,9 @@ target_sources(kez_blocs PRIVATE
   ${_b}/account_group/account_group_bloc.h ${_b}/account_group/account_group_bloc.cpp
   ${_b}/account_fiscal_year/account_fiscal_year_event.h ${_b}/account_fiscal_year/account_fiscal_year_texts.h
   ${_b}/account_fiscal_year/account_fiscal_year_bloc.h ${_b}/account_fiscal_year/account_fiscal_year_bloc.cpp
+  ${_b}/book_closing/book_closing_event.h ${_b}/book_closing/book_closing_state.h
+  ${_b}/book_closing/book_closing_texts.h
+  ${_b}/book_closing/book_closing_bloc.h ${_b}/book_closing/book_closing_bloc.cpp
   ${_b}/account/account_event.h ${_b}/account/account_texts.h
   ${_b}/account/accounting_code_state.h ${_b}/account/accounting_code_state.cpp
   ${_b}/account/account_bloc.h ${_b}/account/account_bloc.cpp

@@ -8,6 +8,8 @@ AccountingFiscalYear AccountingFiscalYear::read(const JsonValue& o) {
     r.description = kjson::textOr(o, "description");
     r.startDate = kjson::optionalDate(o, "startDate");
     r.endDate = kjson::optionalDate(o, "endDate");
+    r.lockDate = kjson::optionalDay(o, "lockDate");
+    r.closed = kjson::boolOr(o, "closed", false);
     return r;
 }
 

@@ -3,6 +3,7 @@
 // An accounting book: a named span of dates of one tenant.
 // Equality is identity: hold it in a std::shared_ptr and compare pointers.
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -20,6 +21,10 @@ public:
     QString description;
     std::optional<QDateTime> startDate;  // none until set; startDateOrNow() fixes it
     std::optional<QDateTime> endDate;
+    // Read only (a save does not send them): the day up to which its
+    // vouchers are locked, and whether a year-end closing closed it.
+    std::optional<QDate> lockDate;
+    bool closed = false;
 
     KEZ_JSON_READERS(AccountingFiscalYear)
     void writeJson(JsonWriter& out) const override;

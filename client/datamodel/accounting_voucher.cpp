@@ -29,6 +29,7 @@ AccountingVoucher AccountingVoucher::read(const JsonValue& o) {
     r.accountingVoucherLinesCount = kjson::optionalInt(o, "accountingVoucherLinesCount");
     r.sumCredit = kjson::rialsFromNumberOrText(o, "sumCredit");
     r.sumDebit = kjson::rialsFromNumberOrText(o, "sumDebit");
+    r.lockDate = kjson::optionalDay(o, "lockDate");
     return r;
 }
 

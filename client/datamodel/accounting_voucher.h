@@ -4,6 +4,7 @@
 // the debit and credit totals over all lines. Certified while
 // certainedDateTime is present.
 
+#include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -42,11 +43,14 @@ public:
     std::optional<int> accountingVoucherLinesCount;
     std::optional<qint64> sumCredit;  // whole rials; required when read, none in a voucher built by the form
     std::optional<qint64> sumDebit;
+    // Read only: the lock day of its book that keeps it as it is.
+    std::optional<QDate> lockDate;
 
     KEZ_JSON_READERS(AccountingVoucher)
     void writeJson(JsonWriter& out) const override;
 
     bool isCertained() const { return certainedDateTime.has_value(); }
+    bool isLocked() const { return lockDate.has_value(); }
     // The empty voucher of a new, unsaved voucher (number 1, dated now).
     static AccountingVoucher getVoucher();
 };

@@ -329,6 +329,16 @@ std::optional<QDateTime> optionalDate(const JsonValue& o, const char* key) {
     return dt;
 }
 
+std::optional<QDate> optionalDay(const JsonValue& o, const char* key) {
+    const JsonValue* v = find(o, key);
+    if (!v || v->IsNull()) return std::nullopt;
+    if (!v->IsString()) fail(key, "a date text is required");
+    const QString text = stringOf(*v);
+    const QDate day = QDate::fromString(text, Qt::ISODate);
+    if (text.size() != 10 || !day.isValid()) fail(key, "a day as YYYY-MM-DD is required");
+    return day;
+}
+
 std::optional<std::chrono::microseconds> optionalTime(const JsonValue& o, const char* key) {
     const JsonValue* v = find(o, key);
     if (!v || v->IsNull()) return std::nullopt;

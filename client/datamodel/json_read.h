@@ -86,6 +86,8 @@ bool boolOr(const JsonValue& o, const char* key, bool fallback);
 // ISO-8601 date-time text (no zone: local time); absent or null: none.
 std::optional<QDateTime> optionalDate(const JsonValue& o, const char* key);
 std::optional<QDateTime> parseIsoDate(QStringView text);
+// A day as "YYYY-MM-DD"; absent or null is none, anything else fails.
+std::optional<QDate> optionalDay(const JsonValue& o, const char* key);
 
 // A time of day "H:M[:S...]" as a span; absent or null: none; fewer than two
 // parts: none; a part that is no integer: refused.

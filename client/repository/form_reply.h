@@ -25,6 +25,24 @@ struct FormReply {
     }
 };
 
+// The "obj" of an envelope that succeeded, read by `read`; a refusal sent
+// with status 200 throws an ApiFailure with the server's message.
+template <class T>
+T readSucceededObject(const QByteArray& body, T (*read)(const JsonValue&)) {
+    T out;
+    kjson::parseObject(body, [&](const JsonValue& json) {
+        if (kjson::find(json, "succeded") && !kjson::boolOr(json, "succeded", true)) {
+            const QString message = kjson::textOr(json, "message");
+            throw ApiFailure(ApiFailure::Kind::badResponse,
+                             message.isEmpty() ? QStringLiteral("succeded: false") : message);
+        }
+        const JsonValue* obj = kjson::find(json, "obj");
+        if (!obj || kjson::isNull(*obj)) kjson::fail("obj", "an object is required");
+        out = read(kjson::requireObject(*obj, "obj"));
+    });
+    return out;
+}
+
 // The server's own message of a refused reply, or "" when it sent none.
 QString serverMessageOf(const ApiFailure& failure);
 

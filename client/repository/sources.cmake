@@ -23,4 +23,5 @@ target_sources(kez_access PRIVATE
   ${_r}/account_review_repository.h ${_r}/account_review_repository.cpp
   ${_r}/voucher_report_repository.h ${_r}/voucher_report_repository.cpp
   ${_r}/month_report_repository.h ${_r}/month_report_repository.cpp
+  ${_r}/book_closing_repository.h ${_r}/book_closing_repository.cpp
 )

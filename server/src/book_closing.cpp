@@ -77,15 +77,16 @@ void addLines(PlannedVoucher& v, long long accountId, long long balance, bool re
   }
 }
 
-std::vector<long long> uncertifiedNumbers(TenantDb& db, long long bookId) {
-  std::vector<long long> out;
-  long long number = 0;
-  soci::statement st = (db.prepare("SELECT voucher_number FROM accounting_vouchers WHERE tenant_id = :tenant "
-                                   "AND fiscal_year_id = :year AND deleted_date_time IS NULL "
-                                   "AND certained_date_time IS NULL ORDER BY voucher_number"),
-                        soci::into(number), soci::use(bookId, "year"));
+std::vector<std::pair<long long, long long>> uncertifiedVouchers(TenantDb& db, long long bookId) {
+  std::vector<std::pair<long long, long long>> out;
+  long long id = 0, number = 0;
+  soci::statement st = (db.prepare("SELECT voucher_id, voucher_number FROM accounting_vouchers "
+                                   "WHERE tenant_id = :tenant AND fiscal_year_id = :year "
+                                   "AND deleted_date_time IS NULL AND certained_date_time IS NULL "
+                                   "ORDER BY voucher_number"),
+                        soci::into(id), soci::into(number), soci::use(bookId, "year"));
   st.execute();
-  while (st.fetch()) out.push_back(number);
+  while (st.fetch()) out.emplace_back(id, number);
   return out;
 }
 
@@ -122,10 +123,10 @@ FiscalYear nextBook(TenantDb& db, const FiscalYear& book) {
   return next;
 }
 
-std::string uncertifiedRefusal(const std::vector<long long>& numbers) {
+std::string uncertifiedRefusal(const std::vector<std::pair<long long, long long>>& numbers) {
   std::string text = kUncertifiedPrefix;
   for (std::size_t i = 0; i < numbers.size() && i < kNamedVouchers; ++i) {
-    text += (i ? "، " : "") + std::to_string(numbers[i]);
+    text += (i ? "، " : "") + std::to_string(numbers[i].second);
   }
   if (numbers.size() > kNamedVouchers) {
     text += kMoreVouchersPrefix + std::to_string(numbers.size() - kNamedVouchers) + kMoreVouchersSuffix;
@@ -203,7 +204,7 @@ std::string jalaliDayText(const std::string& isoDay) {
 ClosingPlan planClosing(TenantDb& db, const FiscalYear& book, std::optional<long long> resultAccountId) {
   ClosingPlan plan;
   plan.book = book;
-  plan.uncertified = uncertifiedNumbers(db, book.id);
+  plan.uncertified = uncertifiedVouchers(db, book.id);
   plan.next = nextBook(db, book);
 
   const auto chart = readChart(db);

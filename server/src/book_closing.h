@@ -57,8 +57,9 @@ struct ResultAccount {
 
 struct ClosingPlan {
   FiscalYear book;
-  // The book's vouchers that are neither certified nor voided, by number.
-  std::vector<long long> uncertified;
+  // The book's vouchers that are neither certified nor voided, by number:
+  // (id, number).
+  std::vector<std::pair<long long, long long>> uncertified;
   // The accounts the result may go to: equity accounts without sub-accounts.
   std::vector<ResultAccount> resultAccounts;
   std::optional<long long> resultAccountId;

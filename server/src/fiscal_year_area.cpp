@@ -27,6 +27,8 @@ constexpr const char* kLock = "accounting_fiscal_year.lock";
 constexpr const char* kEarliestBookDate = "1900-01-01T00:00:00.000";
 constexpr const char* kLatestBookDate = "2200-12-31T23:59:59.999";
 constexpr std::size_t kNameBytes = 400;
+// Uncertified vouchers a closing preview lists at most.
+constexpr std::size_t kListedUncertified = 1000;
 constexpr const char* kClosedDates = "تاریخ‌های سال مالی بسته شده تغییر نمی‌کند؛ نخست آن را بازگشایی کنید.";
 constexpr std::size_t kDescriptionBytes = 4000;
 
@@ -90,13 +92,20 @@ Json closingPlanJson(TenantDb& db, const ClosingPlan& plan) {
   for (const auto& r : plan.resultAccounts) {
     results.push_back(Json{{"accountID", r.accountId}, {"fullCode", r.fullCode}, {"fullName", r.fullName}});
   }
+  // The first of the vouchers in the way, by number, and how many there are.
+  Json uncertified = Json::array();
+  for (std::size_t i = 0; i < plan.uncertified.size() && i < kListedUncertified; ++i) {
+    uncertified.push_back(
+        Json{{"voucherID", plan.uncertified[i].first}, {"voucherNumber", plan.uncertified[i].second}});
+  }
   Json vouchers = Json::array();
   if (plan.opening.type != 0) {
     for (const auto* v : {&plan.closing, &plan.finalClosing, &plan.opening}) vouchers.push_back(plannedVoucherJson(*v));
   }
   return Json{{"fiscalYear", fiscalYearRecordJson(db.tenant(), plan.book)},
               {"nextFiscalYear", fiscalYearRecordJson(db.tenant(), plan.next)},
-              {"uncertifiedVoucherNumbers", plan.uncertified},
+              {"uncertifiedVouchers", uncertified},
+              {"uncertifiedCount", plan.uncertified.size()},
               {"resultAccounts", results},
               {"resultAccountID", plan.resultAccountId ? Json(*plan.resultAccountId) : Json(nullptr)},
               {"balances", balances},

@@ -64,7 +64,8 @@ std::string refusal(const Response& r) {
 TEST_F(Closing, TheYearClosesIntoTheResultAccountAndTheNextBookOpensWithItsBalances) {
   // The uncertified #3 stands in the way, by number.
   const auto first = ok(preview(year1), "preview");
-  EXPECT_EQ(first["uncertifiedVoucherNumbers"], json::array({3}));
+  EXPECT_EQ(first["uncertifiedVouchers"], json::array({{{"voucherID", openVoucher1}, {"voucherNumber", 3}}}));
+  EXPECT_EQ(first["uncertifiedCount"], 1);
   ASSERT_EQ(first["resultAccounts"].size(), 1u);
   EXPECT_EQ(first["resultAccounts"][0]["accountID"], capital);
   EXPECT_NE(refusal(close(year1)).find("3"), std::string::npos);
@@ -78,7 +79,7 @@ TEST_F(Closing, TheYearClosesIntoTheResultAccountAndTheNextBookOpensWithItsBalan
   // (debit minus credit): box 1000, melli 500, mellat 100, payables -300,
   // capital -1000 and then -1300.
   const auto plan = ok(preview(year1, {{"resultAccountID", capital}}), "preview with capital");
-  EXPECT_TRUE(plan["uncertifiedVoucherNumbers"].empty());
+  EXPECT_TRUE(plan["uncertifiedVouchers"].empty());
   EXPECT_EQ(plan["nextFiscalYear"]["fiscalYearID"], year2);
   std::map<long long, std::pair<long long, long long>> balances;
   for (const auto& b : plan["balances"]) {

@@ -32,6 +32,7 @@ QString t(const char16_t* text) {
 AccountFiscalYearFormScreen::AccountFiscalYearFormScreen(std::shared_ptr<AccountFiscalYearBloc> bloc,
                                                          std::shared_ptr<KEZSearchBloc> searchBloc,
                                                          std::shared_ptr<SessionCubit> session,
+                                                         std::optional<BookYearEndPanel::Services> yearEnd,
                                                          QWidget* parent)
     : QWidget(parent),
       bloc_(std::move(bloc)),
@@ -85,6 +86,15 @@ AccountFiscalYearFormScreen::AccountFiscalYearFormScreen(std::shared_ptr<Account
     description_ =
         new LabeledTextBox(t(FiscalYearTexts::description), LabeledTextBox::Options{.minLines = 1}, this);
     layout->addWidget(description_);
+    if (yearEnd) {
+        // A lock, closing or reopening changes the book on show: read again.
+        yearEnd->yearChanged = [this](const AccountingFiscalYear& year) {
+            if (year.fiscalYearID == currentID_)
+                bloc_->add(RefreshAccountFiscalYear{year.fiscalYearID, tenantID()});
+        };
+        yearEnd_ = new BookYearEndPanel(std::move(*yearEnd), this);
+        layout->addWidget(yearEnd_);
+    }
     layout->addStretch(1);
 
     // The session's role, and with it the tenant, may arrive after the form.
@@ -146,6 +156,7 @@ void AccountFiscalYearFormScreen::redrawBody(const BaseState<AccountingFiscalYea
     start_->setDateTime(record->startDateOrNow());
     end_->setDateTime(record->endDateOrNow());
     description_->setText(record->description);
+    if (yearEnd_) yearEnd_->showYear(currentID_ != 0 ? state.data : nullptr);
 }
 
 std::shared_ptr<const AccountingFiscalYear> AccountFiscalYearFormScreen::recordOfInputs(

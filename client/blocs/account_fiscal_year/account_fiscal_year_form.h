@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "blocs/account_fiscal_year/account_fiscal_year_bloc.h"
+#include "blocs/book_closing/book_year_end_panel.h"
 #include "blocs/search/kezsearch_bloc.h"
 
 class FormToolbar;
@@ -17,14 +18,17 @@ class SessionCubit;
 
 // The accounting book form: the book's name, its span of dates and a
 // description, with the toolbar of its mode and a search of the tenant's
-// books. A stored or deleted book reloads the session, so that the role
-// selector lists the tenant's books as they are now.
+// books, and below them the year-end part (lock, closing, reopening) when
+// given its holder. A stored or deleted book reloads the session, so that
+// the role selector lists the tenant's books as they are now.
 class AccountFiscalYearFormScreen : public QWidget {
     Q_OBJECT
 public:
     AccountFiscalYearFormScreen(std::shared_ptr<AccountFiscalYearBloc> bloc,
                                 std::shared_ptr<KEZSearchBloc> searchBloc,
-                                std::shared_ptr<SessionCubit> session, QWidget* parent = nullptr);
+                                std::shared_ptr<SessionCubit> session,
+                                std::optional<BookYearEndPanel::Services> yearEnd = std::nullopt,
+                                QWidget* parent = nullptr);
 
     FormToolbar* toolbar() const { return toolbar_; }
     KEZSearch* searchField() const { return search_; }
@@ -33,6 +37,7 @@ public:
     PersianDateField* startField() const { return startField_; }
     PersianDateField* endField() const { return endField_; }
     QLabel* tenantLabel() const { return tenant_; }
+    BookYearEndPanel* yearEndPanel() const { return yearEnd_; }
     int currentID() const { return currentID_; }
     static QString titleText();
 
@@ -62,4 +67,5 @@ private:
     PersianDateController* end_;
     PersianDateField* startField_;
     PersianDateField* endField_;
+    BookYearEndPanel* yearEnd_ = nullptr;
 };

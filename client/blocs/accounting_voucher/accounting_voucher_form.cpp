@@ -245,7 +245,11 @@ AccountingVoucherFormScreen::AccountingVoucherFormScreen(Services services, QWid
                   .notifyWhen = [](const auto&, const auto& next) { return !next.message.isEmpty(); },
                   .notify = [this](const auto& state) { AppSnack::_createMessage(this, state); }});
     bloc_->subscribe(this, [this](const auto& previous, const auto& next) {
-        if (previous.isLoading != next.isLoading || previous.showState != next.showState) redrawToolbar(next);
+        // The actions follow the voucher on show too: a reply that lands
+        // while another load is under way changes what may be done.
+        if (previous.isLoading != next.isLoading || previous.showState != next.showState ||
+            (!next.isLoading && previous.data != next.data))
+            redrawToolbar(next);
         // Who created and certified the voucher follows every voucher on show.
         if (!next.isLoading && previous.data != next.data) redrawInformation(next);
     });
@@ -369,18 +373,26 @@ void AccountingVoucherFormScreen::redrawBody(const AccountingVoucherState& state
 
 bool AccountingVoucherFormScreen::isReadOnly(const AccountingVoucherState& state) const {
     return state.showState == FormShowState::update && state.data &&
-           (state.data->deletedDateTime || state.data->isCertained());
+           (state.data->deletedDateTime || state.data->isCertained() || state.data->isLocked());
 }
 
 void AccountingVoucherFormScreen::redrawInformation(const AccountingVoucherState& state) {
     const auto& data = state.data;
-    const bool voided = data && data->deletedDateTime && state.showState == FormShowState::update;
-    voidBand_->setVisible(voided);
+    const bool shown = data && state.showState == FormShowState::update;
+    const bool voided = shown && data->deletedDateTime;
+    const bool locked = shown && !voided && data->isLocked();
+    voidBand_->setVisible(voided || locked);
+    voidBand_->setStyleSheet(u"background: %1; color: %2;"_s.arg(
+        (locked ? AppColors::warning : AppColors::error).name(), AppColors::surface.name()));
     if (voided)
         voidBand_->setText(t(VoucherTexts::voidedAt) + toPersianDate(*data->deletedDateTime) +
                            (data->deletedPointData ? u"    "_s + t(VoucherTexts::by) +
                                                          data->deletedPointData->pointFullDescription()
                                                    : QString()));
+    else if (locked)
+        voidBand_->setText(t(VoucherTexts::lockedUntil) +
+                           toPersianDateReverse(QDateTime(*data->lockDate, QTime(0, 0))) +
+                           t(VoucherTexts::lockedSuffix));
     if (!data) {
         for (auto* label : {created_, createdBy_, certified_, certifiedBy_}) label->clear();
         return;
@@ -581,7 +593,8 @@ void AccountingVoucherFormScreen::redrawToolbar(const AccountingVoucherState& st
         case FormShowState::update:
             // The server refuses to change a voided voucher, and anything
             // but its certification of a certified one.
-            if (state.data && state.data->deletedDateTime)
+            // Nor anything of one its book's lock holds.
+            if (state.data && (state.data->deletedDateTime || state.data->isLocked()))
                 toolbar_->showActions({newVoucher, saveNew, refresh, print, excel});
             else if (state.data && state.data->isCertained())
                 toolbar_->showActions({newVoucher,

@@ -60,7 +60,7 @@ public:
     LabeledDropdown* typeBox() const { return type_; }
     LabeledTextBox* descriptionBox() const { return description_; }
     AccountingRowEditTable* lineTable() const { return table_; }
-    // The band over a voided voucher.
+    // The band over a voided voucher, or one its book's lock holds.
     QLabel* voidBand() const { return voidBand_; }
     // The question asked before a typed line would be lost, while open.
     QDialog* lineQuestion() const { return lineQuestion_; }

@@ -87,6 +87,9 @@ inline constexpr const char16_t* lineNotDeleted = u"ردیف حذف نشد";
 inline constexpr const char16_t* pageNotLoaded = u"بارگیری ردیف‌ها انجام نشد";
 // The band of a voided voucher: when and by whom.
 inline constexpr const char16_t* voidedAt = u"این سند باطل شده است؛ ابطال در: ";
+inline constexpr const char16_t* lockedUntil = u"اسناد این سال مالی تا ";
+inline constexpr const char16_t* lockedSuffix =
+    u" قفل شده‌اند؛ این سند فقط خواندنی است.";
 // Asked before a header save, a new voucher, a reload or a search pick
 // would lose a typed line.
 inline constexpr const char16_t* unsavedTitle = u"ردیف ذخیره نشده";

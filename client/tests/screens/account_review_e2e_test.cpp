@@ -33,6 +33,7 @@
 #include "components/widgets/custom_button.h"
 #include "components/widgets/custom_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
+#include "demo_sign_in.h"
 #include "kez_server_process.h"
 #include "repository/account_repository.h"
 #include "repository/account_review_repository.h"
@@ -75,35 +76,6 @@ struct Path {
     std::shared_ptr<AccountNode> top;   // level 1
     std::shared_ptr<AccountNode> leaf;  // postable
 };
-
-}  // namespace
-
-namespace {
-
-// Signs the demo user in through the login screen; the session then holds
-// the demo company and its book.
-AppNavigator* signInDemo(ShellFixture& shell, KezServerProcess& server, QMainWindow& window) {
-    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
-    AppNavigator* navigator = shell.app().run();
-    window.setCentralWidget(navigator);
-    window.resize(1366, 768);
-    window.show();
-    if (!QTest::qWaitFor([&] { return navigator->currentRoute() == u"login page"_s; }, 10000)) return nullptr;
-    auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
-    if (!login || !QTest::qWaitFor([&] { return login->savedLoginIsLoaded(); }, 5000)) return nullptr;
-    login->signInUserName()->setText(server.demoUser());
-    login->signInPassword()->setText(server.demoPassword());
-    login->signInButton()->click();
-    const auto session = shell.app().get<SessionCubit>();
-    if (!QTest::qWaitFor(
-            [&] {
-                return navigator->currentRoute() == u"dashboar"_s && session->state().year &&
-                       session->state().tenant();
-            },
-            15000))
-        return nullptr;
-    return navigator;
-}
 
 }  // namespace
 
