@@ -12,6 +12,7 @@
 #include "blocs/accounting_balance/accounting_balance_screen.h"
 #include "blocs/accounting_voucher/accounting_voucher_bloc.h"
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
+#include "blocs/accounting_voucher/paste_lines_bloc.h"
 #include "blocs/accounting_voucher_report/accounting_voucher_report_form.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
@@ -303,6 +304,8 @@ AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingAp
         .linesBloc = std::make_shared<VoucherLinesBloc>(app.accountingVoucherRepository()),
         .newSearchBloc = [&app] { return std::make_shared<KEZSearchBloc>(app.searchData()); },
         .session = app.get<SessionCubit>(),
+        .newPasteBloc =
+            [&app] { return std::make_shared<PasteLinesBloc>(app.accountingVoucherRepository()); },
     };
 }
 

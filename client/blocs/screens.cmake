@@ -23,6 +23,7 @@ target_sources(kez_ui PRIVATE
   ${_bs}/accounting_voucher/voucher_lines_model.h ${_bs}/accounting_voucher/voucher_lines_model.cpp
   ${_bs}/accounting_voucher/accounting_row_edit_table.h ${_bs}/accounting_voucher/accounting_row_edit_table.cpp
   ${_bs}/accounting_voucher/accounting_voucher_form.h ${_bs}/accounting_voucher/accounting_voucher_form.cpp
+  ${_bs}/accounting_voucher/paste_lines_dialog.h ${_bs}/accounting_voucher/paste_lines_dialog.cpp
   ${_bs}/brows_accounts/brows_filter_panel.h ${_bs}/brows_accounts/brows_filter_panel.cpp
   ${_bs}/brows_accounts/brows_accounts_screen.h ${_bs}/brows_accounts/brows_accounts_screen.cpp
   ${_bs}/accounting_balance/accounting_balance_screen.h ${_bs}/accounting_balance/accounting_balance_screen.cpp

@@ -27,6 +27,8 @@ target_sources(kez_blocs PRIVATE
   ${_b}/accounting_voucher/accounting_voucher_bloc.h ${_b}/accounting_voucher/accounting_voucher_bloc.cpp
   ${_b}/accounting_voucher/voucher_lines_state.h ${_b}/accounting_voucher/voucher_lines_event.h
   ${_b}/accounting_voucher/voucher_lines_bloc.h ${_b}/accounting_voucher/voucher_lines_bloc.cpp
+  ${_b}/accounting_voucher/paste_lines_state.h ${_b}/accounting_voucher/paste_lines_event.h
+  ${_b}/accounting_voucher/paste_lines_bloc.h ${_b}/accounting_voucher/paste_lines_bloc.cpp
 )
 target_sources(kez_blocs PRIVATE
   ${_b}/material_or_service/material_or_service_event.h ${_b}/material_or_service/material_texts.h

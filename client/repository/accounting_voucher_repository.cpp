@@ -133,6 +133,12 @@ QCoro::Task<AccountingVoucherRepository::Reply> AccountingVoucherRepository::ins
     co_return co_await postForReply(u"/api/accvoucher/insertlines"_s, body.take(), std::move(query));
 }
 
+QCoro::Task<CheckedLines> AccountingVoucherRepository::checkLines(CheckLinesRequest request) {
+    const ApiResponse response =
+        co_await api_->http().post(u"/api/accvoucher/checklines"_s, request.toJsonText());
+    co_return readSucceededObject<CheckedLines>(response.body, &readCheckedLines);
+}
+
 QCoro::Task<AccountingVoucherRepository::Reply> AccountingVoucherRepository::deleteLine(
     AccountingVoucherLine line, int pageSize, int pageNumber) {
     co_return co_await lineCall(u"/api/accvoucher/deleteline"_s, std::move(line), pageSize, pageNumber);

@@ -6,6 +6,7 @@
 
 #include "datamodel/accounting_voucher.h"
 #include "datamodel/accounting_voucher_line.h"
+#include "datamodel/pasted_lines.h"
 #include "repository/form_reply.h"
 
 class ApiClient;
@@ -51,6 +52,9 @@ public:
     // first refused line's row); answers as above.
     QCoro::Task<Reply> insertLines(int voucherID, int fiscalYearID, QList<AccountingVoucherLine> lines,
                                    int pageSize, int pageNumber);
+    // POST "/api/accvoucher/checklines": pasted rows checked, each with its
+    // account or its problem; nothing is stored. Throws on a refusal.
+    QCoro::Task<CheckedLines> checkLines(CheckLinesRequest request);
     // POST "/api/accvoucher/deleteline?...": deletes one line, answers as above.
     QCoro::Task<Reply> deleteLine(AccountingVoucherLine line, int pageSize, int pageNumber);
 

@@ -116,6 +116,9 @@ inline constexpr const char* kBatchEmpty = "ردیفی برای ثبت فرست�
 inline constexpr const char* kBatchTooLong = "در هر درخواست حداکثر 10000 ردیف ثبت می‌شود؛ بقیه را در درخواست بعدی بفرستید.";
 // Put before a refusal of one line of a batch: "ردیف 3: ...".
 inline constexpr const char* kBatchRow = "ردیف ";
+inline constexpr const char* kLineAccountCodeUnknown = "حسابی با این کد در دفتر نیست: ";
+inline constexpr const char* kLineAccountCodeAmbiguous =
+    "این کد به بیش از یک حساب می‌خورد؛ کد را با «/» میان سطح‌ها بنویسید: ";
 inline constexpr const char* kVoucherTotalOverflow = "جمع مبالغ سند از حد مجاز بیشتر می‌شود.";
 inline constexpr const char* kLineAmountTooLarge = "مبلغ هر ردیف سند حداکثر 1,000,000,000,000,000 ریال است.";
 inline constexpr const char* kBookSumOverflow = "با این کار جمع گردش یک حساب در این دفتر از حد مجاز بیشتر می‌شود.";

@@ -2,8 +2,10 @@
 // certification, a page of lines, and storing and deleting one line; each in
 // the tenant of the book or voucher the request names.
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "book_closing.h"
 #include "book_dispatch.h"
 #include "book_store.h"
+#include "chart.h"
 #include "json_input.h"
 #include "messages.h"
 #include "org_store.h"
@@ -294,6 +297,70 @@ Reply storeLines(BookContext& book) {
   return pageAfterCommit(voucherId, size, page);
 }
 
+// Lines pasted from a sheet, checked before any is stored: each row's
+// account is named by its full code ("1/01/001", as the line table shows it)
+// or its id, and checked as `storeLines` checks it; every row answers with
+// its account or what is wrong with it. Nothing is written.
+Reply checkLines(BookContext& book) {
+  const auto& body = book.body();
+  auto& db = book.db();
+  const auto voucher = readVoucher(db, requireInt(body, "voucherID"));
+  if (!voucher) throw Refusal(404, msg::kVoucherNotFound);
+  refuseChanges(db, *voucher);
+  if (!body.contains("lines") || !body["lines"].is_array() || body["lines"].empty()) {
+    throw Refusal(400, msg::kBatchEmpty);
+  }
+  const auto& items = body["lines"];
+  if (items.size() > static_cast<std::size_t>(kMaxBatchLines)) throw Refusal(400, msg::kBatchTooLong);
+  const auto chart = readChart(db);
+  // By the full code as shown, and by its digits alone as the line table
+  // takes them typed ("1/01/001" and "101001"), which two accounts may share.
+  std::unordered_map<std::string, const ChartRow*> byCode;
+  std::unordered_map<std::string, std::vector<const ChartRow*>> byDigits;
+  std::unordered_map<long long, const ChartRow*> byId;
+  for (const auto& a : chart.accounts) {
+    byCode.emplace(a.fullCode, &a);
+    std::string digits = a.fullCode;
+    digits.erase(std::remove(digits.begin(), digits.end(), '/'), digits.end());
+    byDigits[digits].push_back(&a);
+    byId.emplace(a.id, &a);
+  }
+  const auto accountOfCode = [&](const std::string& code) -> long long {
+    if (const auto found = byCode.find(code); found != byCode.end()) return found->second->id;
+    const auto found = byDigits.find(code);
+    if (found == byDigits.end()) throw Refusal(400, msg::kLineAccountCodeUnknown + code);
+    if (found->second.size() > 1) throw Refusal(400, msg::kLineAccountCodeAmbiguous + code);
+    return found->second.front()->id;
+  };
+  Json rows = Json::array();
+  long long refused = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    Json row = {{"row", i + 1}, {"accountID", nullptr}, {"fullCode", nullptr}, {"fullName", nullptr},
+                {"problem", nullptr}};
+    try {
+      if (!items[i].is_object()) {
+        throw Refusal(400, std::string(msg::kBadFieldPrefix) + "lines" + msg::kBadFieldSuffix);
+      }
+      Json item = items[i];
+      if (!item.contains("accountID") || item["accountID"].is_null()) {
+        item["accountID"] = accountOfCode(trimmed(optionalString(item, "accountCode", kDescriptionBytes)));
+      }
+      const auto line = lineOfBody(db, item, 0);
+      const auto* account = byId.at(line.accountId);
+      row["accountID"] = line.accountId;
+      row["fullCode"] = account->fullCode;
+      row["fullName"] = account->fullName;
+    } catch (const TryLater&) {
+      throw;
+    } catch (const Refusal& r) {
+      row["problem"] = r.what();
+      ++refused;
+    }
+    rows.push_back(std::move(row));
+  }
+  return entityReply(Json{{"lines", rows}, {"refused", refused}});
+}
+
 Reply removeLine(BookContext& book) {
   const auto& body = book.body();
   auto& db = book.db();
@@ -552,6 +619,24 @@ Area voucherArea() {
       .sample =
           [](const SampleIds& ids) {
             return SampleRequest{"/api/accvoucher/insertlines?detailPageSize=20&detailPageNumber=-1",
+                                 Json{{"voucherID", ids.voucherId},
+                                      {"fiscalYearID", ids.fiscalYearId},
+                                      {"lines", Json::array({sampleLine(ids, 0, 1)})}}};
+          },
+      .heavy = [](RequestContext&) { return true; },
+  }));
+  area.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/accvoucher/checklines",
+      .mode = Mode::Read,
+      .tenant = TenantSource::ownerInBody(kVoucherOwner, "voucherID"),
+      // Writes nothing: whoever reads the voucher may check lines for it.
+      .permission = kPermission,
+      .refusal = RefusalForm::Envelope,
+      .handler = checkLines,
+      .sample =
+          [](const SampleIds& ids) {
+            return SampleRequest{"/api/accvoucher/checklines",
                                  Json{{"voucherID", ids.voucherId},
                                       {"fiscalYearID", ids.fiscalYearId},
                                       {"lines", Json::array({sampleLine(ids, 0, 1)})}}};

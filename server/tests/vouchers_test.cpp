@@ -366,6 +366,40 @@ TEST_F(Vouchers, ABatchOfLinesIsStoredWholeAfterTheLastLineOrNotAtAll) {
   EXPECT_EQ(storedLines(w).size(), 2u);
 }
 
+TEST_F(Vouchers, PastedLinesAreCheckedRowByRowByTheirFullCodeAndNothingIsStored) {
+  const long long v = newVoucher()["voucherID"].get<long long>();
+  fill(v, 2);
+  auto row = [&](const json& code, const json& debit, const json& credit) {
+    json item = {{"lineDescription", "شرح"}, {"debit", debit}, {"credit", credit}};
+    if (code.is_string()) item["accountCode"] = code;
+    if (code.is_number()) item["accountID"] = code;
+    return item;
+  };
+  const auto r = post("/api/accvoucher/checklines",
+                      json{{"voucherID", v},
+                           {"fiscalYearID", book},
+                           {"lines", json::array({row(" 2/01 ", 100, 0), row("201", 0, 100), row("9/99", 5, 0),
+                                                  row("2", 5, 0), row("1", 5, 5), row(cash, 1.5, 0)})}});
+  ASSERT_EQ(r.body["succeded"], true) << r.text;
+  const auto& rows = r.body["obj"]["lines"];
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(r.body["obj"]["refused"], 4);
+  EXPECT_EQ(rows[0]["accountID"], bank);
+  EXPECT_EQ(rows[0]["fullCode"], "2/01");
+  EXPECT_TRUE(rows[0]["problem"].is_null());
+  EXPECT_EQ(rows[1]["accountID"], bank);  // its digits alone
+  const std::vector<std::string> problems = {std::string(server::msg::kLineAccountCodeUnknown) + "9/99",
+                                             server::msg::kLineAccountInvalid, server::msg::kLineOneSide,
+                                             server::msg::kLineAmountInvalid};
+  for (std::size_t i = 0; i < problems.size(); ++i) {
+    EXPECT_EQ(rows[i + 2]["row"], i + 3);
+    EXPECT_EQ(rows[i + 2]["problem"], problems[i]) << i;
+  }
+  EXPECT_TRUE(rows[2]["accountID"].is_null());
+  EXPECT_EQ(storedLines(v).size(), 2u);
+  expectConsistent(v, "after a check");
+}
+
 TEST_F(Vouchers, EntryAndCertificationAtOnceOnABusyAccountAreNeverTurnedAway) {
   // A balanced voucher on both accounts is certified and uncertified while
   // lines go into it and into another voucher on the same accounts.

@@ -1,9 +1,11 @@
 #include "blocs/accounting_voucher/accounting_row_edit_table.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
@@ -206,6 +208,10 @@ AccountingRowEditTable::AccountingRowEditTable(Services services, QWidget* paren
     add_ = iconButton(u"add"_s, AppColors::primary, t(VoucherTexts::addRow), this);
     connect(add_, &QToolButton::clicked, this, [this] { services_.bloc->add(AddVoucherLine{}); });
     footer->addWidget(add_);
+    paste_ = iconButton(u"content_paste"_s, AppColors::primary, t(VoucherTexts::pasteRows), this);
+    connect(paste_, &QToolButton::clicked, this,
+            [this] { emit linesPasted(QGuiApplication::clipboard()->text()); });
+    footer->addWidget(paste_);
     rowCountLabel_ = new QLabel(this);
     footer->addWidget(rowCountLabel_);
     totalsLabel_ = new QLabel(this);
@@ -507,6 +513,14 @@ bool AccountingRowEditTable::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     const bool ctrl = key->modifiers() & Qt::ControlModifier;
+    // Text of several cells or rows is lines from a sheet, not one value.
+    if (key->matches(QKeySequence::Paste) && !state().readOnly) {
+        const QString text = QGuiApplication::clipboard()->text();
+        if (text.trimmed().contains(u'\t') || text.trimmed().contains(u'\n')) {
+            emit linesPasted(text);
+            return true;
+        }
+    }
     switch (key->key()) {
         case Qt::Key_Down:
         case Qt::Key_Up:
@@ -582,6 +596,7 @@ void AccountingRowEditTable::redrawFooter(const VoucherLinesState& state) {
     balanceMark_->setProperty("balanced", balanced);
     balanceMark_->setEnabled(!balanced && !state.readOnly);
     add_->setVisible(!state.readOnly);
+    paste_->setVisible(!state.readOnly);
     redrawPager(state);
 }
 

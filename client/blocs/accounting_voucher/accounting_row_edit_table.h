@@ -111,6 +111,7 @@ public:
     QToolButton* previousButton() const { return previous_; }
     QToolButton* nextButton() const { return next_; }
     QToolButton* addButton() const { return add_; }
+    QToolButton* pasteButton() const { return paste_; }
     QList<QPushButton*> pageButtons() const { return pageButtons_; }
     QDialog* balanceDialog() const { return balanceDialog_; }
 
@@ -122,6 +123,9 @@ public:
 signals:
     // A new page of rows is drawn.
     void pageDrawn();
+    // Rows copied from a spreadsheet were pasted (the paste button, or
+    // Ctrl+V with text of several cells or rows).
+    void linesPasted(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -152,6 +156,7 @@ private:
     VoucherLineDelegate* delegate_;
     QLabel* notice_;
     QToolButton* add_;
+    QToolButton* paste_;
     QLabel* rowCountLabel_;
     QLabel* totalsLabel_;
     QToolButton* balanceMark_;

@@ -13,6 +13,7 @@
 #include "app_style.h"
 #include "blocs/accounting_voucher/accounting_row_edit_table.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
+#include "blocs/accounting_voucher/paste_lines_dialog.h"
 #include "blocs/session/session_cubit.h"
 #include "components/search/kezsearch_controller.h"
 #include "components/search/kezsearch_screen.h"
@@ -208,6 +209,8 @@ AccountingVoucherFormScreen::AccountingVoucherFormScreen(Services services, QWid
     };
     table_ = new AccountingRowEditTable(std::move(tableServices), this);
     table_->hide();
+    connect(table_, &AccountingRowEditTable::linesPasted, this,
+            [this](const QString& text) { pasteLines(text); });
     outer->addWidget(table_, 1);
     outer->addStretch(0);
 
@@ -549,6 +552,22 @@ void AccountingVoucherFormScreen::bookOrRoleChanged(const SessionState& previous
     if (otherBook) AppSnack::warning(this, t(VoucherTexts::bookChanged));
     linesBloc_->add(ShowVoucherLines{0, yearNow, {}, 0, 0, 0, true});
     bloc_->add(RefreshAccountingVoucher{0, 1, linesBloc_->state().pageSize, yearNow});
+}
+
+void AccountingVoucherFormScreen::pasteLines(const QString& text) {
+    if (!services_.newPasteBloc || currentVoucherID_ == 0 || isReadOnly(bloc_->state())) return;
+    const auto paste = services_.newPasteBloc();
+    const int voucherID = currentVoucherID_;
+    const int year = fiscalYearID();
+    auto* dialog = new PasteLinesDialog(paste, linesBloc_->state().pageSize, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, paste, voucherID, year] {
+        AppSnack::success(this, t(VoucherTexts::pasteStored).arg(paste->state().rows.size()));
+        if (currentVoucherID_ == voucherID)
+            bloc_->add(RefreshAccountingVoucher{voucherID, -1, linesBloc_->state().pageSize, year});
+    });
+    paste->add(CheckPastedLines{voucherID, year, text});
+    dialog->open();
 }
 
 QCoro::Task<> AccountingVoucherFormScreen::voidVoucher() {

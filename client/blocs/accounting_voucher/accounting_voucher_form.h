@@ -18,6 +18,7 @@ class KEZSearch;
 class KEZSearchController;
 class LabeledDropdown;
 class LabeledTextBox;
+class PasteLinesBloc;
 class PersianDateController;
 class PersianDateField;
 class QLabel;
@@ -43,6 +44,8 @@ public:
         // Makes the form's own search holders (voucher search, account search).
         std::function<std::shared_ptr<KEZSearchBloc>()> newSearchBloc;
         std::shared_ptr<SessionCubit> session;
+        // Makes the holder of a paste of lines from a sheet; none: no paste.
+        std::function<std::shared_ptr<PasteLinesBloc>()> newPasteBloc;
     };
 
     explicit AccountingVoucherFormScreen(Services services, QWidget* parent = nullptr);
@@ -80,6 +83,9 @@ public:
     void newVoucher();
     void reload();
     QCoro::Task<> voidVoucher();
+    // Checks lines pasted from a sheet and, once the user stores them, shows
+    // the voucher's last page with them.
+    void pasteLines(const QString& text);
     QCoro::Task<> changeCertified();
 
 signals:

@@ -98,6 +98,21 @@ inline constexpr const char16_t* unsavedQuestion =
 inline constexpr const char16_t* storeLine = u"ذخیره ردیف";
 inline constexpr const char16_t* discardLine = u"رها کردن ردیف";
 inline constexpr const char16_t* stayOnLine = u"ماندن در ردیف";
+// Lines pasted from a spreadsheet.
+inline constexpr const char16_t* pasteRows =
+    u"چسباندن ردیف‌های کپی‌شده از صفحه‌گسترده (کد حساب، شرح، بدهکار، بستانکار)";
+inline constexpr const char16_t* pasteTitle = u"چسباندن ردیف‌ها از صفحه‌گسترده";
+inline constexpr const char16_t* pasteEmpty = u"در حافظه ردیفی برای چسباندن نیست.";
+inline constexpr const char16_t* pasteNoAccount = u"کد حساب خالی است.";
+inline constexpr const char16_t* pasteBadDebit = u"مبلغ بدهکار عدد درستی نیست.";
+inline constexpr const char16_t* pasteBadCredit = u"مبلغ بستانکار عدد درستی نیست.";
+inline constexpr const char16_t* pasteChecking = u"در حال بررسی ردیف‌ها...";
+inline constexpr const char16_t* pasteSummary =
+    u"%1 ردیف خوانده شد؛ %2 ردیف ایراد دارد و هیچ ردیفی ثبت نمی‌شود.";
+inline constexpr const char16_t* pasteAllGood = u"%1 ردیف خوانده شد و همه درست است.";
+inline constexpr const char16_t* pasteProblem = u"ایراد";
+inline constexpr const char16_t* pasteStore = u"ثبت ردیف‌ها در سند";
+inline constexpr const char16_t* pasteStored = u"%1 ردیف به سند افزوده شد.";
 // The book or role changed while a voucher of the previous book was open.
 inline constexpr const char16_t* bookChanged = u"دفتر عوض شد؛ سند دفتر قبلی بسته شد";
 }  // namespace VoucherTexts

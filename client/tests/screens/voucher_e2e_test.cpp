@@ -4,21 +4,27 @@
 // the numbers without gaps, certification refusing line edits and a void,
 // and two clients inserting into one book at once.
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QtTest>
 
 #include "app_navigator.h"
+#include "app_routes.h"
+#include "app_style.h"
 #include "await_task.h"
 #include "blocs/accounting_voucher/accounting_row_edit_table.h"
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
+#include "blocs/accounting_voucher/paste_lines_dialog.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/session/session_cubit.h"
 #include "components/widgets/app_snack.h"
@@ -212,6 +218,7 @@ private slots:
     void vouchersAreKeyedInPagedBalancedAndCertified();
     void typedLinesAreNeverDroppedAndAVoidedVoucherIsReadOnly();
     void aBatchOfLinesIsStoredInOneRequestOrNotAtAll();
+    void linesPastedFromASheetAreCheckedThenStoredInOneRequest();
 };
 
 void VoucherE2eTest::vouchersAreKeyedInPagedBalancedAndCertified() {
@@ -615,6 +622,79 @@ void VoucherE2eTest::aBatchOfLinesIsStoredInOneRequestOrNotAtAll() {
     QVERIFY(after);
     QCOMPARE(after->accountingVoucherLinesCount, std::optional<int>(3));
     QCOMPARE(after->sumDebit, std::optional<qint64>(700));
+}
+
+void VoucherE2eTest::linesPastedFromASheetAreCheckedThenStoredInOneRequest() {
+    if (qEnvironmentVariableIsSet("KEZ_SCREENSHOT_DIR")) applyAppStyle(*qApp);  // the picture as users see it
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    QMainWindow window;
+    AppNavigator* navigator = signIn(shell, server, window);
+    QVERIFY(navigator);
+    const int book = shell.app().get<SessionCubit>()->state().year->fiscalYearID;
+    const auto found =
+        awaitTask(shell.app().searchData()->getSearchData(QString(), 1, u"accountingCodeVoucher"_s));
+    QVERIFY(found.results.size() >= 2);
+    const auto first = std::dynamic_pointer_cast<AccountingCode>(found.results[0]);
+    const auto second = std::dynamic_pointer_cast<AccountingCode>(found.results[1]);
+    AccountingVoucherRepository repository(ApiClient::sharedPointer());
+    AccountingVoucher header = *awaitTask(repository.create(book));
+    header.description = u"سند چسبانده"_s;
+    const int voucherID = awaitTask(repository.insert(header)).obj->voucherID.value_or(0);
+    QVERIFY(voucherID > 0);
+
+    openVoucher(shell.app(), voucherID, book);
+    AccountingVoucherFormScreen* form = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(form = navigator->currentScreen()->findChild<AccountingVoucherFormScreen*>(),
+                             10000);
+    const auto bloc = shell.app().get<AccountingVoucherBloc>();
+    QTRY_VERIFY_WITH_TIMEOUT(bloc->state().data && bloc->state().data->voucherID == voucherID &&
+                                 !bloc->state().isLoading && form->lineTable()->isVisible(),
+                             15000);
+
+    // Copied from a sheet: the first account by its full code, an unknown
+    // code, the second by its digits alone, amounts in Persian digits.
+    const QString secondDigits = second->accountFullCode().remove(u'/');
+    QGuiApplication::clipboard()->setText(first->accountFullCode() + u"\tفروش\t۷۰۰\t\r\n"_s +
+                                          u"999/999\tناشناس\t10\t\r\n"_s + secondDigits +
+                                          u"\tصندوق\t\t۷۰۰\r\n"_s);
+    form->lineTable()->view()->setFocus();
+    QTest::keyClick(form->lineTable()->view(), Qt::Key_V, Qt::ControlModifier);
+    PasteLinesDialog* dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(dialog = window.findChild<PasteLinesDialog*>(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->table()->rowCount() == 3 && dialog->table()->item(0, 2) &&
+                                 !dialog->table()->item(0, 2)->text().isEmpty(),
+                             10000);
+    QVERIFY(dialog->table()->item(0, 6)->text().isEmpty());
+    QVERIFY(dialog->table()->item(1, 6)->text().contains(u"999/999"_s));
+    QVERIFY(dialog->table()->item(2, 6)->text().isEmpty());
+    QCOMPARE(dialog->table()->item(2, 1)->text(), second->accountFullCode());
+    QVERIFY(!dialog->storeButton()->isEnabled());
+    if (const QString folder = qEnvironmentVariable("KEZ_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QTest::qWait(300);
+        dialog->grab().save(QDir(folder).filePath(u"voucher-paste-refused.png"_s));
+    }
+    dialog->reject();
+    QTRY_VERIFY(!window.findChild<PasteLinesDialog*>());
+    QCOMPARE(awaitTask(repository.refresh(voucherID, book, 20, 1))->accountingVoucherLinesCount,
+             std::optional<int>(0));
+
+    // Without the unknown row, the paste button stores both in one request.
+    QGuiApplication::clipboard()->setText(first->accountFullCode() + u"\tفروش\t۷۰۰\t\n"_s + secondDigits +
+                                          u"\tصندوق\t\t700\n"_s);
+    form->lineTable()->pasteButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog = window.findChild<PasteLinesDialog*>(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->storeButton()->isEnabled(), 10000);
+    dialog->storeButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window.findChild<PasteLinesDialog*>(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(bloc->state().data && bloc->state().data->accountingVoucherLinesCount == 2 &&
+                                 !bloc->state().isLoading,
+                             10000);
+    QCOMPARE(bloc->state().data->sumDebit, std::optional<qint64>(700));
+    QCOMPARE(bloc->state().data->sumCredit, std::optional<qint64>(700));
+    QTRY_COMPARE_WITH_TIMEOUT(form->lineTable()->lines().size(), 2, 10000);
 }
 
 QTEST_MAIN(VoucherE2eTest)

@@ -1,0 +1,98 @@
+#include "blocs/accounting_voucher/paste_lines_dialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app_style.h"
+#include "blocs/accounting_voucher/accounting_voucher_texts.h"
+#include "repository/extension_methods.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString t(const char16_t* text) {
+    return QString::fromUtf16(text);
+}
+
+QTableWidgetItem* item(const QString& text, Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter) {
+    auto* cell = new QTableWidgetItem(text);
+    cell->setTextAlignment(alignment);
+    return cell;
+}
+
+}  // namespace
+
+PasteLinesDialog::PasteLinesDialog(std::shared_ptr<PasteLinesBloc> bloc, int pageSize, QWidget* parent)
+    : QDialog(parent), bloc_(std::move(bloc)) {
+    setLayoutDirection(Qt::RightToLeft);
+    setWindowTitle(t(VoucherTexts::pasteTitle));
+    resize(960, 520);
+    auto* layout = new QVBoxLayout(this);
+    summary_ = new QLabel(this);
+    summary_->setWordWrap(true);
+    summary_->setFont(appFont(AppSizes::body, QFont::Medium));
+    layout->addWidget(summary_);
+    table_ = new QTableWidget(0, 7, this);
+    table_->setHorizontalHeaderLabels({t(VoucherTexts::columnNumber), t(VoucherTexts::accountCode),
+                                       t(VoucherTexts::accountName), t(VoucherTexts::lineDescription),
+                                       t(VoucherTexts::debit), t(VoucherTexts::credit),
+                                       t(VoucherTexts::pasteProblem)});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
+    layout->addWidget(table_, 1);
+    auto* buttons = new QHBoxLayout;
+    store_ = new QPushButton(t(VoucherTexts::pasteStore), this);
+    store_->setObjectName(u"primaryButton"_s);
+    auto* cancel = new QPushButton(t(VoucherTexts::cancel), this);
+    buttons->addWidget(store_);
+    buttons->addWidget(cancel);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(store_, &QPushButton::clicked, this,
+            [this, pageSize] { bloc_->add(StorePastedLines{pageSize}); });
+    bloc_->subscribe(this, [this](const PasteLinesState& previous, const PasteLinesState& next) {
+        if (next.stored && !previous.stored) {
+            accept();
+            return;
+        }
+        redraw(next);
+    });
+    redraw(bloc_->state());
+}
+
+void PasteLinesDialog::redraw(const PasteLinesState& state) {
+    store_->setEnabled(state.canStore() && state.failure.isEmpty());
+    const int refused = state.refused();
+    QString text = state.isChecking ? t(VoucherTexts::pasteChecking)
+                   : refused > 0    ? t(VoucherTexts::pasteSummary).arg(state.rows.size()).arg(refused)
+                                    : t(VoucherTexts::pasteAllGood).arg(state.rows.size());
+    if (!state.failure.isEmpty()) text = state.failure;
+    summary_->setText(text);
+    summary_->setStyleSheet(
+        refused > 0 || !state.failure.isEmpty() ? u"color: %1;"_s.arg(AppColors::error.name()) : QString());
+    table_->setRowCount(static_cast<int>(state.rows.size()));
+    for (int r = 0; r < table_->rowCount(); ++r) {
+        const PastedRow& row = state.rows[r];
+        const auto money = Qt::AlignLeft | Qt::AlignVCenter;
+        table_->setItem(r, 0, item(QString::number(row.line.row)));
+        table_->setItem(r, 1, item(row.fullCode.isEmpty() ? row.line.accountCode : row.fullCode));
+        table_->setItem(r, 2, item(row.fullName));
+        table_->setItem(r, 3, item(row.line.description));
+        table_->setItem(r, 4, item(row.line.debit ? toCommaSeparated(row.line.debit) : QString(), money));
+        table_->setItem(r, 5, item(row.line.credit ? toCommaSeparated(row.line.credit) : QString(), money));
+        table_->setItem(r, 6, item(row.problem));
+        if (!row.problem.isEmpty()) {
+            for (int c = 0; c < table_->columnCount(); ++c)
+                table_->item(r, c)->setForeground(AppColors::error);
+        }
+    }
+}
