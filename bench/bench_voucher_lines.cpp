@@ -1,7 +1,8 @@
 // Storing voucher lines one request at a time, as the line table sends them:
 // POST /api/accvoucher/insertline over HTTPS on loopback, appending to a
-// voucher that already holds 1,000 and 100,000 lines, on SQLite (WAL,
-// synchronous FULL, as the server runs) and on PostgreSQL. Beside it the
+// voucher that already holds 1,000 and 99,000 lines (a voucher's cap is
+// 100,000), on SQLite (WAL, synchronous FULL, as the server runs) and on
+// PostgreSQL. Beside it the
 // same rows inserted by a bare loop through the engine's own library, one
 // transaction per row, with the same durability; and 10,000 lines stored in
 // one insertlines request beside 10,000 insertline requests. Figures, never
@@ -37,7 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kStores = 1000;   // lines stored and timed on each voucher
 constexpr int kBatch = 10'000;  // lines of one insertlines request
-const long long kSizes[] = {1000, 100000};
+// The second ends at the line cap of a voucher (100,000) once the timed lines are in.
+const long long kSizes[] = {1000, 99000};
 
 struct Company {
     std::string token;

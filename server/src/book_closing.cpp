@@ -157,17 +157,20 @@ std::optional<long long> store(TenantDb& db, long long bookId, const PlannedVouc
   for (const auto& [account, sums] : byAccount) {
     if (!rollUpFits(db, v, account, sums.first, sums.second)) throw Refusal(409, msg::kBookSumOverflow);
   }
+  std::vector<VoucherLine> lines;
+  lines.reserve(plan.lines.size());
   for (const auto& planned : plan.lines) {
     VoucherLine line;
     line.accountId = planned.accountId;
     line.debit = planned.debit;
     line.credit = planned.credit;
     line.pointId = pointId.value_or(0);
-    insertLine(db, v, line);
-    v.lineCount += 1;
-    v.sumDebit += line.debit;
-    v.sumCredit += line.credit;
+    lines.push_back(line);
   }
+  appendLines(db, v, lines);
+  v.lineCount = static_cast<long long>(lines.size());
+  v.sumDebit = plan.debit;
+  v.sumCredit = plan.credit;
   if (!voucherFitsSlot(db, v, v.type, true)) throw Refusal(409, msg::kBookSumOverflow);
   setVoucherCertified(db, v.id, now, pointId);
   return v.id;

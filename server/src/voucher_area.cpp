@@ -287,13 +287,7 @@ Reply storeLines(BookContext& book) {
   for (const auto& [account, sums] : byAccount) {
     if (!rollUpFits(db, *voucher, account, sums.first, sums.second)) throw Refusal(409, msg::kBookSumOverflow);
   }
-  for (auto& line : lines) {
-    line.number = 0;  // after the last
-    insertLine(db, *voucher, line);
-    voucher->lineCount += 1;
-    voucher->sumDebit += line.debit;
-    voucher->sumCredit += line.credit;
-  }
+  appendLines(db, *voucher, lines);
   return pageAfterCommit(voucherId, size, page);
 }
 

@@ -275,6 +275,56 @@ VoucherLine insertLine(TenantDb& db, const Voucher& voucher, VoucherLine line) {
   return line;
 }
 
+void appendLines(TenantDb& db, const Voucher& voucher, const std::vector<VoucherLine>& lines) {
+  if (lines.empty()) return;
+  long long debit = 0, credit = 0;
+  for (const auto& line : lines) {
+    debit += line.debit;
+    credit += line.credit;
+  }
+  moveTotals(db, voucher.id, static_cast<long long>(lines.size()), debit, credit);
+  // Many rows a statement, every value bound: the rows come as a VALUES list
+  // (columns column1.. on both engines), the numbers cast for PostgreSQL.
+  constexpr std::size_t kRowsAStatement = 200;
+  for (std::size_t from = 0; from < lines.size(); from += kRowsAStatement) {
+    const std::size_t to = std::min(lines.size(), from + kRowsAStatement);
+    std::string text =
+        "INSERT INTO accounting_voucher_lines (tenant_id, voucher_id, line_number, account_id, line_description, "
+        "debit, credit, line_date_time, refer_to_line_group, line_point_id) SELECT :tenant, :voucher, x.column1, "
+        "x.column2, x.column3, x.column4, x.column5, x.column6, x.column7, x.column8 FROM (VALUES ";
+    for (std::size_t i = from; i < to; ++i) {
+      const auto k = std::to_string(i - from);
+      text += (i == from ? "(" : ", (") + std::string("CAST(:n") + k + " AS BIGINT), CAST(:a" + k +
+              " AS BIGINT), CAST(:s" + k + " AS TEXT), CAST(:d" + k + " AS BIGINT), CAST(:c" + k +
+              " AS BIGINT), CAST(:t" + k + " AS TEXT), CAST(:r" + k + " AS BIGINT), CAST(:p" + k + " AS BIGINT))";
+    }
+    text += ") AS x";
+    const std::size_t count = to - from;
+    std::vector<long long> numbers(count);
+    std::vector<Nullable<std::string>> dates(count);
+    std::vector<std::string> names;
+    names.reserve(count * 8);
+    auto st = db.statement(text);
+    st.exchange(soci::use(voucher.id, "voucher"));
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto& line = lines[from + i];
+      const auto k = std::to_string(i);
+      numbers[i] = voucher.lineCount + static_cast<long long>(from + i) + 1;
+      dates[i] = Nullable<std::string>::of(line.date);
+      st.exchange(soci::use(numbers[i], "n" + k));
+      st.exchange(soci::use(line.accountId, "a" + k));
+      st.exchange(soci::use(line.description, "s" + k));
+      st.exchange(soci::use(line.debit, "d" + k));
+      st.exchange(soci::use(line.credit, "c" + k));
+      st.exchange(soci::use(dates[i].value, dates[i].ind, "t" + k));
+      st.exchange(soci::use(line.referToLineGroup, "r" + k));
+      st.exchange(soci::use(line.pointId, "p" + k));
+    }
+    st.define_and_bind();
+    st.execute(true);
+  }
+}
+
 void changeLine(TenantDb& db, const VoucherLine& old, const VoucherLine& line) {
   moveTotals(db, old.voucherId, 0, line.debit - old.debit, line.credit - old.credit);
   auto date = Nullable<std::string>::of(line.date);

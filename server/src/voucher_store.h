@@ -99,6 +99,10 @@ std::vector<VoucherLine> readLines(TenantDb& db, long long voucherId, long long 
 // move down), else as line n+1; adds it to the voucher's count and totals.
 // The caller has checked that the totals do not overflow.
 VoucherLine insertLine(TenantDb& db, const Voucher& voucher, VoucherLine line);
+// Stores the lines after the voucher's last (numbered lineCount+1 on), many
+// rows a statement, and moves its count and totals once. The caller has
+// checked the caps and sums.
+void appendLines(TenantDb& db, const Voucher& voucher, const std::vector<VoucherLine>& lines);
 // Writes a line's values in place (its number stays) and moves the totals.
 void changeLine(TenantDb& db, const VoucherLine& old, const VoucherLine& line);
 // Removes the line; the following lines move up; count and totals drop.
