@@ -201,8 +201,14 @@ long long emptyVoucher(InProcessServer& server, const Company& c) {
 // kBatch lines onto a fresh voucher: in one insertlines request (the median
 // of three vouchers), and in one insertline request each.
 void batchBesideSingles(InProcessServer& server, const Company& c, const char* engine) {
+    // As the client sends a batch: only the keys the server reads.
     json lines = json::array();
-    for (int r = 0; r < kBatch; ++r) lines.push_back(lineBody(c, 0, r));
+    for (int r = 0; r < kBatch; ++r) {
+        lines.push_back({{"accountID", c.accountId},
+                         {"lineDescription", "ردیف"},
+                         {"debit", r % 2 ? 0 : 100},
+                         {"credit", r % 2 ? 100 : 0}});
+    }
     auto client = server.client();
     std::vector<double> ms;
     for (int round = 0; round < 3; ++round) {

@@ -124,7 +124,19 @@ QCoro::Task<AccountingVoucherRepository::Reply> AccountingVoucherRepository::ins
     body.key("voucherID").value(voucherID);
     body.key("fiscalYearID").value(fiscalYearID);
     body.key("lines").beginArray();
-    for (const AccountingVoucherLine& line : lines) line.writeJson(body);
+    // Only what the server reads of a batch line, so that a batch of 10,000
+    // stays within a request's size (2 MiB).
+    for (const AccountingVoucherLine& line : lines) {
+        body.beginObject();
+        body.key("accountID").value(line.accountID);
+        body.key("lineDescription").value(line.lineDescription);
+        body.key("debit").value(line.debit);
+        body.key("credit").value(line.credit);
+        if (line.lineDateTime) body.key("lineDateTime").value(*line.lineDateTime);
+        if (line.referToLineGroup.value_or(0) != 0)
+            body.key("referToLineGroup").value(*line.referToLineGroup);
+        body.endObject();
+    }
     body.endArray();
     body.endObject();
     QUrlQuery query;

@@ -24,7 +24,8 @@ const std::set<std::string> kWritePermissions = {
     "accounting_voucher.uncertify", "accounting_code.write",        "accounting_code_group.write",
     "accounting_code_group.delete", "accounting_fiscal_year.write", "accounting_fiscal_year.delete",
     "material.write",              "material.delete",               "service.write",
-    "service.delete",              "accounting_balance.write",      "sales_invoice.write"};
+    "service.delete",              "accounting_balance.write",      "sales_invoice.write",
+    "accounting_fiscal_year.close", "accounting_fiscal_year.reopen", "accounting_fiscal_year.lock"};
 
 std::string joined(const std::vector<std::string>& errors) {
   std::string out;
