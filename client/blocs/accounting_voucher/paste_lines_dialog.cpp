@@ -9,6 +9,7 @@
 
 #include "app_style.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
+#include "components/widgets/report_table.h"
 #include "repository/extension_methods.h"
 
 using namespace Qt::StringLiterals;
@@ -17,12 +18,6 @@ namespace {
 
 QString t(const char16_t* text) {
     return QString::fromUtf16(text);
-}
-
-QTableWidgetItem* item(const QString& text, Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter) {
-    auto* cell = new QTableWidgetItem(text);
-    cell->setTextAlignment(alignment);
-    return cell;
 }
 
 }  // namespace
@@ -37,15 +32,10 @@ PasteLinesDialog::PasteLinesDialog(std::shared_ptr<PasteLinesBloc> bloc, int pag
     summary_->setWordWrap(true);
     summary_->setFont(appFont(AppSizes::body, QFont::Medium));
     layout->addWidget(summary_);
-    table_ = new QTableWidget(0, 7, this);
-    table_->setHorizontalHeaderLabels({t(VoucherTexts::columnNumber), t(VoucherTexts::accountCode),
-                                       t(VoucherTexts::accountName), t(VoucherTexts::lineDescription),
-                                       t(VoucherTexts::debit), t(VoucherTexts::credit),
-                                       t(VoucherTexts::pasteProblem)});
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table_ =
+        reportTable(this, {t(VoucherTexts::columnNumber), t(VoucherTexts::accountCode),
+                           t(VoucherTexts::accountName), t(VoucherTexts::lineDescription),
+                           t(VoucherTexts::debit), t(VoucherTexts::credit), t(VoucherTexts::pasteProblem)});
     table_->horizontalHeader()->setSectionResizeMode(6, QHeaderView::Stretch);
     layout->addWidget(table_, 1);
     auto* buttons = new QHBoxLayout;
@@ -82,14 +72,13 @@ void PasteLinesDialog::redraw(const PasteLinesState& state) {
     table_->setRowCount(static_cast<int>(state.rows.size()));
     for (int r = 0; r < table_->rowCount(); ++r) {
         const PastedRow& row = state.rows[r];
-        const auto money = Qt::AlignLeft | Qt::AlignVCenter;
-        table_->setItem(r, 0, item(QString::number(row.line.row)));
-        table_->setItem(r, 1, item(row.fullCode.isEmpty() ? row.line.accountCode : row.fullCode));
-        table_->setItem(r, 2, item(row.fullName));
-        table_->setItem(r, 3, item(row.line.description));
-        table_->setItem(r, 4, item(row.line.debit ? toCommaSeparated(row.line.debit) : QString(), money));
-        table_->setItem(r, 5, item(row.line.credit ? toCommaSeparated(row.line.credit) : QString(), money));
-        table_->setItem(r, 6, item(row.problem));
+        table_->setItem(r, 0, textItem(QString::number(row.line.row)));
+        table_->setItem(r, 1, textItem(row.fullCode.isEmpty() ? row.line.accountCode : row.fullCode));
+        table_->setItem(r, 2, textItem(row.fullName));
+        table_->setItem(r, 3, textItem(row.line.description));
+        table_->setItem(r, 4, moneyItem(row.line.debit));
+        table_->setItem(r, 5, moneyItem(row.line.credit));
+        table_->setItem(r, 6, textItem(row.problem));
         if (!row.problem.isEmpty()) {
             for (int c = 0; c < table_->columnCount(); ++c)
                 table_->item(r, c)->setForeground(AppColors::error);

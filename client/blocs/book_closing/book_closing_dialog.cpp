@@ -12,6 +12,7 @@
 #include "app_style.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
 #include "blocs/book_closing/book_closing_texts.h"
+#include "components/widgets/report_table.h"
 #include "repository/extension_methods.h"
 
 using namespace Qt::StringLiterals;
@@ -20,32 +21,6 @@ namespace {
 
 QString t(const char16_t* text) {
     return QString::fromUtf16(text);
-}
-
-QTableWidget* newTable(const QStringList& headers, QWidget* parent) {
-    auto* table = new QTableWidget(0, static_cast<int>(headers.size()), parent);
-    table->setHorizontalHeaderLabels(headers);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setAlternatingRowColors(true);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->setLayoutDirection(Qt::RightToLeft);
-    return table;
-}
-
-QTableWidgetItem* textItem(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
-// Amounts read left to right, grouped by three; a zero is left blank.
-QTableWidgetItem* moneyItem(qint64 value) {
-    auto* item = new QTableWidgetItem(value == 0 ? QString() : toCommaSeparated(value));
-    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    item->setData(Qt::UserRole, value);
-    return item;
 }
 
 QString voucherTypeText(int type) {
@@ -89,16 +64,14 @@ BookClosingDialog::BookClosingDialog(std::shared_ptr<BookClosingBloc> bloc, int 
     next_->setFont(appFont(AppSizes::body, QFont::Medium));
     layout->addWidget(next_);
 
-    balances_ =
-        newTable({t(YearEndTexts::code), t(YearEndTexts::name), t(YearEndTexts::beforeDebit),
-                  t(YearEndTexts::beforeCredit), t(YearEndTexts::afterDebit), t(YearEndTexts::afterCredit)},
-                 this);
+    balances_ = reportTable(
+        this, {t(YearEndTexts::code), t(YearEndTexts::name), t(YearEndTexts::beforeDebit),
+               t(YearEndTexts::beforeCredit), t(YearEndTexts::afterDebit), t(YearEndTexts::afterCredit)});
     balances_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     layout->addWidget(balances_, 1);
 
-    vouchers_ = newTable({t(YearEndTexts::voucher), t(YearEndTexts::date), t(YearEndTexts::lines),
-                          t(YearEndTexts::debit), t(YearEndTexts::credit)},
-                         this);
+    vouchers_ = reportTable(this, {t(YearEndTexts::voucher), t(YearEndTexts::date), t(YearEndTexts::lines),
+                                   t(YearEndTexts::debit), t(YearEndTexts::credit)});
     vouchers_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     vouchers_->setMaximumHeight(130);
     layout->addWidget(vouchers_);

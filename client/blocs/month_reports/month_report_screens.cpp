@@ -20,6 +20,7 @@
 #include "blocs/session/session_cubit.h"
 #include "components/search/kezsearch_controller.h"
 #include "components/search/kezsearch_screen.h"
+#include "components/widgets/report_table.h"
 #include "datamodel/accounting_code.h"
 #include "datamodel/tenant.h"
 #include "datamodel/text_runs.h"
@@ -60,19 +61,6 @@ QWidget* reportActions(QWidget* owner, QPushButton*& show, QPushButton*& sheet, 
     return bar;
 }
 
-QTableWidget* reportTable(QWidget* parent) {
-    auto* table = new QTableWidget(parent);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setSelectionMode(QAbstractItemView::SingleSelection);
-    table->setAlternatingRowColors(true);
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->setStretchLastSection(false);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->setLayoutDirection(Qt::RightToLeft);
-    return table;
-}
-
 // The column of names or descriptions takes the width the figures leave (for
 // tables of a few figures a row).
 void stretchTextColumn(QTableWidget* table, int column) {
@@ -85,20 +73,6 @@ QLabel* newFailureLabel(QWidget* parent) {
     label->setStyleSheet(u"color: %1;"_s.arg(AppColors::error.name()));
     label->hide();
     return label;
-}
-
-QTableWidgetItem* textItem(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
-}
-
-// Amounts read left to right, grouped by three; a zero is left blank.
-QTableWidgetItem* moneyItem(qint64 value) {
-    auto* item = new QTableWidgetItem(value == 0 ? QString() : toCommaSeparated(value));
-    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    item->setData(Qt::UserRole, value);
-    return item;
 }
 
 void emphasise(QTableWidget* table, int row, const QColor& color = AppColors::text) {
