@@ -294,8 +294,7 @@ BookYearEndPanel::Services yearEndServices(AccountingApp& app) {
                     session->add(LoadRolesAndPermissions{});
                     if (done.openingVoucherID)
                         openVoucher(app, *done.openingVoucherID, done.nextFiscalYear->fiscalYearID);
-                },
-            .yearChanged = {}};
+                }};
 }
 
 AccountingVoucherFormScreen::Services accountingVoucherFormServices(AccountingApp& app) {

@@ -87,11 +87,8 @@ AccountFiscalYearFormScreen::AccountFiscalYearFormScreen(std::shared_ptr<Account
         new LabeledTextBox(t(FiscalYearTexts::description), LabeledTextBox::Options{.minLines = 1}, this);
     layout->addWidget(description_);
     if (yearEnd) {
-        // A lock, closing or reopening changes the book on show: read again.
-        yearEnd->yearChanged = [this](const AccountingFiscalYear& year) {
-            if (year.fiscalYearID == currentID_)
-                bloc_->add(RefreshAccountFiscalYear{year.fiscalYearID, tenantID()});
-        };
+        // The panel shows the lock and closed state the server answers; the
+        // inputs keep what is typed in them.
         yearEnd_ = new BookYearEndPanel(std::move(*yearEnd), this);
         layout->addWidget(yearEnd_);
     }

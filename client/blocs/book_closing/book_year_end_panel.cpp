@@ -98,7 +98,6 @@ BookYearEndPanel::BookYearEndPanel(Services services, QWidget* parent)
         if (next.year && previous.year != next.year && year_ &&
             next.year->fiscalYearID == year_->fiscalYearID) {
             year_ = next.year;
-            if (services_.yearChanged) services_.yearChanged(*next.year);
         }
         redraw();
     });

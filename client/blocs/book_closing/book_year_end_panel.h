@@ -23,8 +23,6 @@ public:
         std::function<bool(const QString& permission)> can;
         // After a closing: the next book is chosen and its opening shown.
         std::function<void(const BookClosingDone& done)> openNextBook;
-        // The book on show changed on the server (locked, closed, reopened).
-        std::function<void(const AccountingFiscalYear& year)> yearChanged;
     };
     explicit BookYearEndPanel(Services services, QWidget* parent = nullptr);
 
