@@ -636,6 +636,21 @@ TEST_F(Vouchers, RolledUpSumsStayExactAndWithinTheLimit) {
   expectRollUpsMatchLines("uncertified");
   ASSERT_EQ(action("delete", first).body["succeded"], true);
   expectRollUpsMatchLines("voided the largest");
+  // A batch adds its lines to the rows once a statement: many lines on both
+  // accounts, up to the voucher's cap, into rows that already hold some.
+  const long long batched = typed(3);
+  balanced(batched, 1, 7);
+  json lines = json::array();
+  for (int i = 1; 2 * i + 2 <= kLinesCap; ++i) {
+    lines.push_back(line(batched, 0, 0, i % 3 ? cash : bank, i, 0));
+    lines.push_back(line(batched, 0, 0, i % 3 ? bank : cash, 0, i));
+  }
+  auto stored =
+      post("/api/accvoucher/insertlines", json{{"voucherID", batched}, {"fiscalYearID", book}, {"lines", lines}});
+  ASSERT_EQ(stored.body["succeded"], true) << stored.text;
+  expectRollUpsMatchLines("a batch");
+  ASSERT_EQ(action("certainchange", batched).body["succeded"], true);
+  expectRollUpsMatchLines("a batch certified");
 }
 
 // The database itself never stores a rolled-up sum past 64 bits, and the
