@@ -291,7 +291,9 @@ Figures barePostgres(const std::string& uri, const Company& c, long long voucher
 
 }  // namespace
 
-int main() {
+// --batch: only the batch beside single requests.
+int main(int argc, char** argv) {
+    const bool batchOnly = argc > 1 && std::string(argv[1]) == "--batch";
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     initCrypto();
     char folder[] = "/tmp/kez_bench_voucher_lines_XXXXXX";
@@ -315,6 +317,7 @@ int main() {
         const auto c = company(server);
         std::vector<Figures> https;
         for (const long long size : kSizes) {
+            if (batchOnly) break;
             const long long served = voucherOf(server, c, size, postgres);
             const long long bare = voucherOf(server, c, size, postgres);
             if (postgres) {
@@ -329,8 +332,11 @@ int main() {
                         postgres ? "PostgreSQL" : "SQLite", size, h.rate, h.median, h.p99, b.rate, b.median,
                         b.p99, b.rate > 0 ? h.rate / b.rate : 0);
         }
-        std::printf("%-11s p99 at %lld lines / p99 at %lld lines: %.2f\n", postgres ? "PostgreSQL" : "SQLite",
-                    kSizes[1], kSizes[0], https[0].p99 > 0 ? https[1].p99 / https[0].p99 : 0);
+        if (!batchOnly) {
+            std::printf("%-11s p99 at %lld lines / p99 at %lld lines: %.2f\n",
+                        postgres ? "PostgreSQL" : "SQLite", kSizes[1], kSizes[0],
+                        https[0].p99 > 0 ? https[1].p99 / https[0].p99 : 0);
+        }
         batchBesideSingles(server, c, postgres ? "PostgreSQL" : "SQLite");
     }
     std::error_code ignored;

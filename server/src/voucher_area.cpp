@@ -187,7 +187,7 @@ void checkVoucherMove(BookContext& book, const Voucher& v, long long type, bool 
 
 // A line of a request as `storeLine` and `storeLines` read it, refused by
 // the rules of every stored line.
-VoucherLine lineOfBody(TenantDb& db, const nlohmann::json& body, long long pointId) {
+VoucherLine lineOfBody(PostableAccounts& postable, const nlohmann::json& body, long long pointId) {
   VoucherLine line;
   line.accountId = requireInt(body, "accountID");
   line.description = optionalString(body, "lineDescription", kDescriptionBytes);
@@ -197,7 +197,7 @@ VoucherLine lineOfBody(TenantDb& db, const nlohmann::json& body, long long point
   line.referToLineGroup = optionalInt(body, "referToLineGroup", 0);
   line.pointId = pointId;
   if ((line.debit > 0) == (line.credit > 0)) throw Refusal(400, msg::kLineOneSide);
-  if (!isPostableAccount(db, line.accountId)) throw Refusal(400, msg::kLineAccountInvalid);
+  if (!postable(line.accountId)) throw Refusal(400, msg::kLineAccountInvalid);
   return line;
 }
 
@@ -211,7 +211,8 @@ Reply storeLine(BookContext& book) {
   refuseChanges(db, *voucher);
 
   const auto point = pointOfCaller(book);
-  VoucherLine line = lineOfBody(db, body, point ? point->pointId : 0);
+  PostableAccounts postable(db);
+  VoucherLine line = lineOfBody(postable, body, point ? point->pointId : 0);
   line.id = requireInt(body, "voucherLineID");
   line.number = optionalInt(body, "lineNumber", 0);
 
@@ -261,6 +262,7 @@ Reply storeLines(BookContext& book) {
     throw Refusal(409, msg::kVoucherTooManyLines);
   }
   const auto point = pointOfCaller(book);
+  PostableAccounts postable(db);
   std::vector<VoucherLine> lines;
   lines.reserve(items.size());
   std::map<long long, std::pair<long long, long long>> byAccount;
@@ -270,7 +272,7 @@ Reply storeLines(BookContext& book) {
       if (!items[i].is_object()) {
         throw Refusal(400, std::string(msg::kBadFieldPrefix) + "lines" + msg::kBadFieldSuffix);
       }
-      lines.push_back(lineOfBody(db, items[i], point ? point->pointId : 0));
+      lines.push_back(lineOfBody(postable, items[i], point ? point->pointId : 0));
       checkVoucherTotal(debit, lines.back().debit);
       checkVoucherTotal(credit, lines.back().credit);
     } catch (const TryLater&) {
@@ -326,6 +328,7 @@ Reply checkLines(BookContext& book) {
     if (found->second.size() > 1) throw Refusal(400, msg::kLineAccountCodeAmbiguous + code);
     return found->second.front()->id;
   };
+  PostableAccounts postable(db);
   Json rows = Json::array();
   long long refused = 0;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -339,7 +342,7 @@ Reply checkLines(BookContext& book) {
       if (!item.contains("accountID") || item["accountID"].is_null()) {
         item["accountID"] = accountOfCode(trimmed(optionalString(item, "accountCode", kDescriptionBytes)));
       }
-      const auto line = lineOfBody(db, item, 0);
+      const auto line = lineOfBody(postable, item, 0);
       const auto* account = byId.at(line.accountId);
       row["accountID"] = line.accountId;
       row["fullCode"] = account->fullCode;

@@ -284,8 +284,12 @@ void appendLines(TenantDb& db, const Voucher& voucher, const std::vector<Voucher
   }
   moveTotals(db, voucher.id, static_cast<long long>(lines.size()), debit, credit);
   // Many rows a statement, every value bound: the rows come as a VALUES list
-  // (columns column1.. on both engines), the numbers cast for PostgreSQL.
-  constexpr std::size_t kRowsAStatement = 200;
+  // (columns column1.. on both engines), the numbers cast for PostgreSQL. Each
+  // named value is found among the statement's by name, a cost that grows with
+  // the square of a statement's values: 50 rows (400 values) kept a batch of
+  // 10,000 lines near its fastest on both engines (20 rows slowed PostgreSQL,
+  // 200 SQLite).
+  constexpr std::size_t kRowsAStatement = 50;
   for (std::size_t from = 0; from < lines.size(); from += kRowsAStatement) {
     const std::size_t to = std::min(lines.size(), from + kRowsAStatement);
     std::string text =
@@ -401,6 +405,12 @@ bool isPostableAccount(TenantDb& db, long long accountId) {
           "AND c.parent_account_id = a.account_id)"),
       soci::into(n), soci::use(accountId, "id");
   return n > 0;
+}
+
+bool PostableAccounts::operator()(long long accountId) {
+  const auto [at, added] = known_.try_emplace(accountId, false);
+  if (added) at->second = isPostableAccount(db_, accountId);
+  return at->second;
 }
 
 bool accountHasLines(TenantDb& db, long long accountId) {

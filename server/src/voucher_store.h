@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "http_api.h"
@@ -118,6 +119,17 @@ bool voucherFitsSlot(TenantDb& db, const Voucher& voucher, long long type, bool 
 
 // An account lines may name: one of the tenant's without child accounts.
 bool isPostableAccount(TenantDb& db, long long accountId);
+
+// isPostableAccount asked once per account, for the many lines of one request.
+class PostableAccounts {
+ public:
+  explicit PostableAccounts(TenantDb& db) : db_(db) {}
+  bool operator()(long long accountId);
+
+ private:
+  TenantDb& db_;
+  std::unordered_map<long long, bool> known_;
+};
 bool accountHasLines(TenantDb& db, long long accountId);
 
 // The page of lines a reply carries: page 0 is 1, -1 and a page past the end

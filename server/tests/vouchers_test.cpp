@@ -636,8 +636,8 @@ TEST_F(Vouchers, RolledUpSumsStayExactAndWithinTheLimit) {
   expectRollUpsMatchLines("uncertified");
   ASSERT_EQ(action("delete", first).body["succeded"], true);
   expectRollUpsMatchLines("voided the largest");
-  // A batch adds its lines to the rows once a statement: many lines on both
-  // accounts, up to the voucher's cap, into rows that already hold some.
+  // A batch adds its lines to the rows once a statement: more lines than one
+  // statement carries, on both accounts, into rows that already hold some.
   const long long batched = typed(3);
   balanced(batched, 1, 7);
   json lines = json::array();
