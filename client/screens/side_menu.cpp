@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
 
 #include "app_style.h"
@@ -19,11 +20,26 @@ constexpr int highlightedRole = Qt::UserRole + 2;  // drawn highlighted
 
 // The highlight spans the whole row, the indentation and branch area too,
 // not only the cell of the text.
+// Enter chooses the current row as a click would; Escape is left to the
+// drawer, which closes.
 class MenuTree : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
+    std::function<void(QTreeWidgetItem*)> chosen;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape) {
+            event->ignore();
+            return;
+        }
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentItem() && chosen) {
+            chosen(currentItem());
+            return;
+        }
+        QTreeWidget::keyPressEvent(event);
+    }
+
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                  const QModelIndex& index) const override {
         if (index.data(highlightedRole).toBool())
@@ -46,6 +62,7 @@ QIcon sameWhenOpen(const QIcon& icon, int size) {
 
 SideMenu::SideMenu(QWidget* parent) : QWidget(parent), tree_(new MenuTree(this)) {
     setFocusPolicy(Qt::StrongFocus);
+    setFocusProxy(tree_);
     setAttribute(Qt::WA_StyledBackground);
     setObjectName(u"sideMenu"_s);
     setStyleSheet(u"#sideMenu { background: %1; border-left: 1px solid %2; }"_s.arg(
@@ -64,10 +81,10 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent), tree_(new MenuTree(this))
     tree_->setIconSize(QSize(22, 22));
     tree_->setIndentation(18);
     tree_->setFont(appFont(AppSizes::body + 1));
-    tree_->setFocusPolicy(Qt::NoFocus);
+    tree_->setFocusPolicy(Qt::StrongFocus);
     tree_->setStyleSheet(u"QTreeWidget::item { padding: 7px 4px; }"_s);
     layout->addWidget(tree_);
-    connect(tree_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    const auto choose = [this](QTreeWidgetItem* item) {
         const int index = item->data(0, entryRole).toInt();
         if (item->childCount() > 0) {
             item->setExpanded(!item->isExpanded());
@@ -84,7 +101,9 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent), tree_(new MenuTree(this))
         // A tap usually redraws this menu (setEntries clears the tree), so it
         // is handed on after the tree has finished with the click, as a copy.
         if (entry) QTimer::singleShot(0, this, [this, tappedEntry = *entry] { emit tapped(tappedEntry); });
-    });
+    };
+    connect(tree_, &QTreeWidget::itemClicked, this, choose);
+    static_cast<MenuTree*>(tree_)->chosen = choose;
 }
 
 void SideMenu::setEntries(const QList<MenuItem>& entries, const QString& selectedKey) {
@@ -107,6 +126,11 @@ void SideMenu::setEntries(const QList<MenuItem>& entries, const QString& selecte
         }
         if (highlighted && entry.isGroup()) item->setExpanded(true);
     }
+    // The arrows start from the screen on show.
+    QTreeWidgetItem* current = tree_->topLevelItemCount() ? tree_->topLevelItem(0) : nullptr;
+    for (QTreeWidgetItemIterator it(tree_); *it; ++it)
+        if ((*it)->data(0, highlightedRole).toBool()) current = *it;
+    if (current) tree_->setCurrentItem(current);
 }
 
 void SideMenu::keyPressEvent(QKeyEvent* event) {

@@ -9,7 +9,8 @@
 class QTreeWidget;
 
 // The drawer with the menu entries the role may open. It takes the focus when
-// opened, so that Escape closes it.
+// opened: the arrows move among the entries (right and left open and close a
+// group), Enter opens one as a click does, and Escape closes the drawer.
 class SideMenu : public QWidget {
     Q_OBJECT
 public:

@@ -67,7 +67,7 @@ private slots:
     void menuShowsWhatThePermissionsAllow_data();
     void menuShowsWhatThePermissionsAllow();
     void tappedEntryIsStoredAndHighlightedNextTime();
-    void escapeClosesTheSideMenuAndOpenGroupsKeepTheirIcon();
+    void sideMenuAnswersTheKeyboardAndOpenGroupsKeepTheirIcon();
     void roleWithoutBooksRedirectsOnce();
     void roleSelectorChoosesRoleAndBook();
     void securityDataDialog();
@@ -229,7 +229,7 @@ void MainLayoutTest::menuShowsWhatThePermissionsAllow() {
     if (granted.isEmpty()) QVERIFY(labels.isEmpty());
 }
 
-void MainLayoutTest::escapeClosesTheSideMenuAndOpenGroupsKeepTheirIcon() {
+void MainLayoutTest::sideMenuAnswersTheKeyboardAndOpenGroupsKeepTheirIcon() {
     signIn();
     std::unique_ptr<MainLayout> layout(newLayout(*shell_));
     QSignalSpy finished(layout.get(), &MainLayout::loadFinished);
@@ -242,8 +242,24 @@ void MainLayoutTest::escapeClosesTheSideMenuAndOpenGroupsKeepTheirIcon() {
     QVERIFY(layout->sideMenu()->isVisible());
     // The open menu takes the focus, so that Escape reaches it.
     QTRY_VERIFY(layout->sideMenu()->hasFocus());
-    QTest::keyClick(layout->sideMenu(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     QVERIFY(!layout->sideMenu()->isVisible());
+
+    // Down through the entries, Enter on a closed group opens it, and Enter
+    // on an entry opens its screen as a click does.
+    layout->openSideMenu();
+    QTRY_VERIFY(layout->sideMenu()->hasFocus());
+    QTreeWidget* menuTree = layout->sideMenu()->tree();
+    QVERIFY(menuTree->currentItem());
+    for (int presses = 0; presses < 60 && menuTree->currentItem()->text(0) != t(ShellTexts::accountCode);
+         ++presses) {
+        QTreeWidgetItem* at = menuTree->currentItem();
+        QTest::keyClick(QApplication::focusWidget(),
+                        at->childCount() > 0 && !at->isExpanded() ? Qt::Key_Return : Qt::Key_Down);
+    }
+    QCOMPARE(menuTree->currentItem()->text(0), t(ShellTexts::accountCode));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(QSettings().value(MainLayout::lastMenuKey).toString(), u"accounting_code"_s);
 
     // An open group is drawn with the icon it has when closed.
     QTreeWidget* tree = layout->sideMenu()->tree();
