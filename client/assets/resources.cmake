@@ -18,7 +18,7 @@ qt_add_resources(kez_ui kez_fonts PREFIX /fonts FILES ${_kez_font_files})
 set(_kez_icon_files)
 foreach(_n clear calendar_month chevron_left chevron_right arrow_drop_down search add_circle remove_circle
     account_balance_wallet filter_alt arrow_forward expand_more account_tree
-    edit delete save close check_circle cancel add)
+    edit delete save close check_circle cancel add content_paste)
   set(_f ${KEZ_MATERIAL_ICONS_DIR}/filled/${_n}.svg)
   set_source_files_properties(${_f} PROPERTIES QT_RESOURCE_ALIAS ${_n}.svg)
   list(APPEND _kez_icon_files ${_f})

@@ -82,7 +82,12 @@ SideMenu::SideMenu(QWidget* parent) : QWidget(parent), tree_(new MenuTree(this))
     tree_->setIndentation(18);
     tree_->setFont(appFont(AppSizes::body + 1));
     tree_->setFocusPolicy(Qt::StrongFocus);
-    tree_->setStyleSheet(u"QTreeWidget::item { padding: 7px 4px; }"_s);
+    // The row the arrows are on: a pale ground and a frame, the text and
+    // icon as drawn elsewhere (the chosen entry keeps its own highlight).
+    tree_->setStyleSheet(
+        u"QTreeWidget::item { padding: 7px 4px; }"
+        "QTreeWidget::item:selected { background: %1; color: %2; border: 1px solid %3; }"_s.arg(
+            AppColors::primaryPale.name(), AppColors::text.name(), AppColors::primary.name()));
     layout->addWidget(tree_);
     const auto choose = [this](QTreeWidgetItem* item) {
         const int index = item->data(0, entryRole).toInt();

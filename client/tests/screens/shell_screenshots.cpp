@@ -1,6 +1,7 @@
 // Pictures of the sign-in, sign-up and tenant forms and of the dashboard with
 // its menu, as the demo user sees them. Written to KEZ_SCREENSHOT_DIR; skipped
 // without it. Run under Xvfb to see what a person sees.
+#include <QApplication>
 #include <QDir>
 #include <QMainWindow>
 #include <QPointer>
@@ -93,6 +94,10 @@ void ShellScreenshots::takePictures() {
     save(u"shell-dashboard.png"_s);
     dashboard->mainLayout()->openSideMenu();
     save(u"shell-dashboard-menu.png"_s);
+    // The menu by the keyboard: the row the arrows reached.
+    QTRY_VERIFY(dashboard->mainLayout()->sideMenu()->hasFocus());
+    for (int i = 0; i < 8; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    save(u"shell-menu-keyboard.png"_s);
 }
 
 QTEST_MAIN(ShellScreenshots)

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 #include <QToolButton>
@@ -263,6 +264,8 @@ class VoucherLineTableTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every icon the table draws is bundled: a missing one draws nothing.
+    void init() { QTest::failOnWarning(QRegularExpression(u"Cannot open file ':/icons/"_s)); }
     void fourEntersStoreALineAndOpenTheNext();
     void leavingAnEditedRowStoresItFirst_data();
     void leavingAnEditedRowStoresItFirst();
