@@ -208,26 +208,38 @@ std::unordered_map<long long, Turnover> postedTurnover(TenantDb& db, const Count
   return out;
 }
 
+SplitLines::SplitLines(const LineFilter& filter)
+    : lines_(withoutStart(filter)),
+      day_(filter.fromDay.value_or(std::string())),
+      condition_(lines_.condition() + " AND v.voucher_date_time IS NOT NULL") {}
+
+LineFilter SplitLines::withoutStart(LineFilter filter) {
+  filter.fromDay.reset();
+  return filter;
+}
+
+std::string SplitLines::sumColumns() const {
+  const std::string before = "v.voucher_date_time < :cl_split";
+  return "COALESCE(SUM(CASE WHEN " + before + " THEN l.debit ELSE 0 END), 0), COALESCE(SUM(CASE WHEN " + before +
+         " THEN l.credit ELSE 0 END), 0), COALESCE(SUM(CASE WHEN " + before +
+         " THEN 0 ELSE l.debit END), 0), COALESCE(SUM(CASE WHEN " + before + " THEN 0 ELSE l.credit END), 0)";
+}
+
+void SplitLines::bind(soci::statement& st) const {
+  lines_.bind(st);
+  st.exchange(soci::use(day_, "cl_split"));
+}
+
 SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
   SplitTurnover out;
   if (!filter.fromDay) {
     out.period = postedTurnover(db, CountedLines(filter));
     return out;
   }
-  // The opening and the range are the filter without its start day, split at
-  // that day; an undated voucher is in neither.
-  LineFilter whole = filter;
-  whole.fromDay.reset();
-  const CountedLines lines(whole);
-  const std::string split = *filter.fromDay;
-  const std::string before = "v.voucher_date_time < :cl_split";
-  auto st = db.statement("SELECT l.account_id, SUM(CASE WHEN " + before + " THEN l.debit ELSE 0 END), SUM(CASE WHEN " +
-                         before + " THEN l.credit ELSE 0 END), SUM(CASE WHEN " + before +
-                         " THEN 0 ELSE l.debit END), SUM(CASE WHEN " + before +
-                         " THEN 0 ELSE l.credit END) FROM " + kVouchersThenLines +
-                         lines.condition() + " AND v.voucher_date_time IS NOT NULL GROUP BY l.account_id");
-  lines.bind(st);
-  st.exchange(soci::use(split, "cl_split"));
+  const SplitLines split(filter);
+  auto st = db.statement("SELECT l.account_id, " + split.sumColumns() + " FROM " + kVouchersThenLines +
+                         split.condition() + " GROUP BY l.account_id");
+  split.bind(st);
   long long account = 0;
   Turnover opening, period;
   st.exchange(soci::into(account));

@@ -71,6 +71,30 @@ class CountedLines {
   std::string rolledUpCondition_;  // empty when the filter needs the lines
 };
 
+// A filter with a start day read in one pass, split at that day: the lines
+// the filter counts without its start day, those dated before it (the
+// opening) apart from those on or after it (the range); an undated voucher
+// is in neither. Used as
+//   db.statement("SELECT " + split.sumColumns() + " FROM ... WHERE " + split.condition())
+// then split.bind(st); the object must outlive the statement's execution.
+class SplitLines {
+ public:
+  // `filter` must have a start day.
+  explicit SplitLines(const LineFilter& filter);
+
+  // Opening debit, opening credit, range debit, range credit, 0 when none.
+  std::string sumColumns() const;
+  const std::string& condition() const { return condition_; }
+  void bind(soci::statement& st) const;
+
+ private:
+  static LineFilter withoutStart(LineFilter filter);
+
+  CountedLines lines_;
+  std::string day_;
+  std::string condition_;
+};
+
 struct Turnover {
   long long debit = 0;
   long long credit = 0;

@@ -244,19 +244,11 @@ Turnover subjectSums(TenantDb& db, const CountedLines& counted, const LineSubjec
 // without one) and within the filter, in one pass over the lines.
 std::pair<Turnover, Turnover> openingAndPeriod(TenantDb& db, const LineFilter& filter, const LineSubject& subject) {
   if (!filter.fromDay) return {Turnover{}, subjectSums(db, CountedLines(filter), subject)};
-  LineFilter whole = filter;
-  whole.fromDay.reset();
-  const CountedLines lines(whole);
-  const std::string split = *filter.fromDay;
-  const std::string before = "v.voucher_date_time < :c_split";
-  auto st = db.statement("SELECT COALESCE(SUM(CASE WHEN " + before + " THEN l.debit ELSE 0 END), 0), " +
-                         "COALESCE(SUM(CASE WHEN " + before + " THEN l.credit ELSE 0 END), 0), " +
-                         "COALESCE(SUM(CASE WHEN " + before + " THEN 0 ELSE l.debit END), 0), " +
-                         "COALESCE(SUM(CASE WHEN " + before + " THEN 0 ELSE l.credit END), 0)" + kLinesFrom +
-                         " WHERE " + lines.condition() + " AND v.voucher_date_time IS NOT NULL" + subject.condition);
-  lines.bind(st);
+  const SplitLines split(filter);
+  auto st =
+      db.statement("SELECT " + split.sumColumns() + kLinesFrom + " WHERE " + split.condition() + subject.condition);
+  split.bind(st);
   subject.bind(st);
-  st.exchange(soci::use(split, "c_split"));
   Turnover opening, period;
   st.exchange(soci::into(opening.debit));
   st.exchange(soci::into(opening.credit));
@@ -450,33 +442,41 @@ Reply journal(BookContext& book) {
 
 // Where a general ledger page ends: the level-1 account, how far into it
 // (its opening row not yet drawn, its movements after `at`, or only its
-// closing row left) and the running balance.
+// closing row left), the running balance and the range's totals, read with
+// the opening, for the closing row.
 struct LedgerCursor {
   enum Phase : long long { Start = 0, Movements = 1, Closing = 2 };
   long long accountId = 0;
   long long phase = Start;
+  Turnover period;
   Cursor at;  // date, number and voucher of the last movement drawn
 };
 
 std::string ledgerCursorText(const LedgerCursor& c) {
-  return std::to_string(c.accountId) + "|" + std::to_string(c.phase) + "|" + cursorText(c.at);
+  return std::to_string(c.accountId) + "|" + std::to_string(c.phase) + "|" + std::to_string(c.period.debit) + "|" +
+         std::to_string(c.period.credit) + "|" + cursorText(c.at);
 }
 
 LedgerCursor parseLedgerCursor(const std::string& text) {
-  const auto first = text.find('|');
-  const auto second = first == std::string::npos ? first : text.find('|', first + 1);
-  if (second == std::string::npos) throw Refusal(400, kBadCursor);
-  auto number = [](const std::string& s) {
+  // Four numbers, then a page cursor.
+  std::vector<long long> head;
+  std::size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    const auto bar = text.find('|', start);
+    if (bar == std::string::npos) throw Refusal(400, kBadCursor);
+    const std::string s = text.substr(start, bar - start);
     long long v = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
     if (s.empty() || ec != std::errc() || end != s.data() + s.size()) throw Refusal(400, kBadCursor);
-    return v;
-  };
+    head.push_back(v);
+    start = bar + 1;
+  }
   LedgerCursor c;
-  c.accountId = number(text.substr(0, first));
-  c.phase = number(text.substr(first + 1, second - first - 1));
+  c.accountId = head[0];
+  c.phase = head[1];
   if (c.phase < LedgerCursor::Start || c.phase > LedgerCursor::Closing) throw Refusal(400, kBadCursor);
-  c.at = parseCursor(text.substr(second + 1));
+  c.period = Turnover{head[2], head[3]};
+  c.at = parseCursor(text.substr(start));
   return c;
 }
 
@@ -496,7 +496,7 @@ Reply generalLedger(BookContext& book) {
   const bool byDay = by == "day";
   LedgerCursor cursor;
   const bool resumed = body.contains("cursor") && !body["cursor"].is_null();
-  if (resumed) cursor = parseLedgerCursor(requireString(body, "cursor", 140));
+  if (resumed) cursor = parseLedgerCursor(requireString(body, "cursor", 240));
 
   const auto chart = readChart(db);
   std::vector<const ChartRow*> tops;
@@ -533,7 +533,7 @@ Reply generalLedger(BookContext& book) {
       opening["credit"] = open.credit;
       opening["balance"] = open.debit - open.credit;
       rows.push_back(std::move(opening));
-      cursor = LedgerCursor{account.id, LedgerCursor::Movements, Cursor{}};
+      cursor = LedgerCursor{account.id, LedgerCursor::Movements, period, Cursor{}};
       cursor.at.balance = open.debit - open.credit;
       cursor.at.date.clear();
       cursor.at.number = -1;  // before every voucher: the first movement is after it
@@ -613,10 +613,9 @@ Reply generalLedger(BookContext& book) {
     }
     // Closing.
     if (full()) break;
-    const Turnover period = subjectSums(db, lines, subject);
     Json closing = row(account, "closing");
-    closing["debit"] = period.debit;
-    closing["credit"] = period.credit;
+    closing["debit"] = cursor.period.debit;
+    closing["credit"] = cursor.period.credit;
     closing["balance"] = cursor.at.balance;
     rows.push_back(std::move(closing));
     ++index;
