@@ -62,6 +62,8 @@ class CountedLines {
   // filter names neither dates nor voucher numbers, else from the lines.
   // Bind with bind().
   std::string sumsByAccount() const;
+  // Whether sumsByAccount reads the rolled-up sums.
+  bool readsRolledUp() const { return !rolledUpCondition_.empty(); }
 
  private:
   LineFilter filter_;

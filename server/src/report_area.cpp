@@ -196,22 +196,20 @@ Cursor parseCursor(const std::string& text) {
 // an account's subtree (by the path prefix of its materialised path) or the
 // accounts of a group; none reads every counted line.
 struct LineSubject {
-  std::string condition;  // "" or " AND l.account_id IN (...)"
+  std::string accountsIn;  // "" or " IN (SELECT ...)", the subject's accounts
+  std::string condition;   // "" or " AND l.account_id IN (...)"
   std::string pathPrefix;
   long long groupCode = 0;
 
   static LineSubject subtree(const std::string& path) {
-    return {
-        " AND l.account_id IN (SELECT c.account_id FROM accounting_codes c WHERE c.tenant_id = :tenant AND "
-        "c.path LIKE :subject)",
-        path + "%", 0};
+    return of(" IN (SELECT c.account_id FROM accounting_codes c WHERE c.tenant_id = :tenant AND c.path LIKE :subject)",
+              path + "%", 0);
   }
   static LineSubject group(long long code) {
-    return {
-        " AND l.account_id IN (SELECT c.account_id FROM accounting_codes c WHERE c.tenant_id = :tenant AND "
+    return of(
+        " IN (SELECT c.account_id FROM accounting_codes c WHERE c.tenant_id = :tenant AND "
         "c.account_group_code = :subject)",
-        {},
-        code};
+        {}, code);
   }
   void bind(soci::statement& st) const {
     if (condition.empty()) return;
@@ -221,16 +219,30 @@ struct LineSubject {
       st.exchange(soci::use(pathPrefix, "subject"));
     }
   }
+
+ private:
+  static LineSubject of(const std::string& in, const std::string& prefix, long long code) {
+    return {in, " AND l.account_id" + in, prefix, code};
+  }
 };
 
 constexpr const char* kLinesFrom =
     " FROM accounting_vouchers v JOIN accounting_voucher_lines l ON l.tenant_id = v.tenant_id AND l.voucher_id = "
     "v.voucher_id";
 
+// The sums of the subject's counted lines: from the rolled-up sums when the
+// filter allows, as the account review reads them, else from the lines.
 Turnover subjectSums(TenantDb& db, const CountedLines& counted, const LineSubject& subject) {
   Turnover t;
-  auto st = db.statement(std::string("SELECT COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)") + kLinesFrom +
-                         " WHERE " + counted.condition() + subject.condition);
+  std::string sql;
+  if (counted.readsRolledUp()) {
+    sql = "SELECT COALESCE(SUM(s.debit), 0), COALESCE(SUM(s.credit), 0) FROM (" + counted.sumsByAccount() + ") s";
+    if (!subject.accountsIn.empty()) sql += " WHERE s.account_id" + subject.accountsIn;
+  } else {
+    sql = std::string("SELECT COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)") + kLinesFrom + " WHERE " +
+          counted.condition() + subject.condition;
+  }
+  auto st = db.statement(sql);
   counted.bind(st);
   subject.bind(st);
   st.exchange(soci::into(t.debit));
