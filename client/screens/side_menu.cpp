@@ -18,10 +18,9 @@ namespace {
 constexpr int entryRole = Qt::UserRole + 1;        // index into the shown entries
 constexpr int highlightedRole = Qt::UserRole + 2;  // drawn highlighted
 
-// The highlight spans the whole row, the indentation and branch area too,
-// not only the cell of the text.
-// Enter chooses the current row as a click would; Escape is left to the
-// drawer, which closes.
+// The menu's tree. The highlight spans the whole row, the indentation and
+// branch area too, not only the cell of the text. Enter chooses the current
+// row as a click would; Escape is left to the drawer, which closes.
 class MenuTree : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
