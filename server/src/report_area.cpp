@@ -423,9 +423,9 @@ Reply journal(BookContext& book) {
   if (!cursor) {
     totals = sumsJson(subjectSums(db, lines, everyLine));
     long long count = 0;
-    auto st = db.statement("SELECT COUNT(*) FROM accounting_vouchers v WHERE " + lines.condition() +
-                           " AND EXISTS (SELECT 1 FROM accounting_voucher_lines l WHERE l.tenant_id = v.tenant_id "
-                           "AND l.voucher_id = v.voucher_id)");
+    // A voucher keeps the count of its lines.
+    auto st =
+        db.statement("SELECT COUNT(*) FROM accounting_vouchers v WHERE " + lines.condition() + " AND v.line_count > 0");
     lines.bind(st);
     st.exchange(soci::into(count));
     st.define_and_bind();
