@@ -13,13 +13,19 @@
 
 using namespace Qt::StringLiterals;
 
-AppNavigator* signInDemo(ShellFixture& shell, KezServerProcess& server, QMainWindow& window) {
+AppNavigator* startClient(ShellFixture& shell, KezServerProcess& server, QMainWindow& window) {
     ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
     AppNavigator* navigator = shell.app().run();
     window.setCentralWidget(navigator);
     window.resize(1366, 768);
     window.show();
     if (!QTest::qWaitFor([&] { return navigator->currentRoute() == u"login page"_s; }, 10000)) return nullptr;
+    return navigator;
+}
+
+AppNavigator* signInDemo(ShellFixture& shell, KezServerProcess& server, QMainWindow& window) {
+    AppNavigator* navigator = startClient(shell, server, window);
+    if (!navigator) return nullptr;
     auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
     if (!login || !QTest::qWaitFor([&] { return login->savedLoginIsLoaded(); }, 5000)) return nullptr;
     login->signInUserName()->setText(server.demoUser());

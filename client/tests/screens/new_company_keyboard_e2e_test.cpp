@@ -6,7 +6,6 @@
 // a picker and a drop-down); nothing is asked of a search or a repository.
 #include <QApplication>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
@@ -17,7 +16,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QtTest>
 
 #include "app_navigator.h"
@@ -44,7 +42,9 @@
 #include "components/widgets/labeled_textbox.h"
 #include "components/widgets/persian_confirm_dialog.h"
 #include "components/widgets/persian_date_controller.h"
+#include "demo_sign_in.h"
 #include "kez_server_process.h"
+#include "opened_files.h"
 #include "report_readback.h"
 #include "reports/report_texts.h"
 #include "repository/extension_methods.h"
@@ -153,14 +153,6 @@ void confirm(const QString& label) {
     press(yes);
 }
 
-class Viewer : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void open(const QUrl& url) { opened << url.toLocalFile(); }
-};
-
 }  // namespace
 
 class NewCompanyKeyboardE2eTest : public QObject {
@@ -171,21 +163,16 @@ private slots:
 };
 
 void NewCompanyKeyboardE2eTest::aNewCompanyIsKeptByTheKeyboardAlone() {
-    Viewer viewer;
-    QDesktopServices::setUrlHandler(u"file"_s, &viewer, "open");
+    OpenedFiles viewer;
     KezServerProcess server;
     QVERIFY2(server.isRunning(), qPrintable(server.error()));
     ShellFixture shell;
-    ShellFixture::pointClientAt(server.baseUrl(), server.caCertificate());
     QMainWindow window;
-    AppNavigator* navigator = shell.app().run();
-    window.setCentralWidget(navigator);
-    window.resize(1366, 768);
-    window.show();
+    AppNavigator* navigator = startClient(shell, server, window);
+    QVERIFY(navigator);
     QVERIFY(QTest::qWaitForWindowActive(&window));
 
     // Signed up, the company registered, signed in.
-    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"login page"_s, 10000);
     auto* login = qobject_cast<LoginScreen*>(navigator->currentScreen());
     QVERIFY(login);
     press(login->signUpLink());
@@ -279,18 +266,20 @@ void NewCompanyKeyboardE2eTest::aNewCompanyIsKeptByTheKeyboardAlone() {
             10000);
         QVERIFY2(accounts->state().messageType != MessageType::error, qPrintable(accounts->state().message));
     };
-    storeAccount(1, u"دارایی های جاری"_s, u"1"_s, u"کل دارایی"_s);
-    if (QTest::currentTestFailed()) return;
-    storeAccount(2, u"کل دارایی"_s, u"01"_s, u"معین نقد"_s);
-    if (QTest::currentTestFailed()) return;
-    storeAccount(3, u"معین نقد"_s, u"001"_s, u"تفصیل بانک"_s);
-    if (QTest::currentTestFailed()) return;
-    storeAccount(4, u"تفصیل بانک"_s, u"0001"_s, u"حساب جاری"_s);
-    if (QTest::currentTestFailed()) return;
-    storeAccount(4, u"تفصیل بانک"_s, u"0002"_s, u"حساب پس انداز"_s);
-    if (QTest::currentTestFailed()) return;
-    storeAccount(1, u"حقوق مالکانه"_s, u"3"_s, u"سرمایه"_s);
-    if (QTest::currentTestFailed()) return;
+    struct Account {
+        int level;
+        QString under;  // the group of a level-1 account, else the parent's name
+        QString code;
+        QString name;
+    };
+    const QList<Account> chart{
+        {1, u"دارایی های جاری"_s, u"1"_s, u"کل دارایی"_s},   {2, u"کل دارایی"_s, u"01"_s, u"معین نقد"_s},
+        {3, u"معین نقد"_s, u"001"_s, u"تفصیل بانک"_s},       {4, u"تفصیل بانک"_s, u"0001"_s, u"حساب جاری"_s},
+        {4, u"تفصیل بانک"_s, u"0002"_s, u"حساب پس انداز"_s}, {1, u"حقوق مالکانه"_s, u"3"_s, u"سرمایه"_s}};
+    for (const Account& a : chart) {
+        storeAccount(a.level, a.under, a.code, a.name);
+        if (QTest::currentTestFailed()) return;
+    }
 
     // A voucher of three lines, typed in the line table: four Enters a line.
     QVERIFY(openFromMenu(*navigator, {t(ShellTexts::voucher)}, u"accounting_voucher"_s));
@@ -354,9 +343,9 @@ void NewCompanyKeyboardE2eTest::aNewCompanyIsKeptByTheKeyboardAlone() {
     QVERIFY(idle());
     QTRY_VERIFY_WITH_TIMEOUT(voucherForm->toolbar()->button(t(VoucherTexts::print)), 10000);
     press(voucherForm->toolbar()->button(t(VoucherTexts::print)));
-    QTRY_VERIFY_WITH_TIMEOUT(viewer.opened.size() == 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer.paths.size() == 1, 60000);
     const QString printed =
-        ReportReadback::comparable(ReportReadback::pdfPages(viewer.opened.first()).join(u' '));
+        ReportReadback::comparable(ReportReadback::pdfPages(viewer.paths.first()).join(u' '));
     for (const Line& line : lines) QVERIFY2(printed.contains(line.description), qPrintable(printed));
     QVERIFY2(
         printed.contains(ReportReadback::asRead(t(ReportTexts::sumDebitLabel) + toCommaSeparated(1'000'000))),
@@ -371,7 +360,6 @@ void NewCompanyKeyboardE2eTest::aNewCompanyIsKeptByTheKeyboardAlone() {
     QVERIFY2(balance->failureText().isEmpty(), qPrintable(balance->failureText()));
     QCOMPARE(balance->sheet().totalAssets(), 400'000);
     QCOMPARE(balance->sheet().totalLiabilitiesAndEquity(), 400'000);
-    QDesktopServices::unsetUrlHandler(u"file"_s);
     QTest::qWait(300);
 }
 

@@ -5,7 +5,6 @@
 // nothing.
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QJsonObject>
 #include <QMainWindow>
@@ -13,7 +12,6 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <QtTest>
 
 #include "app_navigator.h"
@@ -30,6 +28,7 @@
 #include "components/widgets/labeled_textbox.h"
 #include "datamodel/accounting_voucher.h"
 #include "kez_server_process.h"
+#include "opened_files.h"
 #include "report_readback.h"
 #include "reports/report_texts.h"
 #include "repository/extension_methods.h"
@@ -49,22 +48,12 @@ using ReportReadback::comparable;
 
 }  // namespace
 
-// Takes the files the system would open in its viewer.
-class Viewer : public QObject {
-    Q_OBJECT
-public:
-    QStringList opened;
-public slots:
-    void open(const QUrl& url) { opened << url.toLocalFile(); }
-};
-
 class VoucherPrintE2eTest : public QObject {
     Q_OBJECT
 
 private slots:
     void theLongDemoVoucherPrintsAndExportsWhole() {
-        Viewer viewer;
-        QDesktopServices::setUrlHandler(u"file"_s, &viewer, "open");
+        OpenedFiles viewer;
         auto server = std::make_unique<KezServerProcess>(KezServerProcess::Options{.demo = true});
         QVERIFY2(server->isRunning(), qPrintable(server->error()));
         ShellFixture shell;
@@ -109,8 +98,8 @@ private slots:
 
         // "چاپ": the whole voucher, in pages of the server's size.
         form->toolbar()->button(t(VoucherTexts::print))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(viewer.opened.size() == 1, 120000);
-        const QString pdf = viewer.opened.first();
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.paths.size() == 1, 120000);
+        const QString pdf = viewer.paths.first();
         const QString header = asRead(
             t(ReportTexts::pdfTitle) + t(ReportTexts::sheetNumber) + QString::number(longest->voucherNumber) +
             t(ReportTexts::pdfDate) + toPersianDateReverse(*longest->voucherDateTime) +
@@ -132,8 +121,8 @@ private slots:
 
         // "اکسل": the same voucher as a sheet.
         form->toolbar()->button(t(VoucherTexts::excel))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(viewer.opened.size() == 2, 120000);
-        const QJsonObject sheet = ReportReadback::sheet(viewer.opened.last());
+        QTRY_VERIFY_WITH_TIMEOUT(viewer.paths.size() == 2, 120000);
+        const QJsonObject sheet = ReportReadback::sheet(viewer.paths.last());
         QCOMPARE(sheet[u"maxRow"_s].toInt(), 2005);
         const QJsonObject cells = sheet[u"cells"_s].toObject();
         QCOMPARE(cells[u"D4"_s].toInt(), 2000);
@@ -150,9 +139,8 @@ private slots:
             snacks->currentText().startsWith(t(ReportRunTexts::fetchFailed)) ||
                 snacks->queuedTexts().join(u'|').contains(t(ReportRunTexts::fetchFailed)),
             60000);
-        QCOMPARE(viewer.opened.size(), 2);
+        QCOMPARE(viewer.paths.size(), 2);
         QCOMPARE(QDir(folder).entryList(QDir::Files), before);
-        QDesktopServices::unsetUrlHandler(u"file"_s);
     }
 };
 
