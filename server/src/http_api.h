@@ -11,16 +11,18 @@
 //              a TenantDb bound to that tenant.
 // The server refuses to start with a route made any other way.
 
+#include <httplib.h>
+#include <soci/soci.h>
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <soci/soci.h>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings.h"
@@ -110,6 +112,9 @@ class RequestContext {
   void commit();
   // After a commit: further statements run in a read transaction.
   void readAfterCommit();
+  // A streamed reply's statements get the handler's budget again for each
+  // piece the client has taken.
+  void renewDeadline() { deadline_ = std::chrono::steady_clock::now() + settings_.handlerBudget; }
   void end();
 
   const httplib::Request& request_;
@@ -195,6 +200,17 @@ class BookContext {
   TenantDb& db_;
 };
 
+// The body of a streamed reply, written in pieces that go out as they fill,
+// so that a reply of any length is made in bounded memory. A write throws
+// when the client has gone.
+class ReplyStream {
+ public:
+  virtual ~ReplyStream() = default;
+  virtual void write(std::string_view text) = 0;
+  // A JSON value, with invalid UTF-8 replaced as in every other reply.
+  void writeJson(const Json& value) { write(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); }
+};
+
 struct Reply {
   int status = 200;
   Json body;
@@ -205,7 +221,19 @@ struct Reply {
   // so that building a large reply never holds the write lock; its result
   // replaces this reply.
   std::function<Reply(BookContext&)> afterCommit;
+  // A read's reply written after the handler returns, in the handler's
+  // transaction, while the client reads it (status 200, chunked). A failure
+  // part way ends the connection without the closing chunk, so the client
+  // sees an incomplete reply, never a short success. `body` is not sent.
+  std::function<void(BookContext&, ReplyStream&)> stream;
 };
+
+// A read's reply too large to hold, written as the client reads it.
+inline Reply streamedReply(std::function<void(BookContext&, ReplyStream&)> write) {
+  Reply reply;
+  reply.stream = std::move(write);
+  return reply;
+}
 
 // A write's reply, read once what the handler wrote is committed.
 inline Reply afterCommit(std::function<Reply(BookContext&)> read) {

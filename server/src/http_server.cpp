@@ -329,27 +329,40 @@ struct HttpServer::Impl {
     }
   }
 
-  Reply run(const Route& route, const httplib::Request& req, bool firstAttempt) {
-    RequestContext ctx(req, database, settings, route.mode, log);
-    Reply reply;
+  // What a request holds while it is served; a streamed reply keeps it until
+  // the last piece is written.
+  struct Served {
+    Served(const httplib::Request& req, Database& db, const Settings& s, Mode mode, const LogSink& log)
+        : ctx(req, db, s, mode, log) {}
+    RequestContext ctx;
     std::unique_ptr<UserLimits::Guard> inFlight;
+    std::optional<Scope> scope;
+    std::optional<TenantDb> db;
+    std::optional<BookContext> book;
+  };
+
+  // Serves the request; a streamed reply comes back with what it needs in `kept`.
+  Reply run(const Route& route, const httplib::Request& req, bool firstAttempt, std::shared_ptr<Served>& kept) {
+    auto served = std::make_shared<Served>(req, database, settings, route.mode, log);
+    RequestContext& ctx = served->ctx;
+    Reply reply;
     if (route.kind == RouteKind::Auth) {
       if (route.access == Access::Bearer) {
         ctx.setCaller(authenticate(ctx));
         logInfo.userId = ctx.caller().userId;
-        inFlight = userLimits.enter(ctx.caller().userId);
+        served->inFlight = userLimits.enter(ctx.caller().userId);
       }
       reply = route.authHandler(ctx);
     } else {
       ctx.setCaller(authenticate(ctx));
       logInfo.userId = ctx.caller().userId;
-      inFlight = userLimits.enter(ctx.caller().userId);
+      served->inFlight = userLimits.enter(ctx.caller().userId);
       if (firstAttempt && route.perMinute > 0) countPerMinute(route, ctx.caller().userId);
       if (firstAttempt && route.heavy && route.heavy(ctx)) userLimits.heavy(ctx.caller().userId, ctx.now());
-      const Scope scope = resolveScope(ctx, route);
+      const Scope& scope = served->scope.emplace(resolveScope(ctx, route));
       logInfo.tenantId = scope.tenantId;
-      TenantDb db(ctx.sql(), scope.tenantId);
-      BookContext book(ctx, scope, db);
+      TenantDb& db = served->db.emplace(ctx.sql(), scope.tenantId);
+      BookContext& book = served->book.emplace(ctx, scope, db);
       reply = route.bookHandler(book);
       if (reply.afterCommit) {
         ctx.commit();
@@ -357,9 +370,67 @@ struct HttpServer::Impl {
         ctx.sql();  // the read transaction
         reply = reply.afterCommit(book);
       }
+      if (reply.stream) {
+        if (route.mode != Mode::Read) throw std::logic_error("only a read's reply may be streamed");
+        kept = std::move(served);
+        return reply;
+      }
     }
     if ((reply.status >= 200 && reply.status < 300) || reply.keep) ctx.commit();
     return reply;
+  }
+
+  // The pieces of a streamed reply, sent as chunks of about 64 KiB.
+  class ChunkedReply : public ReplyStream {
+   public:
+    ChunkedReply(httplib::DataSink& sink, RequestContext& ctx) : sink_(sink), ctx_(ctx) {}
+    void write(std::string_view text) override {
+      buffer_.append(text);
+      if (buffer_.size() >= kChunk) flush();
+    }
+    void flush() {
+      if (buffer_.empty()) return;
+      if (!sink_.is_writable() || !sink_.write(buffer_.data(), buffer_.size())) {
+        throw std::runtime_error("the client stopped reading");
+      }
+      buffer_.clear();
+      ctx_.renewDeadline();
+    }
+
+   private:
+    static constexpr std::size_t kChunk = 64 * 1024;
+    httplib::DataSink& sink_;
+    RequestContext& ctx_;
+    std::string buffer_;
+  };
+
+  void sendStreamed(httplib::Response& res, const httplib::Request& req, std::shared_ptr<Served> served,
+                    std::function<void(BookContext&, ReplyStream&)> write) {
+    res.status = 200;
+    res.set_chunked_content_provider(
+        "application/json; charset=utf-8",
+        [this, served, write = std::move(write), what = req.method + " " + escapeForLog(req.path)](
+            std::size_t, httplib::DataSink& sink) mutable {
+          if (!served) return false;
+          try {
+            ChunkedReply out(sink, served->ctx);
+            write(*served->book, out);
+            out.flush();
+          } catch (const soci::soci_error& e) {
+            log(std::string(database.isTimeout(e) ? "timeout" : "error: database") + ": streamed reply to " + what +
+                " ended part way: " + escapeForLog(e.get_error_message()));
+            served.reset();
+            return false;
+          } catch (const std::exception& e) {
+            log("error: streamed reply to " + what + " ended part way: " + escapeForLog(e.what()));
+            served.reset();
+            return false;
+          }
+          // The read transaction, the connection and the user's place end now.
+          served.reset();
+          sink.done();
+          return true;
+        });
   }
 
   void dispatch(Envelope envelope, const Route& route, const httplib::Request& req, httplib::Response& res) {
@@ -370,9 +441,10 @@ struct HttpServer::Impl {
     // conflicting requests do not meet again, before the client is asked to.
     const int attempts = database.backend() == Backend::Postgresql ? 6 : 1;
     int retryAfter = 1;
+    std::shared_ptr<Served> kept;
     for (int attempt = 1;; ++attempt) {
       try {
-        reply = run(route, req, attempt == 1);
+        reply = run(route, req, attempt == 1, kept);
       } catch (const Refusal& refusal) {
         int status = refusal.status();
         retryAfter = std::max(1, refusal.retryAfterSeconds());
@@ -411,6 +483,10 @@ struct HttpServer::Impl {
         reply = {500, refusalBody(envelope, msg::kInternal)};
       }
       break;
+    }
+    if (reply.stream && kept) {
+      sendStreamed(res, req, std::move(kept), std::move(reply.stream));
+      return;
     }
     res.status = reply.status;
     if (reply.status == 401) res.set_header("WWW-Authenticate", "Bearer");

@@ -3,6 +3,7 @@
 // end date, with all their lines. The values come in a JSON body and, for
 // proxies that drop the body of a GET, as query parameters too.
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -66,6 +67,70 @@ std::string nextDayStart(const std::string& stored) {
   return out;
 }
 
+// A book of a million lines is gigabytes as one JSON value: the reply is
+// written as it is read, a page of vouchers and a page of lines at a time,
+// in the book's order (date, number).
+constexpr long long kVouchersAPage = 100;
+constexpr long long kLinesAPage = 500;
+
+void writeVoucher(TenantDb& db, const Voucher& voucher, LineJson& lineOf, ReplyStream& out) {
+  const auto [head, tail] = voucherJsonParts(db, voucher);
+  std::string text = head.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  text.back() = ',';  // the head's closing brace
+  out.write(text);
+  out.write(R"("accountingVoucherLines":[)");
+  for (long long first = 1; first <= voucher.lineCount; first += kLinesAPage) {
+    const auto lines = readLines(db, voucher.id, first, std::min(voucher.lineCount, first + kLinesAPage - 1));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (first > 1 || i > 0) out.write(",");
+      out.writeJson(lineOf(lines[i]));
+    }
+  }
+  text = tail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  text.front() = ',';  // the tail's opening brace
+  out.write("]");
+  out.write(text);
+}
+
+void writeVouchers(TenantDb& db, long long yearId, const std::string& start, const std::string& end, ReplyStream& out) {
+  out.write(R"({"succeded":true,"message":"","obj":[)");
+  LineJson lineOf(db);
+  std::string afterDate;
+  long long afterNumber = 0, afterId = 0;
+  bool first = true;
+  for (;;) {
+    std::string date;
+    long long number = 0, id = 0;
+    std::vector<long long> page;
+    soci::statement st =
+        (db.prepare("SELECT COALESCE(voucher_date_time, ''), voucher_number, voucher_id FROM accounting_vouchers "
+                    "WHERE tenant_id = :tenant AND fiscal_year_id = :year "
+                    "AND certained_date_time IS NOT NULL AND deleted_date_time IS NULL "
+                    "AND voucher_date_time >= :start AND voucher_date_time < :end "
+                    "AND (COALESCE(voucher_date_time, ''), voucher_number, voucher_id) > (:c_date, :c_number, :c_id) "
+                    "ORDER BY COALESCE(voucher_date_time, ''), voucher_number, voucher_id LIMIT " +
+                    std::to_string(kVouchersAPage)),
+         soci::into(date), soci::into(number), soci::into(id), soci::use(yearId, "year"), soci::use(start, "start"),
+         soci::use(end, "end"), soci::use(afterDate, "c_date"), soci::use(afterNumber, "c_number"),
+         soci::use(afterId, "c_id"));
+    st.execute();
+    while (st.fetch()) page.push_back(id);
+    if (page.empty()) break;
+    afterDate = date;
+    afterNumber = number;
+    afterId = id;
+    for (const long long voucherId : page) {
+      const auto voucher = readVoucher(db, voucherId);
+      if (!voucher) continue;
+      if (!first) out.write(",");
+      first = false;
+      writeVoucher(db, *voucher, lineOf, out);
+    }
+    if (static_cast<long long>(page.size()) < kVouchersAPage) break;
+  }
+  out.write("]}");
+}
+
 Reply monthlyTaxFile(BookContext& book) {
   const nlohmann::json input = requestInput(book);
   if (!input.contains("yearID") || input["yearID"].is_null()) throw Refusal(400, kNoBook);
@@ -80,26 +145,9 @@ Reply monthlyTaxFile(BookContext& book) {
   const std::string end = nextDayStart(*to);
   if (start >= end) throw Refusal(400, kStartAfterEnd);
 
-  TenantDb& db = book.db();
-  if (!readFiscalYear(db, yearId)) throw Refusal(404, msg::kFiscalYearNotFound);
-  std::vector<long long> ids;
-  long long id = 0;
-  soci::statement st =
-      (db.prepare("SELECT voucher_id FROM accounting_vouchers WHERE tenant_id = :tenant AND fiscal_year_id = :year "
-                  "AND certained_date_time IS NOT NULL AND deleted_date_time IS NULL "
-                  "AND voucher_date_time >= :start AND voucher_date_time < :end "
-                  "ORDER BY voucher_date_time, voucher_number"),
-       soci::into(id), soci::use(yearId, "year"), soci::use(start, "start"), soci::use(end, "end"));
-  st.execute();
-  while (st.fetch()) ids.push_back(id);
-
-  Json vouchers = Json::array();
-  for (const long long voucherId : ids) {
-    const auto voucher = readVoucher(db, voucherId);
-    if (!voucher) continue;
-    vouchers.push_back(voucherJson(db, *voucher, readLines(db, voucherId, 1, voucher->lineCount)));
-  }
-  return entityReply(std::move(vouchers));
+  if (!readFiscalYear(book.db(), yearId)) throw Refusal(404, msg::kFiscalYearNotFound);
+  return streamedReply(
+      [yearId, start, end](BookContext& book, ReplyStream& out) { writeVouchers(book.db(), yearId, start, end, out); });
 }
 
 }  // namespace

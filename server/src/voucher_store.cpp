@@ -441,8 +441,10 @@ std::optional<CallerPoint> callerPoint(TenantDb& db, long long personCode, long 
   return point;
 }
 
-Json voucherJson(TenantDb& db, const Voucher& v, const std::vector<VoucherLine>& lines) {
-  Json record = Json::object();
+VoucherJsonParts voucherJsonParts(TenantDb& db, const Voucher& v) {
+  VoucherJsonParts parts;
+  Json& record = parts.head;
+  record = Json::object();
   record["voucherID"] = v.id;
   record["voucherNumber"] = v.number;
   record["tenantID"] = db.tenant();
@@ -463,21 +465,32 @@ Json voucherJson(TenantDb& db, const Voucher& v, const std::vector<VoucherLine>&
   record["createdPointData"] = pointJson(db, v.createdPoint);
   record["certainedPointData"] = pointJson(db, v.certainedPoint);
   record["deletedPointData"] = pointJson(db, v.deletedPoint);
-  // A page names few accounts many times: each is read once.
-  std::map<long long, Json> accounts;
-  Json list = Json::array();
-  for (const auto& line : lines) {
-    auto it = accounts.find(line.accountId);
-    if (it == accounts.end()) {
-      const auto account = readAccount(db, line.accountId);
-      it = accounts.emplace(line.accountId, account ? accountJson(db, *account) : Json(nullptr)).first;
-    }
-    list.push_back(lineJson(line, it->second));
+  parts.tail = Json::object();
+  parts.tail["accountingVoucherLinesCount"] = v.lineCount;
+  parts.tail["sumCredit"] = v.sumCredit;
+  parts.tail["sumDebit"] = v.sumDebit;
+  return parts;
+}
+
+Json LineJson::operator()(const VoucherLine& line) {
+  auto it = accounts_.find(line.accountId);
+  if (it == accounts_.end()) {
+    // A chart is far smaller than this; the bound only keeps a reader that
+    // walks a whole book from growing without end.
+    if (accounts_.size() >= kMaxAccounts) accounts_.clear();
+    const auto account = readAccount(db_, line.accountId);
+    it = accounts_.emplace(line.accountId, account ? accountJson(db_, *account) : Json(nullptr)).first;
   }
+  return lineJson(line, it->second);
+}
+
+Json voucherJson(TenantDb& db, const Voucher& v, const std::vector<VoucherLine>& lines) {
+  auto [record, tail] = voucherJsonParts(db, v);
+  LineJson lineOf(db);
+  Json list = Json::array();
+  for (const auto& line : lines) list.push_back(lineOf(line));
   record["accountingVoucherLines"] = std::move(list);
-  record["accountingVoucherLinesCount"] = v.lineCount;
-  record["sumCredit"] = v.sumCredit;
-  record["sumDebit"] = v.sumDebit;
+  for (auto& [key, value] : tail.items()) record[key] = std::move(value);
   return record;
 }
 

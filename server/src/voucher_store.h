@@ -153,4 +153,25 @@ std::optional<CallerPoint> callerPoint(TenantDb& db, long long personCode, long 
 // The voucher with the given lines; accounts are read once per reply.
 Json voucherJson(TenantDb& db, const Voucher& voucher, const std::vector<VoucherLine>& lines);
 
+// A voucher's record in the two parts around its list of lines, for a reply
+// that writes the lines as it reads them: the fields before
+// "accountingVoucherLines" and those after it, in voucherJson's order.
+struct VoucherJsonParts {
+  Json head;
+  Json tail;
+};
+VoucherJsonParts voucherJsonParts(TenantDb& db, const Voucher& voucher);
+
+// A line's record with its account, each account read once.
+class LineJson {
+ public:
+  explicit LineJson(TenantDb& db) : db_(db) {}
+  Json operator()(const VoucherLine& line);
+
+ private:
+  static constexpr std::size_t kMaxAccounts = 10000;
+  TenantDb& db_;
+  std::map<long long, Json> accounts_;
+};
+
 }  // namespace kez::server

@@ -1,9 +1,17 @@
 // The voucher journal of a date range over HTTPS on both back ends: which
 // vouchers it holds (certified, of the book, dated in the range with the end
 // date's whole day), the values read from the body or from the query, and the
-// refusals, a request without a book among them.
+// refusals, a request without a book among them. The reply is streamed: a
+// book of any size is written a page at a time, and a client that stops
+// reading frees its place.
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <tuple>
 
 #include "messages.h"
 #include "org_store.h"
@@ -85,10 +93,38 @@ class VoucherReport : public ::testing::Test {
     Response out;
     if (auto result = client.send(request)) {
       out.status = result->status;
+      out.headers = result->headers;
       out.text = result->body;
       out.body = json::parse(result->body, nullptr, false);
     }
     return out;
+  }
+
+  // Vouchers written straight into the database, certified and balanced:
+  // voucher `number` on `date` with `lines` lines, alternately debit and
+  // credit on the two accounts (lines 2k - 1 and 2k carry k × 10 rials).
+  long long storedVoucher(long long number, const std::string& date, long long lines) {
+    soci::session sql(server.database().pool());
+    const long long half = lines / 2 * (lines / 2 + 1) / 2 * 10;  // an even count: k × 10 for k = 1 .. lines / 2
+    long long id = 0;
+    const std::string insert =
+        "INSERT INTO accounting_vouchers (tenant_id, fiscal_year_id, voucher_number, voucher_type, "
+        "voucher_date_time, created_date_time, certained_date_time, voucher_state, line_count, sum_debit, "
+        "sum_credit) VALUES (:t, :y, :n, 3, :d, :d2, :d3, 1, :c, :s, :s2)";
+    sql << insert, soci::use(tenant), soci::use(book), soci::use(number), soci::use(date), soci::use(date),
+        soci::use(date), soci::use(lines), soci::use(half), soci::use(half);
+    sql << "SELECT voucher_id FROM accounting_vouchers WHERE tenant_id = :t AND fiscal_year_id = :y AND "
+           "voucher_number = :n",
+        soci::into(id), soci::use(tenant), soci::use(book), soci::use(number);
+    sql << "INSERT INTO accounting_voucher_lines (tenant_id, voucher_id, line_number, account_id, debit, credit) "
+           "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < " +
+               std::to_string(lines) +
+               ") SELECT CAST(:t AS BIGINT), CAST(:v AS BIGINT), n, CASE WHEN n % 2 = 0 THEN CAST(:a AS BIGINT) ELSE "
+               "CAST(:b AS BIGINT) END, "
+               "CASE WHEN n % 2 = 0 THEN n / 2 * 10 ELSE 0 END, CASE WHEN n % 2 = 1 THEN (n + 1) / 2 * 10 ELSE 0 END "
+               "FROM k",
+        soci::use(tenant), soci::use(id), soci::use(accounts[0]), soci::use(accounts[1]);
+    return id;
   }
 
   static std::vector<long long> ids(const Response& r) {
@@ -140,6 +176,101 @@ TEST_F(VoucherReport, CertifiedVouchersOfTheRangeWithTheEndDatesWholeDay) {
                    {"yearID", book}, {"preview", true}});
   ASSERT_EQ(none.status, 200) << none.text;
   EXPECT_TRUE(none.body["obj"].empty());
+}
+
+TEST_F(VoucherReport, StreamsEveryVoucherAndLineInTheBooksOrder) {
+  // More vouchers than a page of them, several on one day (the number
+  // decides), and one voucher of more lines than a page of lines.
+  struct Stored {
+    std::string date;
+    long long number;
+    long long id;
+    long long lines;
+  };
+  std::vector<Stored> stored;
+  for (long long n = 1; n <= 230; ++n) {
+    char date[32];
+    std::snprintf(date, sizeof date, "2024-04-%02lldT%02lld:00:00.000", 30 - n % 29, n % 3 * 7);
+    const long long lines = n == 117 ? 1204 : 2;
+    stored.push_back({date, n, storedVoucher(n, date, lines), lines});
+  }
+  const long long open = voucher("2024-04-10T09:00:00.000", false, "قطعی نشده");
+  std::sort(stored.begin(), stored.end(),
+            [](const Stored& a, const Stored& b) { return std::tie(a.date, a.number) < std::tie(b.date, b.number); });
+
+  auto r = ask({{"fromDate", "2024-04-01T00:00:00.000"},
+                {"toDate", "2024-04-30T00:00:00.000"},
+                {"yearID", book},
+                {"preview", true}});
+  ASSERT_EQ(r.status, 200) << r.text.substr(0, 300);
+  ASSERT_TRUE(r.body.is_object()) << "not whole JSON: "
+                                  << r.text.substr(r.text.size() - std::min<std::size_t>(300, r.text.size()));
+  EXPECT_NE(r.headers.find("Transfer-Encoding"), r.headers.end()) << "written whole before it was sent";
+  EXPECT_EQ(r.body["succeded"], true);
+  std::vector<long long> want;
+  for (const auto& v : stored) want.push_back(v.id);
+  const auto got = ids(r);
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(std::count(got.begin(), got.end(), open), 0);
+  const auto& obj = r.body["obj"];
+  for (std::size_t i = 0; i < obj.size() && i < stored.size(); ++i) {
+    const auto& v = obj[i];
+    const auto& lines = v["accountingVoucherLines"];
+    ASSERT_EQ(static_cast<long long>(lines.size()), stored[i].lines) << "voucher " << stored[i].number;
+    long long debit = 0, credit = 0;
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+      EXPECT_EQ(lines[k]["lineNumber"], static_cast<long long>(k) + 1) << "voucher " << stored[i].number;
+      debit += lines[k]["debit"].get<long long>();
+      credit += lines[k]["credit"].get<long long>();
+    }
+    EXPECT_EQ(debit, v["sumDebit"].get<long long>()) << "voucher " << stored[i].number;
+    EXPECT_EQ(credit, v["sumCredit"].get<long long>()) << "voucher " << stored[i].number;
+  }
+
+  // A voucher in the stream is the record the voucher's own page sends.
+  const auto& firstRecord = obj[0];
+  auto page = http.get("/api/accvoucher/refresh/" + std::to_string(stored[0].id) + "/" + std::to_string(book) + "/20/1",
+                       owner.accessToken);
+  ASSERT_EQ(page.status, 200) << page.text;
+  json pageRecord = page.body["obj"];
+  pageRecord.erase("lockDate");  // the page's own field beside the voucher's
+  EXPECT_EQ(firstRecord, pageRecord);
+}
+
+TEST_F(VoucherReport, AClientThatStopsReadingFreesItsPlace) {
+  // A reply of megabytes, far beyond what the sockets hold.
+  storedVoucher(1, "2024-04-02T10:00:00.000", 30000);
+  const std::string path =
+      std::string(kPath) +
+      "?fromDate=2024-04-01T00:00:00.000&toDate=2024-04-30T00:00:00.000&yearID=" + std::to_string(book);
+  const int places = server.settings().requestsInFlightPerUser;
+  for (int i = 0; i <= places; ++i) {
+    httplib::SSLClient client("127.0.0.1", server.port());
+    client.set_ca_cert_path(server.caFile().string().c_str());
+    client.enable_server_certificate_verification(true);
+    std::size_t got = 0;
+    auto result = client.Get(path.c_str(), {{"Authorization", "Bearer " + owner.accessToken}},
+                             [&](const char*, std::size_t length) {
+                               got += length;
+                               return false;  // stop after the first piece
+                             });
+    EXPECT_GT(got, 0u) << "attempt " << i;
+  }
+  // Every stopped reply gave back the user's place: a request of the same
+  // user is served (429 while places are still held).
+  Response after;
+  for (int wait = 0; wait < 100; ++wait) {
+    after = http.get(std::string(kPath) + "?fromDate=2024-05-01T00:00:00.000&toDate=2024-05-02T00:00:00.000&yearID=" +
+                         std::to_string(book),
+                     owner.accessToken);
+    if (after.status != 429) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(after.status, 200) << after.text;
+  EXPECT_TRUE(after.body["obj"].empty());
+  const auto log = server.logLines();
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                          [](const std::string& line) { return line.find("ended part way") != std::string::npos; }));
 }
 
 TEST_F(VoucherReport, Refusals) {
