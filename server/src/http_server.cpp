@@ -545,7 +545,17 @@ HttpServer::HttpServer(Database& database, const Settings& settings, const std::
                !req.has_header("Content-Length")) {
       status = 411;
     }
-    if (!status) return httplib::Server::HandlerResponse::Unhandled;
+    if (!status) {
+      // The library reads no body of a GET: left on the connection, it would
+      // be taken for the start of the next request. The voucher journal's
+      // client sends one, so such a connection ends with its reply.
+      if ((req.method == "GET" || req.method == "HEAD") && req.has_header("Content-Length") &&
+          req.get_header_value("Content-Length") != "0") {
+        res.set_header("Connection", "close");
+        impl->watchdog.closeAfterReply();
+      }
+      return httplib::Server::HandlerResponse::Unhandled;
+    }
     res.status = status;
     res.set_header("Connection", "close");
     impl->watchdog.closeAfterReply();

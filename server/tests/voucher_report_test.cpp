@@ -273,6 +273,34 @@ TEST_F(VoucherReport, AClientThatStopsReadingFreesItsPlace) {
                           [](const std::string& line) { return line.find("ended part way") != std::string::npos; }));
 }
 
+TEST_F(VoucherReport, TheBodyOfAGetIsNeverReadAsTheNextRequest) {
+  voucher("2024-04-20T10:00:00.000", true, "روز اول");
+  const json range{{"fromDate", "2024-04-20T00:00:00.000"},
+                   {"toDate", "2024-05-20T00:00:00.000"},
+                   {"yearID", book},
+                   {"preview", true}};
+  httplib::SSLClient client("127.0.0.1", server.port());
+  client.set_ca_cert_path(server.caFile().string().c_str());
+  client.enable_server_certificate_verification(true);
+  client.set_keep_alive(true);
+  const httplib::Headers bearer{{"Authorization", "Bearer " + owner.accessToken}};
+  httplib::Request request;
+  request.method = "GET";
+  request.path = std::string(kPath) +
+                 "?fromDate=2024-04-20T00:00:00.000&toDate=2024-05-20T00:00:00.000&yearID=" + std::to_string(book);
+  request.headers = bearer;
+  request.headers.emplace("Content-Type", "application/json");
+  request.body = range.dump();
+  for (int round = 0; round < 2; ++round) {
+    auto journal = client.send(request);
+    ASSERT_TRUE(journal) << "round " << round;
+    EXPECT_EQ(journal->status, 200) << "round " << round << ": " << journal->body;
+    auto next = client.Get(request.path, bearer);
+    ASSERT_TRUE(next) << "round " << round;
+    EXPECT_EQ(next->status, 200) << "round " << round << ": " << next->body;
+  }
+}
+
 TEST_F(VoucherReport, Refusals) {
   struct Case {
     const char* what;

@@ -2,7 +2,8 @@
 // demo books: the 2,000-line demo voucher is fetched page by page and comes
 // out whole, as a PDF whose every page starts with the header and as a sheet
 // of 2,000 line rows; with the server gone, the print says so and writes
-// nothing.
+// nothing. The voucher journal of the demo year comes whole through the
+// server's streamed reply.
 
 #include <QApplication>
 #include <QDir>
@@ -27,12 +28,16 @@
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_textbox.h"
 #include "datamodel/accounting_voucher.h"
+#include "datamodel/accounting_voucher_line.h"
+#include "demo_sign_in.h"
 #include "kez_server_process.h"
 #include "opened_files.h"
 #include "report_readback.h"
 #include "reports/report_texts.h"
+#include "repository/api_request.h"
 #include "repository/extension_methods.h"
 #include "repository/search_data.h"
+#include "repository/voucher_report_repository.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -141,6 +146,56 @@ private slots:
             60000);
         QCOMPARE(viewer.paths.size(), 2);
         QCOMPARE(QDir(folder).entryList(QDir::Files), before);
+    }
+
+    // The voucher journal of the whole demo year, which the server writes as
+    // the client reads it: every certified voucher whole, in date order, each
+    // the record its own page sends; with the server gone, a failure.
+    void theVoucherJournalOfTheDemoYearComesWhole() {
+        auto server = std::make_unique<KezServerProcess>(KezServerProcess::Options{.demo = true});
+        QVERIFY2(server->isRunning(), qPrintable(server->error()));
+        ShellFixture shell;
+        QMainWindow window;
+        QVERIFY(signInDemo(shell, *server, window));
+        const auto session = shell.app().get<SessionCubit>();
+        const auto year = session->state().year;
+        QVERIFY(year && year->startDate && year->endDate);
+        const auto repository = shell.app().voucherReportRepository();
+        // Local days, as the form's date fields give them.
+        const MonthlyTaxFileRequest wholeYear{QDateTime(year->startDate->date(), QTime(0, 0)),
+                                              QDateTime(year->endDate->date(), QTime(0, 0)),
+                                              year->fiscalYearID, true};
+
+        const auto vouchers = awaitTask(repository->monthlyTaxFile(wholeYear));
+        QVERIFY(vouchers.size() > 10);
+        QDateTime previous;
+        for (const auto& voucher : vouchers) {
+            QVERIFY(voucher->isCertained());
+            QVERIFY(voucher->voucherDateTime && *voucher->voucherDateTime >= previous);
+            previous = *voucher->voucherDateTime;
+            QCOMPARE(voucher->accountingVoucherLines.size(),
+                     voucher->accountingVoucherLinesCount.value_or(-1));
+            qint64 debit = 0, credit = 0;
+            for (const auto& line : voucher->accountingVoucherLines) {
+                debit += line->debit;
+                credit += line->credit;
+            }
+            QCOMPARE(debit, voucher->sumDebit.value_or(-1));
+            QCOMPARE(credit, voucher->sumCredit.value_or(-1));
+        }
+        const auto& last = vouchers.last();
+        // On the same connection: the journal's request body is not read as the next request.
+        const AccountingVoucher page =
+            awaitTask(repository->linesPage(*last->voucherID, year->fiscalYearID, 100, 1));
+        QCOMPARE(page.accountingVoucherLines.size(), last->accountingVoucherLines.size());
+        for (qsizetype i = 0; i < page.accountingVoucherLines.size(); ++i) {
+            QCOMPARE(last->accountingVoucherLines[i]->voucherLineID,
+                     page.accountingVoucherLines[i]->voucherLineID);
+            QCOMPARE(last->accountingVoucherLines[i]->accountID, page.accountingVoucherLines[i]->accountID);
+        }
+
+        server.reset();
+        QVERIFY_THROWS_EXCEPTION(ApiFailure, awaitTask(repository->monthlyTaxFile(wholeYear)));
     }
 };
 
