@@ -3,7 +3,8 @@
 // PostgreSQL. Over HTTPS: the browse's top level with and without a date
 // range, a detail list, the account tree's root and one expanded level, and
 // the balance sheet, the trial balance, a ledger card's first page, the
-// profit and loss, pages of the journal and general ledger books, and closing
+// profit and loss, pages of the journal and general ledger books, the voucher
+// journal of the whole year (its time and peak memory), and closing
 // another tenant's book (its preview, the closing, peak memory); beside
 // each, the same aggregate as one bare SQL query
 // through the engine's own client library. The data is written directly in
@@ -305,6 +306,60 @@ void closeTheBook(InProcessServer& server, const Company& c, bool postgres, sqli
         ms[ms.size() / 2] / bareTime.median, kClosings, ms.front(), ms.back(), peakRise);
 }
 
+// The voucher journal of the whole year (every certified voucher with all its
+// lines, streamed), read by a client that counts the bytes and keeps none, so
+// that the rise of the process's peak memory is the server's. Bare: the same
+// lines in the same order through the engine's own library.
+void voucherJournal(InProcessServer& server, const Company& c, bool postgres, sqlite3* lite, PGconn* conn) {
+    const std::string path =
+        "/api/accvoucherreport/monthlytaxfile?fromDate=2024-03-20T00:00:00.000"
+        "&toDate=2025-03-20T00:00:00.000&yearID=" +
+        std::to_string(c.fiscalYearId);
+    const httplib::Headers headers{{"Authorization", "Bearer " + c.token},
+                                   {"X-Tenant-ID", std::to_string(c.tenantId)}};
+    constexpr int kJournalRounds = 3;
+    std::vector<double> ms;
+    double peakRise = 0;
+    std::size_t bytes = 0, lines = 0;
+    for (int r = 0; r < kJournalRounds; ++r) {
+        auto client = server.client();
+        client->set_read_timeout(600);
+        resetPeakMemory();
+        const double before = residentMb().first;
+        bytes = lines = 0;
+        std::string tail;
+        const auto t0 = SteadyClock::now();
+        auto reply = client->Get(path.c_str(), headers, [&](const char* data, std::size_t length) {
+            bytes += length;
+            // Each line names its voucher line id once; a piece may split the key.
+            tail.append(data, length);
+            for (std::size_t at = tail.find("\"voucherLineID\""); at != std::string::npos;
+                 at = tail.find("\"voucherLineID\"", at + 1))
+                ++lines;
+            tail.erase(0, tail.size() > 16 ? tail.size() - 16 : 0);
+            return true;
+        });
+        ms.push_back(std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count());
+        if (!reply || reply->status != 200) throw std::runtime_error("voucher journal failed");
+        peakRise = std::max(peakRise, residentMb().second - before);
+    }
+    std::sort(ms.begin(), ms.end());
+    const std::string bare =
+        "SELECT v.voucher_id, v.voucher_number, l.voucher_line_id, l.line_number, l.account_id, l.debit, l.credit, "
+        "v.voucher_date_time FROM accounting_vouchers v JOIN accounting_voucher_lines l ON l.tenant_id = v.tenant_id "
+        "AND l.voucher_id = v.voucher_id WHERE v.tenant_id = " +
+        std::to_string(c.tenantId) + " AND v.fiscal_year_id = " + std::to_string(c.fiscalYearId) +
+        " AND v.certained_date_time IS NOT NULL AND v.deleted_date_time IS NULL "
+        "ORDER BY v.voucher_date_time, v.voucher_number, v.voucher_id, l.line_number";
+    const auto t0 = SteadyClock::now();
+    postgres ? runPostgres(conn, bare) : runSqlite(lite, bare);
+    const double bareMs = std::chrono::duration<double, std::milli>(SteadyClock::now() - t0).count();
+    std::printf(
+        "%-11s %-34s %6zu %10.1f %10.1f %7.2f   (%d rounds, %.0f to %.0f ms; %.0f MB sent; peak memory +%.1f MB)\n",
+        postgres ? "PostgreSQL" : "SQLite", "voucher journal, whole year", lines, ms[ms.size() / 2], bareMs,
+        ms[ms.size() / 2] / bareMs, kJournalRounds, ms.front(), ms.back(), bytes / 1e6, peakRise);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -537,6 +592,7 @@ int main(int argc, char** argv) {
                         rows, request.median, bare.median,
                         bare.median > 0 ? request.median / bare.median : 0);
         }
+        if (wanted("voucher journal")) voucherJournal(server, c, postgres, lite, conn);
         if (wanted("close the book")) closeTheBook(server, companies[2], postgres, lite, conn);
         if (lite) sqlite3_close(lite);
         if (conn) PQfinish(conn);

@@ -32,6 +32,10 @@ Application::Application(const CliOptions& options, std::ostream& out, LogSink l
     throw std::runtime_error("settings.json: database must be a postgresql:// URI");
   }
   database_ = std::make_unique<Database>(target, settings_);
+  if (target.backend == Backend::Postgresql && !database_->rowSecurity()) {
+    log("warning: the database role bypasses row-level security and may not take the role kez_tenant_rows; "
+        "tenants are kept apart by the server's statements alone (grant kez_tenant_rows to the role)");
+  }
   purgeExpired(*database_, settings_);
   fillSearchColumns(*database_);
   if (options.demo) {

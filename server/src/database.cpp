@@ -73,6 +73,28 @@ Database::Database(const DatabaseTarget& target, const Settings& settings)
     }
   }
   migrate(pool_->at(0));
+  if (backend_ == Backend::Postgresql) {
+    // A role that row security does not hold takes the role it holds, where
+    // it may.
+    int bypasses = 0, mayTake = 0;
+    pool_->at(0) << "SELECT CASE WHEN r.rolsuper OR r.rolbypassrls THEN 1 ELSE 0 END, "
+                    "CASE WHEN NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'kez_tenant_rows') THEN 0 "
+                    "WHEN pg_has_role(current_user, 'kez_tenant_rows', 'MEMBER') THEN 1 ELSE 0 END "
+                    "FROM pg_roles r WHERE r.rolname = current_user",
+        soci::into(bypasses), soci::into(mayTake);
+    takeTenantRole_ = bypasses && mayTake;
+    rowSecurity_ = !bypasses || mayTake;
+  }
+}
+
+void Database::bindTenant(soci::session& sql, long long tenantId) {
+  if (backend_ != Backend::Postgresql) return;
+  const std::string tenant = std::to_string(tenantId);
+  if (takeTenantRole_) {
+    sql << "SELECT set_config('kez.tenant', :t, true), set_config('role', 'kez_tenant_rows', true)", soci::use(tenant);
+  } else {
+    sql << "SELECT set_config('kez.tenant', :t, true)", soci::use(tenant);
+  }
 }
 
 Database::~Database() = default;

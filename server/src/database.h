@@ -49,6 +49,14 @@ class Database {
   // at *deadline (which must outlive the transaction): PostgreSQL's
   // statement_timeout, or SQLite's progress handler.
   void limitTime(soci::session& sql, const std::chrono::steady_clock::time_point* deadline);
+  // Holds the transaction begun on `sql` to the rows of one tenant: on
+  // PostgreSQL, row security then hides and refuses every other tenant's rows
+  // whatever a statement says. Ends with the transaction.
+  void bindTenant(soci::session& sql, long long tenantId);
+  // Whether bindTenant() holds this server's statements: false on SQLite, and
+  // on PostgreSQL when the server's role bypasses row security and may not
+  // take the role that does not.
+  bool rowSecurity() const { return rowSecurity_; }
   // Whether the error means "locked or conflicting, try again later".
   bool isBusy(const soci::soci_error& error) const;
   // Whether the error is a statement ended by limitTime().
@@ -62,6 +70,8 @@ class Database {
   Backend backend_;
   std::size_t size_;
   std::unique_ptr<soci::connection_pool> pool_;
+  bool takeTenantRole_ = false;
+  bool rowSecurity_ = false;
 };
 
 // One transaction outside a request (start-up work); rolled back unless committed.

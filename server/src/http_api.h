@@ -106,6 +106,9 @@ class RequestContext {
   // The same connection outside any transaction, for a read that must come
   // before the transaction (and is checked again inside it).
   soci::session& sqlBeforeTransaction();
+  // From here on, every transaction of the request is held to the tenant's
+  // rows (Database::bindTenant), the one now running and any that follows.
+  void bindTenant(long long tenantId);
 
  private:
   friend class HttpServer;
@@ -126,6 +129,7 @@ class RequestContext {
   std::optional<nlohmann::json> body_;
   std::optional<soci::session> session_;
   bool inTransaction_ = false;
+  std::optional<long long> tenant_;
   // When the request's statements must have ended.
   std::chrono::steady_clock::time_point deadline_;
 };

@@ -94,8 +94,14 @@ soci::session& RequestContext::sql() {
     database_.begin(*session_, mode_);
     inTransaction_ = true;
     database_.limitTime(*session_, &deadline_);
+    if (tenant_) database_.bindTenant(*session_, *tenant_);
   }
   return *session_;
+}
+
+void RequestContext::bindTenant(long long tenantId) {
+  tenant_ = tenantId;
+  if (inTransaction_) database_.bindTenant(*session_, tenantId);
 }
 
 soci::session& RequestContext::sqlBeforeTransaction() {
@@ -361,6 +367,7 @@ struct HttpServer::Impl {
       if (firstAttempt && route.heavy && route.heavy(ctx)) userLimits.heavy(ctx.caller().userId, ctx.now());
       const Scope& scope = served->scope.emplace(resolveScope(ctx, route));
       logInfo.tenantId = scope.tenantId;
+      ctx.bindTenant(scope.tenantId);
       TenantDb& db = served->db.emplace(ctx.sql(), scope.tenantId);
       BookContext& book = served->book.emplace(ctx, scope, db);
       reply = route.bookHandler(book);

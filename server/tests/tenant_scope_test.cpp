@@ -10,6 +10,7 @@
 
 #include "account_store.h"
 #include "book_closing.h"
+#include "book_dispatch.h"
 #include "voucher_store.h"
 #include "book_store.h"
 #include "json_input.h"
@@ -861,7 +862,74 @@ TEST(TenantSchema, EveryTenantTableHasTheTenantKey) {
           soci::into(keys), soci::use(table);
     }
     EXPECT_EQ(keys, 1) << table << " is not unique on (tenant_id, id)";
+    if (onPostgresql()) {
+      // Row security holds the table, its owner too.
+      int held = 0;
+      sql << "SELECT COUNT(*) FROM pg_class c JOIN pg_policies p ON p.tablename = c.relname "
+             "WHERE c.relname = :t AND c.relrowsecurity AND c.relforcerowsecurity AND p.policyname = 'tenant_rows'",
+          soci::into(held), soci::use(table);
+      EXPECT_EQ(held, 1) << table << " is not held by row security";
+    }
   }
+}
+
+// On PostgreSQL, row security stands behind the tenant-bound statements: a
+// statement that names the tenant but does not filter on it still reads and
+// changes only the request's tenant, in the handler's transaction and in the
+// read after a write's commit.
+TEST(RowSecurity, AStatementThatForgetsItsTenantSeesOnlyTheRequests) {
+  if (!onPostgresql()) GTEST_SKIP() << "row security is PostgreSQL's";
+  const auto countBooks = [](BookContext& book) {
+    long long n = 0;
+    book.db().once("SELECT COUNT(*) FROM accounting_fiscal_years WHERE :tenant = :tenant"), soci::into(n);
+    return n;
+  };
+  server::Area careless{"careless", server::Envelope::Entity, {}};
+  careless.routes.push_back(bookRoute({
+      .method = "GET",
+      .pattern = "/api/test/careless-read",
+      .mode = Mode::Read,
+      .tenant = TenantSource::unnamed(),
+      .permission = "accounting_voucher.read",
+      .handler = [countBooks](BookContext& book) { return server::entityReply(countBooks(book)); },
+  }));
+  careless.routes.push_back(bookRoute({
+      .method = "POST",
+      .pattern = "/api/test/careless-write",
+      .mode = Mode::Write,
+      .tenant = TenantSource::unnamed(),
+      .permission = "accounting_voucher.read",
+      .handler =
+          [countBooks](BookContext& book) {
+            book.db().once("UPDATE accounting_fiscal_years SET name = 'changed' WHERE :tenant > 0");
+            return server::afterCommit(
+                [countBooks](BookContext& after) { return server::entityReply(countBooks(after)); });
+          },
+  }));
+  TestServer server({careless});
+  const auto sara = server.registerAccount("sara", "pw");
+  const auto omid = server.registerAccount("omid", "pw");
+  {
+    soci::session sql(server.database().pool());
+    for (const auto tenant : {sara.tenantId, omid.tenantId, omid.tenantId}) {
+      server::createFiscalYear(sql, tenant, "سال", "2024-03-20T00:00:00.000", "2025-03-20T23:59:59.000");
+    }
+  }
+  ASSERT_TRUE(server.database().rowSecurity());
+  auto http = server.client();
+  auto read = http.get("/api/test/careless-read", sara.accessToken);
+  ASSERT_EQ(read.status, 200) << read.text;
+  EXPECT_EQ(read.body["obj"], 1);
+  auto write = http.post("/api/test/careless-write", json::object(), sara.accessToken);
+  ASSERT_EQ(write.status, 200) << write.text;
+  EXPECT_EQ(write.body["obj"], 1);
+  soci::session sql(server.database().pool());
+  int changed = 0, others = 0;
+  sql << "SELECT COUNT(*) FROM accounting_fiscal_years WHERE name = 'changed'", soci::into(changed);
+  sql << "SELECT COUNT(*) FROM accounting_fiscal_years WHERE tenant_id = :t AND name = 'سال'", soci::into(others),
+      soci::use(omid.tenantId);
+  EXPECT_EQ(changed, 1);
+  EXPECT_EQ(others, 2);
 }
 
 }  // namespace
