@@ -1,19 +1,29 @@
 // The kez_server program itself: its command line, the lines it prints for
-// the scripts that start it, the demo, and durability when it is killed.
+// the scripts that start it, the demo, durability when it is killed, and two
+// processes on one database under load with one of them killed.
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <chrono>
-#include <csignal>
 #include <fcntl.h>
-#include <mutex>
-#include <fstream>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+#include "org_store.h"
 #include "support.h"
 
 namespace kez::test {
@@ -298,6 +308,342 @@ TEST(Process, AnExistingDataFolderKeepsItsModeAndANewOneIsTheOwnersOnly) {
             perms::owner_all | perms::group_read | perms::group_exec);
   EXPECT_EQ(std::filesystem::status(fresh).permissions() & perms::all, perms::owner_all);
   EXPECT_EQ(std::filesystem::status(fresh / "tls").permissions() & perms::all, perms::owner_all);
+}
+
+// Two server processes on one database, four companies and sixteen clients
+// entering vouchers and lines, certifying, voiding and reading at random; one
+// process is killed mid-run and started again. Then everything is read back:
+// every acknowledged write is there, every voucher's totals are its lines',
+// every rolled-up sum is the lines', numbers are unique in a book, no company
+// reaches another's vouchers, and no request was answered 500.
+// KEZ_SOAK_SECONDS sets the length (short by default; minutes as a load run),
+// and the requests per second and p99 of each route are printed.
+namespace soak {
+
+struct Company {
+  std::string token;
+  long long tenantId = 0;
+  long long book = 0;
+  std::vector<long long> accounts;
+};
+
+struct ServerSlot {
+  std::unique_ptr<Child> child;
+  std::atomic<int> port{0};
+  std::atomic<int> generation{0};
+  std::string ca;
+};
+
+void start(ServerSlot& slot, const std::vector<std::string>& args) {
+  slot.child = std::make_unique<Child>(args);
+  slot.ca = after(slot.child->readLine(), "ca: ");
+  slot.port = portOf(after(slot.child->readLine(), "listening: "));
+  ++slot.generation;
+}
+
+// What the clients saw, per route: latencies and statuses.
+struct Seen {
+  std::mutex mutex;
+  std::map<std::string, std::vector<double>> ms;
+  std::map<int, int> statuses;
+  std::map<long long, long long> vouchers;  // acknowledged voucher → tenant
+  std::map<long long, int> acknowledgedLines, attemptedLines;
+  void add(const std::string& route, double elapsed, int status) {
+    std::lock_guard lock(mutex);
+    ms[route].push_back(elapsed);
+    ++statuses[status];
+  }
+};
+
+}  // namespace soak
+
+TEST(Soak, TwoServersFourCompaniesAndAKilledProcessLoseNothing) {
+  using namespace soak;
+  const char* seconds = std::getenv("KEZ_SOAK_SECONDS");
+  const auto length = std::chrono::seconds(seconds ? std::atoi(seconds) : 12);
+  TempDir first, second;
+  writeCheapSettings(first.path());
+  writeCheapSettings(second.path());
+  const auto database = databaseFor(first.path());
+  if (database.empty()) {
+    std::filesystem::create_symlink(first.path() / "kez.db", second.path() / "kez.db");
+  }
+  ServerSlot servers[2];
+  start(servers[0], serverArgs(first.path(), database));
+  start(servers[1], serverArgs(second.path(), database));
+  auto direct = [&] {
+    return database.empty() ? soci::session(soci::sqlite3, "db=" + (first.path() / "kez.db").string())
+                            : soci::session(soci::postgresql, database);
+  };
+
+  // Four companies, each with a book and two accounts.
+  std::vector<Company> companies(4);
+  {
+    HttpsClient http(servers[0].port, servers[0].ca);
+    soci::session sql = direct();
+    for (std::size_t c = 0; c < companies.size(); ++c) {
+      auto& company = companies[c];
+      const std::string user = "soak" + std::to_string(c);
+      auto signup = http.post("/api/auth/signup", json{{"firstName", "a"},
+                                                       {"lastName", "b"},
+                                                       {"phoneNumber", "1"},
+                                                       {"sexuality", true},
+                                                       {"username", user},
+                                                       {"password", "pw"}});
+      ASSERT_EQ(signup.body["success"], true) << signup.text;
+      auto tenant = http.post("/api/auth/tenant", json{{"representatorCode", signup.body["personCode"]},
+                                                       {"registrationToken", signup.body["registrationToken"]},
+                                                       {"representorIsOwner", false},
+                                                       {"title", "شرکت " + user},
+                                                       {"name", "n"},
+                                                       {"phoneNumber", "1"},
+                                                       {"personType", true},
+                                                       {"sexuality", true}});
+      ASSERT_EQ(tenant.body["success"], true) << tenant.text;
+      auto login = http.post("/api/auth/login", json{{"username", user}, {"password", "pw"}});
+      ASSERT_EQ(login.body["success"], true) << login.text;
+      company.token = login.body["accessToken"];
+      const long long person = signup.body["personCode"];
+      sql << "SELECT tenant_id FROM persons WHERE code = :c", soci::into(company.tenantId), soci::use(person);
+      company.book =
+          server::createFiscalYear(sql, company.tenantId, "سال", "2024-03-20T00:00:00.000", "2025-03-20T23:59:59.000");
+      auto g = http.post("/api/accountgroup/insert",
+                         json{{"code", 0},
+                              {"tenantID", company.tenantId},
+                              {"accountGroupName", "دارایی"},
+                              {"entityType", 11},
+                              {"description", ""},
+                              {"accountingCodes", nullptr}},
+                         company.token);
+      ASSERT_EQ(g.body["succeded"], true) << g.text;
+      for (const char* code : {"1", "2"}) {
+        auto a = http.post("/api/account/insert",
+                           json{{"accountID", 0},
+                                {"accountCode", code},
+                                {"accountName", std::string("حساب ") + code},
+                                {"accountTypeCode", 1},
+                                {"tenantID", company.tenantId},
+                                {"parentAccountID", 0},
+                                {"formalType", 0},
+                                {"relatedObjCode", 0},
+                                {"description", ""},
+                                {"accountGroupCode", g.body["obj"]["code"]},
+                                {"accountStateCode", 1},
+                                {"parentAccountingCode", nullptr},
+                                {"accountingCodeGroup", nullptr}},
+                           company.token);
+        ASSERT_EQ(a.body["succeded"], true) << a.text;
+        company.accounts.push_back(a.body["obj"]["accountID"].get<long long>());
+      }
+    }
+  }
+
+  Seen seen;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> clients;
+  for (int k = 0; k < 16; ++k) {
+    clients.emplace_back([&, k] {
+      const Company& company = companies[static_cast<std::size_t>(k) % companies.size()];
+      std::minstd_rand random(static_cast<unsigned>(k) * 7919u + 1u);
+      int which = k % 2;
+      int generation = -1;
+      std::unique_ptr<HttpsClient> http;
+      std::vector<long long> mine;
+      const json inTenant = {{"tenantID", company.tenantId}};
+      while (!stop) {
+        ServerSlot& slot = servers[which];
+        if (generation != slot.generation || !http) {
+          generation = slot.generation;
+          http = std::make_unique<HttpsClient>(slot.port, slot.ca);
+        }
+        const int pick = static_cast<int>(random() % 20);
+        std::string route;
+        std::function<Response()> call;
+        long long voucher = mine.empty() ? 0 : mine[random() % mine.size()];
+        if (pick < 3 || mine.empty()) {
+          route = "insert";
+          call = [&] {
+            return http->post("/api/accvoucher/insert",
+                              json{{"voucherID", 0},
+                                   {"voucherNumber", 0},
+                                   {"tenantID", company.tenantId},
+                                   {"fiscalYearID", company.book},
+                                   {"voucherCreatorType", false},
+                                   {"description", "سند"},
+                                   {"voucherDateTime", "2024-05-01T10:00:00.000"},
+                                   {"voucherType", 3}},
+                              company.token);
+          };
+        } else if (pick < 12) {
+          route = "insertline";
+          const long long amount = 100 * static_cast<long long>(1 + random() % 50);
+          const bool debit = random() % 2 == 0;
+          call = [&, amount, debit] {
+            {
+              std::lock_guard lock(seen.mutex);
+              ++seen.attemptedLines[voucher];
+            }
+            return http->post("/api/accvoucher/insertline?detailPageSize=20&detailPageNumber=1",
+                              json{{"voucherLineID", 0},
+                                   {"voucherID", voucher},
+                                   {"lineNumber", 0},
+                                   {"accountID", company.accounts[debit ? 0 : 1]},
+                                   {"lineDescription", "ردیف"},
+                                   {"debit", debit ? amount : 0},
+                                   {"credit", debit ? 0 : amount}},
+                              company.token);
+          };
+        } else if (pick < 14) {
+          route = "certainchange";
+          call = [&] {
+            return http->post("/api/accvoucher/certainchange",
+                              json{{"voucherID", voucher},
+                                   {"fiscalYearID", company.book},
+                                   {"pointID", 0},
+                                   {"tenantID", company.tenantId}},
+                              company.token);
+          };
+        } else if (pick < 15) {
+          route = "delete";
+          call = [&] {
+            return http->post("/api/accvoucher/delete",
+                              json{{"voucherID", voucher},
+                                   {"fiscalYearID", company.book},
+                                   {"pointID", 0},
+                                   {"tenantID", company.tenantId}},
+                              company.token);
+          };
+        } else if (pick < 18) {
+          route = "brows";
+          call = [&] {
+            return http->request("POST", "/api/accvoucher/brows",
+                                 json{{"fromDate", nullptr},
+                                      {"toDate", nullptr},
+                                      {"fromNumber", nullptr},
+                                      {"toNumber", nullptr},
+                                      {"voucherType", nullptr},
+                                      {"voucherState", false},
+                                      {"tenantID", company.tenantId},
+                                      {"masterCode", 0},
+                                      {"masterLevel", 0},
+                                      {"slaveLevel", nullptr},
+                                      {"includeEmptyCodes", false}},
+                                 company.token, {{"X-Fiscal-Year-ID", std::to_string(company.book)}});
+          };
+        } else {
+          route = "loadbalance";
+          call = [&] {
+            return http->post("/api/account/loadbalance",
+                              json{{"tenantID", company.tenantId}, {"fiscalYearID", company.book}}, company.token);
+          };
+        }
+        const auto t0 = std::chrono::steady_clock::now();
+        const Response reply = call();
+        const double elapsed = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (reply.status == 0) {
+          // That process is gone: the other one serves until it is back.
+          which = 1 - which;
+          http.reset();
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          continue;
+        }
+        seen.add(route, elapsed, reply.status);
+        const bool acknowledged = reply.status == 200 && reply.body.is_object() && reply.body.value("succeded", false);
+        if (!acknowledged) continue;
+        std::lock_guard lock(seen.mutex);
+        if (route == "insert") {
+          const long long id = reply.body["obj"]["voucherID"].get<long long>();
+          seen.vouchers[id] = company.tenantId;
+          mine.push_back(id);
+        } else if (route == "insertline") {
+          ++seen.acknowledgedLines[voucher];
+        }
+      }
+    });
+  }
+  std::this_thread::sleep_for(length / 2);
+  servers[0].child->signal(SIGKILL);
+  servers[0].child->wait();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  start(servers[0], serverArgs(first.path(), database));
+  std::this_thread::sleep_for(length / 2);
+  stop = true;
+  for (auto& t : clients) t.join();
+
+  // What the clients saw.
+  for (auto& [route, times] : seen.ms) {
+    std::sort(times.begin(), times.end());
+    std::printf("soak %-14s %7zu requests %7.1f/s  p50 %6.1f ms  p99 %6.1f ms\n", route.c_str(), times.size(),
+                static_cast<double>(times.size()) / std::chrono::duration<double>(length).count(),
+                times[times.size() / 2], times[times.size() * 99 / 100]);
+  }
+  std::string statuses;
+  for (const auto& [status, count] : seen.statuses)
+    statuses += " " + std::to_string(status) + "×" + std::to_string(count);
+  std::printf("soak statuses:%s\n", statuses.c_str());
+  EXPECT_EQ(seen.statuses.count(500), 0u) << seen.statuses[500] << " requests answered 500";
+  ASSERT_GT(seen.vouchers.size(), 20u);
+  ASSERT_GT(seen.ms["insertline"].size(), 100u);
+
+  // Read back.
+  soci::session sql = direct();
+  for (const auto& [id, tenant] : seen.vouchers) {
+    long long stored = 0, lines = 0;
+    sql << "SELECT tenant_id, line_count FROM accounting_vouchers WHERE voucher_id = :id", soci::into(stored),
+        soci::into(lines), soci::use(id);
+    ASSERT_TRUE(sql.got_data()) << "acknowledged voucher " << id << " is lost";
+    EXPECT_EQ(stored, tenant) << "voucher " << id;
+    EXPECT_GE(lines, seen.acknowledgedLines[id]) << "acknowledged lines of voucher " << id << " are lost";
+    EXPECT_LE(lines, seen.attemptedLines[id]) << "voucher " << id << " has lines nobody sent";
+  }
+  int wrongTotals = 0, doubleNumbers = 0;
+  sql << "SELECT COUNT(*) FROM accounting_vouchers v WHERE v.line_count <> (SELECT COUNT(*) FROM "
+         "accounting_voucher_lines l WHERE l.voucher_id = v.voucher_id) OR v.sum_debit <> (SELECT COALESCE(SUM(debit), "
+         "0) FROM accounting_voucher_lines l WHERE l.voucher_id = v.voucher_id) OR v.sum_credit <> (SELECT "
+         "COALESCE(SUM(credit), 0) FROM accounting_voucher_lines l WHERE l.voucher_id = v.voucher_id)",
+      soci::into(wrongTotals);
+  EXPECT_EQ(wrongTotals, 0) << "vouchers whose totals are not their lines'";
+  sql << "SELECT COUNT(*) FROM (SELECT 1 FROM accounting_vouchers GROUP BY tenant_id, fiscal_year_id, voucher_number "
+         "HAVING COUNT(*) > 1) d",
+      soci::into(doubleNumbers);
+  EXPECT_EQ(doubleNumbers, 0);
+  int rollUpsOff = 0;
+  sql << "SELECT COUNT(*) FROM (SELECT tenant_id, fiscal_year_id, account_id, voucher_type, certified, line_count, "
+         "CAST(debit AS BIGINT) AS debit, CAST(credit AS BIGINT) AS credit FROM account_turnover WHERE line_count > 0 "
+         "EXCEPT SELECT v.tenant_id, v.fiscal_year_id, l.account_id, v.voucher_type, "
+         "CASE WHEN v.certained_date_time IS NULL THEN 0 ELSE 1 END, COUNT(*), SUM(l.debit), SUM(l.credit) "
+         "FROM accounting_vouchers v JOIN accounting_voucher_lines l ON l.tenant_id = v.tenant_id "
+         "AND l.voucher_id = v.voucher_id WHERE v.deleted_date_time IS NULL GROUP BY v.tenant_id, v.fiscal_year_id, "
+         "l.account_id, v.voucher_type, CASE WHEN v.certained_date_time IS NULL THEN 0 ELSE 1 END) d",
+      soci::into(rollUpsOff);
+  EXPECT_EQ(rollUpsOff, 0) << "rolled-up sums that are not the lines'";
+  int linesNotRolledUp = 0;
+  sql << "SELECT COUNT(*) FROM (SELECT v.tenant_id, v.fiscal_year_id, l.account_id, v.voucher_type, "
+         "CASE WHEN v.certained_date_time IS NULL THEN 0 ELSE 1 END, COUNT(*), SUM(l.debit), SUM(l.credit) "
+         "FROM accounting_vouchers v JOIN accounting_voucher_lines l ON l.tenant_id = v.tenant_id "
+         "AND l.voucher_id = v.voucher_id WHERE v.deleted_date_time IS NULL GROUP BY v.tenant_id, v.fiscal_year_id, "
+         "l.account_id, v.voucher_type, CASE WHEN v.certained_date_time IS NULL THEN 0 ELSE 1 END "
+         "EXCEPT SELECT tenant_id, fiscal_year_id, account_id, voucher_type, certified, line_count, "
+         "CAST(debit AS BIGINT), CAST(credit AS BIGINT) FROM account_turnover) d",
+      soci::into(linesNotRolledUp);
+  EXPECT_EQ(linesNotRolledUp, 0) << "lines missing from the rolled-up sums";
+
+  // No company reaches another's voucher, through either process.
+  for (std::size_t c = 0; c < companies.size(); ++c) {
+    const auto& company = companies[c];
+    const auto& other = companies[(c + 1) % companies.size()];
+    const auto theirs = std::find_if(seen.vouchers.begin(), seen.vouchers.end(),
+                                     [&](const auto& v) { return v.second == other.tenantId; });
+    ASSERT_NE(theirs, seen.vouchers.end());
+    for (auto& slot : servers) {
+      HttpsClient http(slot.port, slot.ca);
+      auto reply = http.get(
+          "/api/accvoucher/refresh/" + std::to_string(theirs->first) + "/" + std::to_string(other.book) + "/20/1",
+          company.token);
+      EXPECT_FALSE(reply.status == 200 && reply.body.value("succeded", false)) << reply.text;
+      EXPECT_EQ(reply.text.find("\"voucherID\":" + std::to_string(theirs->first)), std::string::npos);
+    }
+  }
 }
 
 }  // namespace
