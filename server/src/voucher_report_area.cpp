@@ -7,6 +7,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,28 +69,54 @@ std::string nextDayStart(const std::string& stored) {
 }
 
 // A book of a million lines is gigabytes as one JSON value: the reply is
-// written as it is read, a page of vouchers and a page of lines at a time,
-// in the book's order (date, number).
+// written as it is read, in the book's order (date, number): a page of
+// vouchers at a time, the lines of several small vouchers in one query, and a
+// large voucher's lines a page at a time.
 constexpr long long kVouchersAPage = 100;
 constexpr long long kLinesAPage = 500;
+constexpr long long kLinesARead = 5000;
 
-void writeVoucher(TenantDb& db, const Voucher& voucher, LineJson& lineOf, ReplyStream& out) {
+// The voucher's record; its lines from `lines` when given, else read a page at a time.
+void writeVoucher(TenantDb& db, const Voucher& voucher, const std::vector<VoucherLine>* lines, LineJson& lineOf,
+                  ReplyStream& out) {
   const auto [head, tail] = voucherJsonParts(db, voucher);
   std::string text = head.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   text.back() = ',';  // the head's closing brace
   out.write(text);
   out.write(R"("accountingVoucherLines":[)");
-  for (long long first = 1; first <= voucher.lineCount; first += kLinesAPage) {
-    const auto lines = readLines(db, voucher.id, first, std::min(voucher.lineCount, first + kLinesAPage - 1));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (first > 1 || i > 0) out.write(",");
-      out.writeJson(lineOf(lines[i]));
+  bool first = true;
+  const auto writeLines = [&](const std::vector<VoucherLine>& some) {
+    for (const auto& line : some) {
+      if (!first) out.write(",");
+      first = false;
+      out.writeJson(lineOf(line));
+    }
+  };
+  if (lines) {
+    writeLines(*lines);
+  } else {
+    for (long long from = 1; from <= voucher.lineCount; from += kLinesAPage) {
+      writeLines(readLines(db, voucher.id, from, std::min(voucher.lineCount, from + kLinesAPage - 1)));
     }
   }
   text = tail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   text.front() = ',';  // the tail's opening brace
   out.write("]");
   out.write(text);
+}
+
+// Vouchers of few lines together, their lines read in one query.
+void writeSmallVouchers(TenantDb& db, const std::vector<const Voucher*>& group, LineJson& lineOf, bool& first,
+                        ReplyStream& out) {
+  std::vector<long long> ids;
+  for (const auto* voucher : group) ids.push_back(voucher->id);
+  std::map<long long, std::vector<VoucherLine>> linesOf;
+  for (auto& line : readLinesOf(db, ids)) linesOf[line.voucherId].push_back(std::move(line));
+  for (const auto* voucher : group) {
+    if (!first) out.write(",");
+    first = false;
+    writeVoucher(db, *voucher, &linesOf[voucher->id], lineOf, out);
+  }
 }
 
 void writeVouchers(TenantDb& db, long long yearId, const std::string& start, const std::string& end, ReplyStream& out) {
@@ -119,13 +146,25 @@ void writeVouchers(TenantDb& db, long long yearId, const std::string& start, con
     afterDate = date;
     afterNumber = number;
     afterId = id;
-    for (const long long voucherId : page) {
-      const auto voucher = readVoucher(db, voucherId);
-      if (!voucher) continue;
-      if (!first) out.write(",");
-      first = false;
-      writeVoucher(db, *voucher, lineOf, out);
+    const auto vouchers = readVouchers(db, page);
+    std::vector<const Voucher*> group;
+    long long groupLines = 0;
+    for (const auto& voucher : vouchers) {
+      if (!group.empty() && groupLines + voucher.lineCount > kLinesARead) {
+        writeSmallVouchers(db, group, lineOf, first, out);
+        group.clear();
+        groupLines = 0;
+      }
+      if (voucher.lineCount > kLinesARead) {
+        if (!first) out.write(",");
+        first = false;
+        writeVoucher(db, voucher, nullptr, lineOf, out);
+        continue;
+      }
+      group.push_back(&voucher);
+      groupLines += voucher.lineCount;
     }
+    if (!group.empty()) writeSmallVouchers(db, group, lineOf, first, out);
     if (static_cast<long long>(page.size()) < kVouchersAPage) break;
   }
   out.write("]}");

@@ -101,31 +101,124 @@ void moveTotals(TenantDb& db, long long voucherId, long long lines, long long de
 
 bool isVoucherType(long long value) { return value == 2 || value == 3 || value == 5 || value == 7; }
 
-std::optional<Voucher> readVoucher(TenantDb& db, long long id) {
+namespace {
+
+// A row of kVoucherColumns as a statement fetches it.
+struct VoucherRow {
   Voucher v;
   int creatorType = 0, reality = 0;
   Nullable<long long> createdPoint, certainedPoint, deletedPoint;
   Nullable<std::string> date, certainedAt, createdAt, deletedAt;
-  db.once(std::string("SELECT ") + kVoucherColumns +
-          " FROM accounting_vouchers WHERE tenant_id = :tenant AND voucher_id = :id"),
-      soci::into(v.id), soci::into(v.number), soci::into(v.fiscalYearId), soci::into(creatorType),
-      soci::into(v.description), soci::into(v.longDescription), soci::into(v.type), soci::into(reality),
-      soci::into(v.owner), soci::into(createdPoint.value, createdPoint.ind),
-      soci::into(certainedPoint.value, certainedPoint.ind), soci::into(deletedPoint.value, deletedPoint.ind),
-      soci::into(date.value, date.ind), soci::into(certainedAt.value, certainedAt.ind),
-      soci::into(createdAt.value, createdAt.ind), soci::into(deletedAt.value, deletedAt.ind),
-      soci::into(v.lineCount), soci::into(v.sumDebit), soci::into(v.sumCredit), soci::use(id, "id");
-  if (!db.gotData()) return std::nullopt;
-  v.creatorType = creatorType != 0;
-  v.reality = reality != 0;
-  v.createdPoint = createdPoint.get();
-  v.certainedPoint = certainedPoint.get();
-  v.deletedPoint = deletedPoint.get();
-  v.date = date.get();
-  v.certainedAt = certainedAt.get();
-  v.createdAt = createdAt.get();
-  v.deletedAt = deletedAt.get();
-  return v;
+
+  void bind(soci::statement& st) {
+    st.exchange(soci::into(v.id));
+    st.exchange(soci::into(v.number));
+    st.exchange(soci::into(v.fiscalYearId));
+    st.exchange(soci::into(creatorType));
+    st.exchange(soci::into(v.description));
+    st.exchange(soci::into(v.longDescription));
+    st.exchange(soci::into(v.type));
+    st.exchange(soci::into(reality));
+    st.exchange(soci::into(v.owner));
+    st.exchange(soci::into(createdPoint.value, createdPoint.ind));
+    st.exchange(soci::into(certainedPoint.value, certainedPoint.ind));
+    st.exchange(soci::into(deletedPoint.value, deletedPoint.ind));
+    st.exchange(soci::into(date.value, date.ind));
+    st.exchange(soci::into(certainedAt.value, certainedAt.ind));
+    st.exchange(soci::into(createdAt.value, createdAt.ind));
+    st.exchange(soci::into(deletedAt.value, deletedAt.ind));
+    st.exchange(soci::into(v.lineCount));
+    st.exchange(soci::into(v.sumDebit));
+    st.exchange(soci::into(v.sumCredit));
+  }
+  Voucher get() const {
+    Voucher out = v;
+    out.creatorType = creatorType != 0;
+    out.reality = reality != 0;
+    out.createdPoint = createdPoint.get();
+    out.certainedPoint = certainedPoint.get();
+    out.deletedPoint = deletedPoint.get();
+    out.date = date.get();
+    out.certainedAt = certainedAt.get();
+    out.createdAt = createdAt.get();
+    out.deletedAt = deletedAt.get();
+    return out;
+  }
+};
+
+// A row of kLineColumns as a statement fetches it.
+struct LineRow {
+  VoucherLine l;
+  Nullable<std::string> date;
+
+  void bind(soci::statement& st) {
+    st.exchange(soci::into(l.id));
+    st.exchange(soci::into(l.voucherId));
+    st.exchange(soci::into(l.number));
+    st.exchange(soci::into(l.accountId));
+    st.exchange(soci::into(l.description));
+    st.exchange(soci::into(l.debit));
+    st.exchange(soci::into(l.credit));
+    st.exchange(soci::into(date.value, date.ind));
+    st.exchange(soci::into(l.referToLineGroup));
+    st.exchange(soci::into(l.pointId));
+  }
+  VoucherLine get() const {
+    VoucherLine out = l;
+    out.date = date.get();
+    return out;
+  }
+};
+
+// "(1,2,3)": ids read from the database, never from a request.
+std::string idList(const std::vector<long long>& ids) {
+  std::string out = "(";
+  for (std::size_t i = 0; i < ids.size(); ++i) out += (i ? "," : "") + std::to_string(ids[i]);
+  return out + ")";
+}
+
+}  // namespace
+
+std::optional<Voucher> readVoucher(TenantDb& db, long long id) {
+  VoucherRow row;
+  auto st = db.statement(std::string("SELECT ") + kVoucherColumns +
+                         " FROM accounting_vouchers WHERE tenant_id = :tenant AND voucher_id = :id");
+  row.bind(st);
+  st.exchange(soci::use(id, "id"));
+  st.define_and_bind();
+  if (!st.execute(true)) return std::nullopt;
+  return row.get();
+}
+
+std::vector<Voucher> readVouchers(TenantDb& db, const std::vector<long long>& ids) {
+  std::vector<Voucher> out;
+  if (ids.empty()) return out;
+  VoucherRow row;
+  auto st = db.statement(std::string("SELECT ") + kVoucherColumns +
+                         " FROM accounting_vouchers WHERE tenant_id = :tenant AND voucher_id IN " + idList(ids));
+  row.bind(st);
+  st.define_and_bind();
+  st.execute();
+  std::map<long long, Voucher> found;
+  while (st.fetch()) found.emplace(row.v.id, row.get());
+  for (const long long id : ids) {
+    if (auto it = found.find(id); it != found.end()) out.push_back(std::move(it->second));
+  }
+  return out;
+}
+
+std::vector<VoucherLine> readLinesOf(TenantDb& db, const std::vector<long long>& voucherIds) {
+  std::vector<VoucherLine> out;
+  if (voucherIds.empty()) return out;
+  LineRow row;
+  auto st = db.statement(std::string("SELECT ") + kLineColumns +
+                         " FROM accounting_voucher_lines WHERE tenant_id = :tenant AND voucher_id IN " +
+                         idList(voucherIds) + " ORDER BY voucher_id, line_number");
+  row.bind(st);
+  st.define_and_bind();
+  st.execute();
+  while (st.fetch()) out.push_back(row.get());
+  return out;
 }
 
 std::optional<long long> latestVoucher(TenantDb& db, long long fiscalYearId) {
@@ -220,37 +313,33 @@ std::optional<std::pair<std::string, std::string>> voucherDateSpan(TenantDb& db,
 }
 
 std::optional<VoucherLine> readLine(TenantDb& db, long long voucherId, long long lineId) {
-  VoucherLine l;
-  Nullable<std::string> date;
-  db.once(std::string("SELECT ") + kLineColumns +
-          " FROM accounting_voucher_lines WHERE tenant_id = :tenant AND voucher_id = :voucher AND voucher_line_id = :id"),
-      soci::into(l.id), soci::into(l.voucherId), soci::into(l.number), soci::into(l.accountId),
-      soci::into(l.description), soci::into(l.debit), soci::into(l.credit), soci::into(date.value, date.ind),
-      soci::into(l.referToLineGroup), soci::into(l.pointId), soci::use(voucherId, "voucher"), soci::use(lineId, "id");
-  if (!db.gotData()) return std::nullopt;
-  l.date = date.get();
-  return l;
+  LineRow row;
+  auto st = db.statement(std::string("SELECT ") + kLineColumns +
+                         " FROM accounting_voucher_lines WHERE tenant_id = :tenant AND voucher_id = :voucher AND "
+                         "voucher_line_id = :id");
+  row.bind(st);
+  st.exchange(soci::use(voucherId, "voucher"));
+  st.exchange(soci::use(lineId, "id"));
+  st.define_and_bind();
+  if (!st.execute(true)) return std::nullopt;
+  return row.get();
 }
 
 std::vector<VoucherLine> readLines(TenantDb& db, long long voucherId, long long from, long long to) {
   std::vector<VoucherLine> out;
   if (to < from) return out;
   out.reserve(static_cast<std::size_t>(std::min(to - from + 1, kMaxLinePageSize)));
-  VoucherLine l;
-  Nullable<std::string> date;
-  soci::statement st =
-      (db.prepare(std::string("SELECT ") + kLineColumns +
-                  " FROM accounting_voucher_lines WHERE tenant_id = :tenant AND voucher_id = :voucher "
-                  "AND line_number BETWEEN :first AND :last ORDER BY line_number"),
-       soci::into(l.id), soci::into(l.voucherId), soci::into(l.number), soci::into(l.accountId),
-       soci::into(l.description), soci::into(l.debit), soci::into(l.credit), soci::into(date.value, date.ind),
-       soci::into(l.referToLineGroup), soci::into(l.pointId), soci::use(voucherId, "voucher"),
-       soci::use(from, "first"), soci::use(to, "last"));
+  LineRow row;
+  auto st = db.statement(std::string("SELECT ") + kLineColumns +
+                         " FROM accounting_voucher_lines WHERE tenant_id = :tenant AND voucher_id = :voucher "
+                         "AND line_number BETWEEN :first AND :last ORDER BY line_number");
+  row.bind(st);
+  st.exchange(soci::use(voucherId, "voucher"));
+  st.exchange(soci::use(from, "first"));
+  st.exchange(soci::use(to, "last"));
+  st.define_and_bind();
   st.execute();
-  while (st.fetch()) {
-    l.date = date.get();
-    out.push_back(l);
-  }
+  while (st.fetch()) out.push_back(row.get());
   return out;
 }
 

@@ -93,6 +93,11 @@ bool fiscalYearHasVouchers(TenantDb& db, long long fiscalYearId);
 // when it has no dated voucher.
 std::optional<std::pair<std::string, std::string>> voucherDateSpan(TenantDb& db, long long fiscalYearId);
 
+// The vouchers of the ids that are the tenant's, in the ids' order.
+std::vector<Voucher> readVouchers(TenantDb& db, const std::vector<long long>& ids);
+// Every line of the vouchers, by voucher id and line number: for vouchers
+// whose lines together are few.
+std::vector<VoucherLine> readLinesOf(TenantDb& db, const std::vector<long long>& voucherIds);
 std::optional<VoucherLine> readLine(TenantDb& db, long long voucherId, long long lineId);
 // The lines numbered from..to, in order (a range of the line-number index).
 std::vector<VoucherLine> readLines(TenantDb& db, long long voucherId, long long from, long long to);

@@ -180,7 +180,7 @@ TEST_F(VoucherReport, CertifiedVouchersOfTheRangeWithTheEndDatesWholeDay) {
 
 TEST_F(VoucherReport, StreamsEveryVoucherAndLineInTheBooksOrder) {
   // More vouchers than a page of them, several on one day (the number
-  // decides), and one voucher of more lines than a page of lines.
+  // decides), and one voucher of more lines than one read of lines takes.
   struct Stored {
     std::string date;
     long long number;
@@ -191,7 +191,7 @@ TEST_F(VoucherReport, StreamsEveryVoucherAndLineInTheBooksOrder) {
   for (long long n = 1; n <= 230; ++n) {
     char date[32];
     std::snprintf(date, sizeof date, "2024-04-%02lldT%02lld:00:00.000", 30 - n % 29, n % 3 * 7);
-    const long long lines = n == 117 ? 1204 : 2;
+    const long long lines = n == 117 ? 5204 : 2;
     stored.push_back({date, n, storedVoucher(n, date, lines), lines});
   }
   const long long open = voucher("2024-04-10T09:00:00.000", false, "قطعی نشده");
