@@ -33,6 +33,20 @@ std::optional<Account> readAccount(TenantDb& db, long long id) {
 }
 
 Json accountJson(TenantDb& db, const Account& account) {
+  return accountJson(
+      db, account,
+      [&db](long long parentId) {
+        const auto parent = readAccount(db, parentId);
+        return parent ? accountJson(db, *parent) : Json(nullptr);
+      },
+      [&db](long long groupCode) {
+        const auto group = readAccountGroup(db, groupCode);
+        return group ? accountGroupJson(db.tenant(), *group) : Json(nullptr);
+      });
+}
+
+Json accountJson(TenantDb& db, const Account& account, const std::function<Json(long long)>& parentJson,
+                 const std::function<Json(long long)>& groupJson) {
   Json record = Json::object();
   record["accountID"] = account.id;
   record["accountCode"] = account.code;
@@ -45,12 +59,8 @@ Json accountJson(TenantDb& db, const Account& account) {
   record["description"] = account.description;
   record["accountGroupCode"] = account.groupCode;
   record["accountStateCode"] = account.stateCode;
-  record["parentAccountingCode"] = nullptr;
-  if (account.parentId != 0) {
-    if (const auto parent = readAccount(db, account.parentId)) record["parentAccountingCode"] = accountJson(db, *parent);
-  }
-  const auto group = readAccountGroup(db, account.groupCode);
-  record["accountingCodeGroup"] = group ? accountGroupJson(db.tenant(), *group) : Json(nullptr);
+  record["parentAccountingCode"] = account.parentId != 0 ? parentJson(account.parentId) : Json(nullptr);
+  record["accountingCodeGroup"] = groupJson(account.groupCode);
   return record;
 }
 

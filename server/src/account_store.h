@@ -4,6 +4,7 @@
 // handle, and the account's JSON form as the client reads it: every account
 // sent carries its whole parent chain and its group.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ std::string numericCodeOrder(const std::string& code);
 std::optional<Account> readAccount(TenantDb& db, long long id);
 // The account with its parent chain and its group, as the client reads it.
 Json accountJson(TenantDb& db, const Account& account);
+// The same, with the parent's record and the group's from the caller (a
+// reader of many accounts keeps them).
+Json accountJson(TenantDb& db, const Account& account, const std::function<Json(long long)>& parentJson,
+                 const std::function<Json(long long)>& groupJson);
 // The id of the tenant's account with this code under this parent (0: level 1).
 std::optional<long long> accountWithCode(TenantDb& db, long long parentId, const std::string& code);
 bool accountHasChildren(TenantDb& db, long long id);

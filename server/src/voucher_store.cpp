@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "account_store.h"
+#include "book_store.h"
 #include "nullable_column.h"
 #include "search_text.h"
 
@@ -561,17 +562,27 @@ VoucherJsonParts voucherJsonParts(TenantDb& db, const Voucher& v) {
   return parts;
 }
 
-Json LineJson::operator()(const VoucherLine& line) {
-  auto it = accounts_.find(line.accountId);
-  if (it == accounts_.end()) {
-    // A chart is far smaller than this; the bound only keeps a reader that
-    // walks a whole book from growing without end.
-    if (accounts_.size() >= kMaxAccounts) accounts_.clear();
-    const auto account = readAccount(db_, line.accountId);
-    it = accounts_.emplace(line.accountId, account ? accountJson(db_, *account) : Json(nullptr)).first;
-  }
-  return lineJson(line, it->second);
+Json LineJson::account(long long id) {
+  if (auto it = accounts_.find(id); it != accounts_.end()) return it->second;
+  // A chart is far smaller than this; the bound only keeps a reader that
+  // walks a whole book from growing without end.
+  if (accounts_.size() >= kMaxAccounts) accounts_.clear();
+  const auto account = readAccount(db_, id);
+  Json record = account ? accountJson(
+                              db_, *account, [this](long long parentId) { return this->account(parentId); },
+                              [this](long long groupCode) { return group(groupCode); })
+                        : Json(nullptr);
+  return accounts_.emplace(id, std::move(record)).first->second;
 }
+
+Json LineJson::group(long long code) {
+  if (auto it = groups_.find(code); it != groups_.end()) return it->second;
+  if (groups_.size() >= kMaxAccounts) groups_.clear();
+  const auto found = readAccountGroup(db_, code);
+  return groups_.emplace(code, found ? accountGroupJson(db_.tenant(), *found) : Json(nullptr)).first->second;
+}
+
+Json LineJson::operator()(const VoucherLine& line) { return lineJson(line, account(line.accountId)); }
 
 Json voucherJson(TenantDb& db, const Voucher& v, const std::vector<VoucherLine>& lines) {
   auto [record, tail] = voucherJsonParts(db, v);

@@ -167,16 +167,22 @@ struct VoucherJsonParts {
 };
 VoucherJsonParts voucherJsonParts(TenantDb& db, const Voucher& voucher);
 
-// A line's record with its account, each account read once.
+// A line's record with its account, each account (and its parents and group)
+// read once.
 class LineJson {
  public:
   explicit LineJson(TenantDb& db) : db_(db) {}
   Json operator()(const VoucherLine& line);
 
  private:
+  // An account's record with its parents' and its group's, each read once.
+  Json account(long long id);
+  Json group(long long code);
+
   static constexpr std::size_t kMaxAccounts = 10000;
   TenantDb& db_;
   std::map<long long, Json> accounts_;
+  std::map<long long, Json> groups_;
 };
 
 }  // namespace kez::server
