@@ -383,28 +383,9 @@ TEST(Soak, TwoServersFourCompaniesAndAKilledProcessLoseNothing) {
     soci::session sql = direct();
     for (std::size_t c = 0; c < companies.size(); ++c) {
       auto& company = companies[c];
-      const std::string user = "soak" + std::to_string(c);
-      auto signup = http.post("/api/auth/signup", json{{"firstName", "a"},
-                                                       {"lastName", "b"},
-                                                       {"phoneNumber", "1"},
-                                                       {"sexuality", true},
-                                                       {"username", user},
-                                                       {"password", "pw"}});
-      ASSERT_EQ(signup.body["success"], true) << signup.text;
-      auto tenant = http.post("/api/auth/tenant", json{{"representatorCode", signup.body["personCode"]},
-                                                       {"registrationToken", signup.body["registrationToken"]},
-                                                       {"representorIsOwner", false},
-                                                       {"title", "شرکت " + user},
-                                                       {"name", "n"},
-                                                       {"phoneNumber", "1"},
-                                                       {"personType", true},
-                                                       {"sexuality", true}});
-      ASSERT_EQ(tenant.body["success"], true) << tenant.text;
-      auto login = http.post("/api/auth/login", json{{"username", user}, {"password", "pw"}});
-      ASSERT_EQ(login.body["success"], true) << login.text;
-      company.token = login.body["accessToken"];
-      const long long person = signup.body["personCode"];
-      sql << "SELECT tenant_id FROM persons WHERE code = :c", soci::into(company.tenantId), soci::use(person);
+      const auto account = registerThrough(http, "soak" + std::to_string(c), "pw");
+      company.token = account.accessToken;
+      company.tenantId = tenantOfPerson(sql, account.personCode);
       company.book =
           server::createFiscalYear(sql, company.tenantId, "سال", "2024-03-20T00:00:00.000", "2025-03-20T23:59:59.000");
       auto g = http.post("/api/accountgroup/insert",
@@ -493,20 +474,11 @@ TEST(Soak, TwoServersFourCompaniesAndAKilledProcessLoseNothing) {
                                    {"credit", debit ? 0 : amount}},
                               company.token);
           };
-        } else if (pick < 14) {
-          route = "certainchange";
-          call = [&] {
-            return http->post("/api/accvoucher/certainchange",
-                              json{{"voucherID", voucher},
-                                   {"fiscalYearID", company.book},
-                                   {"pointID", 0},
-                                   {"tenantID", company.tenantId}},
-                              company.token);
-          };
         } else if (pick < 15) {
-          route = "delete";
+          // Certify or uncertify, and now and then void.
+          route = pick < 14 ? "certainchange" : "delete";
           call = [&] {
-            return http->post("/api/accvoucher/delete",
+            return http->post("/api/accvoucher/" + route,
                               json{{"voucherID", voucher},
                                    {"fiscalYearID", company.book},
                                    {"pointID", 0},

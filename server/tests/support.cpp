@@ -136,10 +136,9 @@ std::vector<std::string> TestServer::logLines() {
   return log_;
 }
 
-TestServer::Account TestServer::registerAccount(const std::string& username, const std::string& password,
-                                                bool legal) {
-  auto http = client();
-  Account account{username, password, 0, {}, {}};
+TestServer::Account registerThrough(HttpsClient& http, const std::string& username, const std::string& password,
+                                    bool legal) {
+  TestServer::Account account{username, password, 0, {}, {}};
   auto signup = http.post("/api/auth/signup", json{{"firstName", "علی"},
                                                    {"lastName", "رضایی"},
                                                    {"phoneNumber", "09120000000"},
@@ -167,8 +166,20 @@ TestServer::Account TestServer::registerAccount(const std::string& username, con
   }
   account.accessToken = login.body.at("accessToken").get<std::string>();
   account.refreshToken = login.body.at("refreshToken").get<std::string>();
+  return account;
+}
+
+long long tenantOfPerson(soci::session& sql, long long personCode) {
+  long long tenant = 0;
+  sql << "SELECT tenant_id FROM persons WHERE code = :c", soci::into(tenant), soci::use(personCode);
+  return tenant;
+}
+
+TestServer::Account TestServer::registerAccount(const std::string& username, const std::string& password, bool legal) {
+  auto http = client();
+  Account account = registerThrough(http, username, password, legal);
   soci::session sql(database_->pool());
-  sql << "SELECT tenant_id FROM persons WHERE code = :c", soci::into(account.tenantId), soci::use(account.personCode);
+  account.tenantId = tenantOfPerson(sql, account.personCode);
   return account;
 }
 

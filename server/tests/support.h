@@ -109,6 +109,12 @@ class TestServer {
   std::vector<std::string> log_;
 };
 
+// sign-up → tenant → login on any server; the account without its tenant id.
+TestServer::Account registerThrough(HttpsClient& http, const std::string& username, const std::string& password,
+                                    bool legal = true);
+// The tenant a person registered.
+long long tenantOfPerson(soci::session& sql, long long personCode);
+
 // Every problem found in `value` read as the record `record`: a missing or
 // extra key, a value of the wrong type (an integer written with a fraction
 // included), a date that is not ISO-8601 local date-time text.
