@@ -204,6 +204,11 @@ class BookContext {
   TenantDb& db_;
 };
 
+// A reply's JSON text: compact, invalid UTF-8 replaced rather than thrown on.
+inline std::string jsonText(const Json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 // The body of a streamed reply, written in pieces that go out as they fill,
 // so that a reply of any length is made in bounded memory. A write throws
 // when the client has gone.
@@ -211,8 +216,7 @@ class ReplyStream {
  public:
   virtual ~ReplyStream() = default;
   virtual void write(std::string_view text) = 0;
-  // A JSON value, with invalid UTF-8 replaced as in every other reply.
-  void writeJson(const Json& value) { write(value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)); }
+  void writeJson(const Json& value) { write(jsonText(value)); }
 };
 
 struct Reply {

@@ -138,10 +138,6 @@ Envelope envelopeForPath(const std::string& path) {
   return path.rfind("/api/auth/", 0) == 0 ? Envelope::Auth : Envelope::Entity;
 }
 
-std::string dumpJson(const Json& body) {
-  return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 Caller authenticate(RequestContext& ctx) {
   static const std::string scheme = "bearer ";
   const auto header = ctx.request().get_header_value("Authorization");
@@ -419,22 +415,23 @@ struct HttpServer::Impl {
         [this, served, write = std::move(write), what = req.method + " " + escapeForLog(req.path)](
             std::size_t, httplib::DataSink& sink) mutable {
           if (!served) return false;
+          std::string failure;
           try {
             ChunkedReply out(sink, served->ctx);
             write(*served->book, out);
             out.flush();
           } catch (const soci::soci_error& e) {
-            log(std::string(database.isTimeout(e) ? "timeout" : "error: database") + ": streamed reply to " + what +
-                " ended part way: " + escapeForLog(e.get_error_message()));
-            served.reset();
-            return false;
+            failure = std::string(database.isTimeout(e) ? "timeout" : "error: database") + ": " +
+                      escapeForLog(e.get_error_message());
           } catch (const std::exception& e) {
-            log("error: streamed reply to " + what + " ended part way: " + escapeForLog(e.what()));
-            served.reset();
-            return false;
+            failure = "error: " + escapeForLog(e.what());
           }
           // The read transaction, the connection and the user's place end now.
           served.reset();
+          if (!failure.empty()) {
+            log(failure + " (streamed reply to " + what + " ended part way)");
+            return false;
+          }
           sink.done();
           return true;
         });
@@ -498,7 +495,7 @@ struct HttpServer::Impl {
     res.status = reply.status;
     if (reply.status == 401) res.set_header("WWW-Authenticate", "Bearer");
     if (reply.status == 503 || reply.status == 429) res.set_header("Retry-After", std::to_string(retryAfter));
-    res.set_content(dumpJson(reply.body), "application/json; charset=utf-8");
+    res.set_content(jsonText(reply.body), "application/json; charset=utf-8");
   }
 };
 
@@ -566,20 +563,20 @@ HttpServer::HttpServer(Database& database, const Settings& settings, const std::
     res.status = status;
     res.set_header("Connection", "close");
     impl->watchdog.closeAfterReply();
-    res.set_content(dumpJson(refusalBody(envelopeForPath(req.path), messageForStatus(status))),
+    res.set_content(jsonText(refusalBody(envelopeForPath(req.path), messageForStatus(status))),
                     "application/json; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;
   });
   server.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req, httplib::Response& res) {
     if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    res.set_content(dumpJson(refusalBody(envelopeForPath(req.path), messageForStatus(res.status))),
+    res.set_content(jsonText(refusalBody(envelopeForPath(req.path), messageForStatus(res.status))),
                     "application/json; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;
   }));
   server.set_exception_handler([impl](const httplib::Request& req, httplib::Response& res, std::exception_ptr) {
     impl->log("error: unexpected exception");
     res.status = 500;
-    res.set_content(dumpJson(refusalBody(envelopeForPath(req.path), msg::kInternal)),
+    res.set_content(jsonText(refusalBody(envelopeForPath(req.path), msg::kInternal)),
                     "application/json; charset=utf-8");
   });
   // Never the body, the query or a header: they may carry passwords or tokens.

@@ -76,11 +76,14 @@ constexpr long long kVouchersAPage = 100;
 constexpr long long kLinesAPage = 500;
 constexpr long long kLinesARead = 5000;
 
-// The voucher's record; its lines from `lines` when given, else read a page at a time.
+// The voucher's record, after a comma unless it is the first; its lines from
+// `lines` when given, else read a page at a time.
 void writeVoucher(TenantDb& db, const Voucher& voucher, const std::vector<VoucherLine>* lines, LineJson& lineOf,
-                  ReplyStream& out) {
+                  bool& firstVoucher, ReplyStream& out) {
+  if (!firstVoucher) out.write(",");
+  firstVoucher = false;
   const auto [head, tail] = voucherJsonParts(db, voucher);
-  std::string text = head.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string text = jsonText(head);
   text.back() = ',';  // the head's closing brace
   out.write(text);
   out.write(R"("accountingVoucherLines":[)");
@@ -99,7 +102,7 @@ void writeVoucher(TenantDb& db, const Voucher& voucher, const std::vector<Vouche
       writeLines(readLines(db, voucher.id, from, std::min(voucher.lineCount, from + kLinesAPage - 1)));
     }
   }
-  text = tail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  text = jsonText(tail);
   text.front() = ',';  // the tail's opening brace
   out.write("]");
   out.write(text);
@@ -112,11 +115,7 @@ void writeSmallVouchers(TenantDb& db, const std::vector<const Voucher*>& group, 
   for (const auto* voucher : group) ids.push_back(voucher->id);
   std::map<long long, std::vector<VoucherLine>> linesOf;
   for (auto& line : readLinesOf(db, ids)) linesOf[line.voucherId].push_back(std::move(line));
-  for (const auto* voucher : group) {
-    if (!first) out.write(",");
-    first = false;
-    writeVoucher(db, *voucher, &linesOf[voucher->id], lineOf, out);
-  }
+  for (const auto* voucher : group) writeVoucher(db, *voucher, &linesOf[voucher->id], lineOf, first, out);
 }
 
 void writeVouchers(TenantDb& db, long long yearId, const std::string& start, const std::string& end, ReplyStream& out) {
@@ -156,9 +155,7 @@ void writeVouchers(TenantDb& db, long long yearId, const std::string& start, con
         groupLines = 0;
       }
       if (voucher.lineCount > kLinesARead) {
-        if (!first) out.write(",");
-        first = false;
-        writeVoucher(db, voucher, nullptr, lineOf, out);
+        writeVoucher(db, voucher, nullptr, lineOf, first, out);
         continue;
       }
       group.push_back(&voucher);

@@ -32,6 +32,7 @@
 #include "repository/api_client.h"
 #include "repository/book_closing_repository.h"
 #include "repository/extension_methods.h"
+#include "screenshot.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -50,11 +51,9 @@ std::map<int, qint64> sections(AccountReviewRepository& review, int tenantID, in
 }
 
 void saveShot(QWidget* widget, const QString& name) {
-    const QString folder = qEnvironmentVariable("KEZ_SCREENSHOT_DIR");
-    if (folder.isEmpty()) return;
-    QDir().mkpath(folder);
+    if (screenshotFolder().isEmpty()) return;
     QTest::qWait(3500);  // the notices of the steps before have gone
-    widget->grab().save(QDir(folder).filePath(name));
+    saveScreenshot(widget, name);
 }
 
 }  // namespace

@@ -21,12 +21,14 @@
 #include "blocs/accounting_voucher/accounting_voucher_event.h"
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
+#include "blocs/accounting_voucher_report/accounting_voucher_report_form.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/session/session_cubit.h"
 #include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/form_toolbar.h"
 #include "components/widgets/labeled_textbox.h"
+#include "components/widgets/persian_date_controller.h"
 #include "datamodel/accounting_voucher.h"
 #include "datamodel/accounting_voucher_line.h"
 #include "demo_sign_in.h"
@@ -38,6 +40,7 @@
 #include "repository/extension_methods.h"
 #include "repository/search_data.h"
 #include "repository/voucher_report_repository.h"
+#include "screenshot.h"
 #include "shell_fixture.h"
 
 using namespace Qt::StringLiterals;
@@ -152,11 +155,13 @@ private slots:
     // the client reads it: every certified voucher whole, in date order, each
     // the record its own page sends; with the server gone, a failure.
     void theVoucherJournalOfTheDemoYearComesWhole() {
+        OpenedFiles viewer;
         auto server = std::make_unique<KezServerProcess>(KezServerProcess::Options{.demo = true});
         QVERIFY2(server->isRunning(), qPrintable(server->error()));
         ShellFixture shell;
         QMainWindow window;
-        QVERIFY(signInDemo(shell, *server, window));
+        AppNavigator* navigator = signInDemo(shell, *server, window);
+        QVERIFY(navigator);
         const auto session = shell.app().get<SessionCubit>();
         const auto year = session->state().year;
         QVERIFY(year && year->startDate && year->endDate);
@@ -183,8 +188,23 @@ private slots:
             QCOMPARE(debit, voucher->sumDebit.value_or(-1));
             QCOMPARE(credit, voucher->sumCredit.value_or(-1));
         }
+        // The same year through its screen, from the menu's route: "پیشنمایش" opens the printed journal.
+        navigator->replace(u"accounting_profit_and_loss"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(navigator->currentScreen()->findChild<AccountingVoucherReportForm*>(),
+                                 10000);
+        auto* form = navigator->currentScreen()->findChild<AccountingVoucherReportForm*>();
+        form->startDate()->setDateTime(*year->startDate);
+        form->endDate()->setDateTime(*year->endDate);
+        form->previewButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy() && viewer.paths.size() == 1, 60000);
+        const QString journal = comparable(ReportReadback::pdfPages(viewer.paths.first()).join(u'\n'));
+        QVERIFY(
+            journal.contains(comparable(u"سند شماره "_s + QString::number(vouchers.last()->voucherNumber))));
+        saveScreenshot(navigator, u"voucher-journal-demo-year.png"_s);
+
         const auto& last = vouchers.last();
-        // On the same connection: the journal's request body is not read as the next request.
+        // The next requests after the journal's, as the client sends them: its body is not read as one of
+        // them.
         const AccountingVoucher page =
             awaitTask(repository->linesPage(*last->voucherID, year->fiscalYearID, 100, 1));
         QCOMPARE(page.accountingVoucherLines.size(), last->accountingVoucherLines.size());
