@@ -6,6 +6,7 @@
 #include <cctype>
 #include <regex>
 
+#include "database.h"
 #include "json_input.h"
 #include "messages.h"
 #include "org_store.h"
@@ -128,10 +129,8 @@ soci::details::prepare_temp_type TenantDb::prepare(const std::string& text) {
 
 soci::statement TenantDb::statement(const std::string& text) {
   check(text);
-  soci::statement st(sql_);
+  auto st = singleUseStatement(sql_, text);
   st.exchange(soci::use(tenantId_, "tenant"));
-  st.alloc();
-  st.prepare(text);
   return st;
 }
 
@@ -192,6 +191,7 @@ Scope resolveScope(RequestContext& ctx, const Route& route) {
   if (!live) throw Refusal(401, msg::kSignInFirst);
 
   std::optional<long long> tenant;
+  std::optional<TenantRights> rights;
   bool fromObject = false;
   switch (source.kind) {
     case TenantSource::Kind::PathPart:
@@ -206,10 +206,9 @@ Scope resolveScope(RequestContext& ctx, const Route& route) {
                                ? parseId(ctx.pathPart(source.pathIndex))
                                : requireInt(ctx.body(), source.bodyKey.c_str());
       tenant = ownerTenant(sql, *source.owner, id);
+      if (tenant) rights = rightsIn(sql, caller.userId, *tenant, now);
       // Another tenant's object and a missing one look the same.
-      if (!tenant || activePositions(sql, caller.userId, *tenant, now).empty()) {
-        throw Refusal(404, msg::kObjectNotFound);
-      }
+      if (!tenant || rights->positions.empty()) throw Refusal(404, msg::kObjectNotFound);
       fromObject = true;
       break;
     }
@@ -243,10 +242,10 @@ Scope resolveScope(RequestContext& ctx, const Route& route) {
   scope.tenantId = *tenant;
   scope.userId = caller.userId;
   scope.personCode = caller.personCode;
-  const auto positions = activePositions(sql, caller.userId, *tenant, now);
-  if (positions.empty()) throw Refusal(403, msg::kTenantForbidden);
-  scope.positionId = positions.front();
-  scope.permissions = permissionNames(sql, positions);
+  if (!rights) rights = rightsIn(sql, caller.userId, *tenant, now);
+  if (rights->positions.empty()) throw Refusal(403, msg::kTenantForbidden);
+  scope.positionId = rights->positions.front();
+  scope.permissions = std::move(rights->permissions);
   bool permitted = scope.may(route.permission);
   for (const auto& also : route.alsoPermitted) permitted = permitted || scope.may(also);
   if (!permitted) throw Refusal(403, msg::kPermissionDenied);

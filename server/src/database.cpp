@@ -87,14 +87,17 @@ Database::Database(const DatabaseTarget& target, const Settings& settings)
   }
 }
 
+std::string Database::tenantSettings(long long tenantId) const {
+  // The tenant is the server's own number, never request text.
+  const std::string tenant = std::to_string(tenantId);
+  return takeTenantRole_
+             ? "SELECT set_config('kez.tenant', '" + tenant + "', true), set_config('role', 'kez_tenant_rows', true)"
+             : "SELECT set_config('kez.tenant', '" + tenant + "', true)";
+}
+
 void Database::bindTenant(soci::session& sql, long long tenantId) {
   if (backend_ != Backend::Postgresql) return;
-  const std::string tenant = std::to_string(tenantId);
-  if (takeTenantRole_) {
-    sql << "SELECT set_config('kez.tenant', :t, true), set_config('role', 'kez_tenant_rows', true)", soci::use(tenant);
-  } else {
-    sql << "SELECT set_config('kez.tenant', :t, true)", soci::use(tenant);
-  }
+  execScript(sql, tenantSettings(tenantId));
 }
 
 Database::~Database() = default;
@@ -141,6 +144,20 @@ void Database::migrate(soci::session& sql) {
   tx.commit();
 }
 
+namespace {
+
+const char* postgresBegin(Mode mode) {
+  return mode == Mode::Write ? "BEGIN ISOLATION LEVEL SERIALIZABLE" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+}
+
+long long millisecondsLeft(const std::chrono::steady_clock::time_point* deadline) {
+  const auto left =
+      std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
+  return std::max<long long>(1, left);
+}
+
+}  // namespace
+
 void Database::begin(soci::session& sql, Mode mode) {
   if (backend_ == Backend::Sqlite) {
     if (mode == Mode::Write) {
@@ -150,7 +167,30 @@ void Database::begin(soci::session& sql, Mode mode) {
       sql << "PRAGMA query_only = 1";
     }
   } else {
-    sql << (mode == Mode::Write ? "BEGIN ISOLATION LEVEL SERIALIZABLE" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    sql << postgresBegin(mode);
+  }
+}
+
+void Database::beginRequest(soci::session& sql, Mode mode, const std::chrono::steady_clock::time_point* deadline,
+                            std::optional<long long> tenantId) {
+  if (backend_ == Backend::Sqlite) {
+    begin(sql, mode);
+    limitTime(sql, deadline);
+    return;
+  }
+  // Ends with the transaction, as the tenant's settings do.
+  std::string script = std::string(postgresBegin(mode)) +
+                       "; SET LOCAL statement_timeout = " + std::to_string(millisecondsLeft(deadline));
+  if (tenantId) script += "; " + tenantSettings(*tenantId);
+  try {
+    execScript(sql, script);
+  } catch (...) {
+    // Never hand the connection back inside a transaction that failed half-begun.
+    try {
+      execScript(sql, "ROLLBACK");
+    } catch (...) {
+    }
+    throw;
   }
 }
 
@@ -176,10 +216,8 @@ void Database::limitTime(soci::session& sql, const std::chrono::steady_clock::ti
                                          pastDeadline, const_cast<std::chrono::steady_clock::time_point*>(deadline));
     return;
   }
-  const auto left =
-      std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now()).count();
   // Ends with the transaction.
-  sql << "SET LOCAL statement_timeout = " + std::to_string(std::max<long long>(1, left));
+  sql << "SET LOCAL statement_timeout = " + std::to_string(millisecondsLeft(deadline));
 }
 
 bool Database::isTimeout(const soci::soci_error& error) const {
@@ -203,6 +241,13 @@ bool Database::isBusy(const soci::soci_error& error) const {
     return state == "40001" || state == "40P01" || state == "55P03";
   }
   return false;
+}
+
+soci::statement singleUseStatement(soci::session& sql, const std::string& text) {
+  soci::statement st(sql);
+  st.alloc();
+  st.prepare(text, soci::details::st_one_time_query);
+  return st;
 }
 
 Transaction::Transaction(Database& database, soci::session& sql, Mode mode)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <soci/soci.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <soci/soci.h>
+#include <optional>
 #include <string>
 
 #include "http_api.h"
@@ -53,6 +55,10 @@ class Database {
   // PostgreSQL, row security then hides and refuses every other tenant's rows
   // whatever a statement says. Ends with the transaction.
   void bindTenant(soci::session& sql, long long tenantId);
+  // begin(), limitTime() and, for a known tenant, bindTenant() at once: one
+  // round trip to PostgreSQL instead of three, at the start of every request.
+  void beginRequest(soci::session& sql, Mode mode, const std::chrono::steady_clock::time_point* deadline,
+                    std::optional<long long> tenantId);
   // Whether bindTenant() holds this server's statements: false on SQLite, and
   // on PostgreSQL when the server's role bypasses row security and may not
   // take the role that does not.
@@ -66,6 +72,8 @@ class Database {
 
  private:
   void migrate(soci::session& sql);
+  // The statement that binds a transaction to a tenant on PostgreSQL.
+  std::string tenantSettings(long long tenantId) const;
 
   Backend backend_;
   std::size_t size_;
@@ -73,6 +81,11 @@ class Database {
   bool takeTenantRole_ = false;
   bool rowSecurity_ = false;
 };
+
+// A statement for one execution: PostgreSQL runs it without a named statement
+// to prepare and free afterwards (one round trip instead of three). Add values
+// and results with exchange(), then define_and_bind() and execute().
+soci::statement singleUseStatement(soci::session& sql, const std::string& text);
 
 // One transaction outside a request (start-up work); rolled back unless committed.
 class Transaction {

@@ -91,10 +91,8 @@ std::string RequestContext::pathPart(std::size_t index) const {
 soci::session& RequestContext::sql() {
   if (!session_) session_.emplace(database_.pool());
   if (!inTransaction_) {
-    database_.begin(*session_, mode_);
+    database_.beginRequest(*session_, mode_, &deadline_, tenant_);
     inTransaction_ = true;
-    database_.limitTime(*session_, &deadline_);
-    if (tenant_) database_.bindTenant(*session_, *tenant_);
   }
   return *session_;
 }

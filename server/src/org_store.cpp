@@ -3,6 +3,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "database.h"
 #include "material_store.h"
 #include "search_text.h"
 
@@ -110,54 +111,55 @@ long long createFiscalYear(soci::session& sql, long long tenantId, const std::st
   return id;
 }
 
-std::vector<long long> activePositions(soci::session& sql, long long userId, long long tenantId,
-                                      const std::string& now) {
-  std::vector<long long> out;
+TenantRights rightsIn(soci::session& sql, long long userId, long long tenantId, const std::string& now) {
+  TenantRights rights;
   long long position = 0;
-  soci::statement st =
-      (sql.prepare << "SELECT DISTINCT po.position_id FROM users u "
-                      "JOIN personnel pe ON pe.person_code = u.person_code "
-                      "JOIN org_chart_points pt ON pt.personnel_code = pe.code "
-                      "JOIN org_chart_positions po ON po.position_id = pt.position_id "
-                      "JOIN departments d ON d.code = po.department_code "
-                      "WHERE u.user_id = :u AND d.tenant_id = :t AND pe.tenant_id = d.tenant_id "
-                      "AND pe.is_active = 1 AND (pt.end_date IS NULL OR pt.end_date > :now) "
-                      "ORDER BY po.position_id",
-       soci::into(position), soci::use(userId), soci::use(tenantId), soci::use(now));
+  std::string name;
+  soci::indicator named = soci::i_null;
+  // One statement: it runs before every bookkeeping request.
+  auto st = singleUseStatement(sql,
+                               "SELECT p.position_id, n.perm_name FROM (SELECT DISTINCT po.position_id FROM users u "
+                               "JOIN personnel pe ON pe.person_code = u.person_code "
+                               "JOIN org_chart_points pt ON pt.personnel_code = pe.code "
+                               "JOIN org_chart_positions po ON po.position_id = pt.position_id "
+                               "JOIN departments d ON d.code = po.department_code "
+                               "WHERE u.user_id = :u AND d.tenant_id = :t AND pe.tenant_id = d.tenant_id "
+                               "AND pe.is_active = 1 AND (pt.end_date IS NULL OR pt.end_date > :now)) p "
+                               "LEFT JOIN position_permission_levels pl ON pl.position_id = p.position_id "
+                               "LEFT JOIN permission_level_names ln ON ln.level_id = pl.level_id "
+                               "LEFT JOIN permission_names n ON n.iden_code = ln.name_id "
+                               "ORDER BY p.position_id");
+  st.exchange(soci::into(position));
+  st.exchange(soci::into(name, named));
+  st.exchange(soci::use(userId, "u"));
+  st.exchange(soci::use(tenantId, "t"));
+  st.exchange(soci::use(now, "now"));
+  st.define_and_bind();
   st.execute();
-  while (st.fetch()) out.push_back(position);
-  return out;
+  while (st.fetch()) {
+    if (rights.positions.empty() || rights.positions.back() != position) rights.positions.push_back(position);
+    if (named == soci::i_ok) rights.permissions.insert(name);
+  }
+  return rights;
 }
 
 std::vector<long long> activeTenants(soci::session& sql, long long userId, const std::string& now) {
   std::vector<long long> out;
   long long tenant = 0;
-  soci::statement st =
-      (sql.prepare << "SELECT DISTINCT d.tenant_id FROM users u "
-                      "JOIN personnel pe ON pe.person_code = u.person_code "
-                      "JOIN org_chart_points pt ON pt.personnel_code = pe.code "
-                      "JOIN org_chart_positions po ON po.position_id = pt.position_id "
-                      "JOIN departments d ON d.code = po.department_code "
-                      "WHERE u.user_id = :u AND pe.tenant_id = d.tenant_id AND pe.is_active = 1 "
-                      "AND (pt.end_date IS NULL OR pt.end_date > :now) ORDER BY d.tenant_id",
-       soci::into(tenant), soci::use(userId), soci::use(now));
+  auto st = singleUseStatement(sql,
+                               "SELECT DISTINCT d.tenant_id FROM users u "
+                               "JOIN personnel pe ON pe.person_code = u.person_code "
+                               "JOIN org_chart_points pt ON pt.personnel_code = pe.code "
+                               "JOIN org_chart_positions po ON po.position_id = pt.position_id "
+                               "JOIN departments d ON d.code = po.department_code "
+                               "WHERE u.user_id = :u AND pe.tenant_id = d.tenant_id AND pe.is_active = 1 "
+                               "AND (pt.end_date IS NULL OR pt.end_date > :now) ORDER BY d.tenant_id");
+  st.exchange(soci::into(tenant));
+  st.exchange(soci::use(userId, "u"));
+  st.exchange(soci::use(now, "now"));
+  st.define_and_bind();
   st.execute();
   while (st.fetch()) out.push_back(tenant);
-  return out;
-}
-
-std::set<std::string> permissionNames(soci::session& sql, const std::vector<long long>& positions) {
-  std::set<std::string> out;
-  for (long long positionId : positions) {
-    std::string name;
-    soci::statement st = (sql.prepare << "SELECT DISTINCT n.perm_name FROM position_permission_levels pl "
-                                         "JOIN permission_level_names ln ON ln.level_id = pl.level_id "
-                                         "JOIN permission_names n ON n.iden_code = ln.name_id "
-                                         "WHERE pl.position_id = :p",
-                          soci::into(name), soci::use(positionId));
-    st.execute();
-    while (st.fetch()) out.insert(name);
-  }
   return out;
 }
 

@@ -57,14 +57,16 @@ CreatedTenant createTenant(soci::session& sql, long long registrantPerson, bool 
 long long createFiscalYear(soci::session& sql, long long tenantId, const std::string& name,
                            const std::string& startDate, const std::string& endDate);
 
-// The positions the user holds in the tenant through an active personnel
-// record on a chart point that has not ended by `now` (ISO local date-time).
-std::vector<long long> activePositions(soci::session& sql, long long userId, long long tenantId,
-                                      const std::string& now);
+// What the user may do in the tenant: the positions held there through an
+// active personnel record on a chart point that has not ended by `now` (ISO
+// local date-time), smallest first, and the permission names they grant.
+struct TenantRights {
+  std::vector<long long> positions;
+  std::set<std::string> permissions;
+};
+TenantRights rightsIn(soci::session& sql, long long userId, long long tenantId, const std::string& now);
 // The tenants where the user holds such a position.
 std::vector<long long> activeTenants(soci::session& sql, long long userId, const std::string& now);
-// The permission names granted to the positions.
-std::set<std::string> permissionNames(soci::session& sql, const std::vector<long long>& positions);
 bool personHoldsPosition(soci::session& sql, long long personCode, long long positionId);
 
 }  // namespace kez::server
