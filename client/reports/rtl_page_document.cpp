@@ -232,14 +232,10 @@ void RtlPageDocument::tableRow(const QList<TableColumn>& columns, const QStringL
     // A page break drew the header with the other pool: this row's layouts
     // are as measured.
     drawingHeader_ = header;
-    cairo_t* cr = target_->context();
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_set_line_width(cr, kBorder);
     double right = pageWidth() - margin;
     for (qsizetype i = 0; i < columns.size(); ++i) {
         const double left = right - columns[i].width;
-        cairo_rectangle(cr, left, y_, columns[i].width, rowHeight);
-        cairo_stroke(cr);
+        borders_.push_back({left, y_, columns[i].width, rowHeight});
         draw(layouts[static_cast<std::size_t>(i)], left + padX, y_ + padY);
         right = left;
     }
@@ -328,7 +324,21 @@ void RtlPageDocument::startPage() {
     drawingHeader_ = false;
 }
 
+void RtlPageDocument::strokeBorders() {
+    if (borders_.empty()) return;
+    // One path for the page's cell borders: a stroke of its own for each cell
+    // took the PDF surface about as long to write as all the text.
+    cairo_t* cr = target_->context();
+    cairo_new_path(cr);
+    for (const auto& [x, y, width, height] : borders_) cairo_rectangle(cr, x, y, width, height);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, kBorder);
+    cairo_stroke(cr);
+    borders_.clear();
+}
+
 void RtlPageDocument::closePage() {
+    strokeBorders();
     target_->endPage();
     pageOpen_ = false;
 }

@@ -123,6 +123,7 @@ private:
     void ensureRoom(double height);
     void startPage();
     void closePage();
+    void strokeBorders();
 
     std::unique_ptr<PageTarget> target_;
     PageSize size_;
@@ -131,6 +132,8 @@ private:
     QHash<QString, PangoLayout*> shaped_;
     static constexpr qsizetype kShapedLimit = 2048;
     std::map<int, PangoFontDescription*> fonts_;
+    // The cell borders of the open page (x, y, width, height), stroked as the page ends.
+    std::vector<std::array<double, 4>> borders_;
     std::function<void(RtlPageDocument&)> header_;
     std::function<void(RtlPageDocument&)> tableHeader_;
     std::function<void(RtlPageDocument&)> tableFooter_;
