@@ -1,8 +1,9 @@
 // kez_server's search: one tenant's 100,000 account groups (three more
-// tenants' rows in the same tables), searched over HTTPS for a two-letter and
-// a five-letter text, page 1 and page 500, on SQLite and on PostgreSQL; beside
-// it the same three statements (total, filtered count, the page's rows) run
-// alone through the engine's own client library. Groups stand in for the
+// tenants' rows in the same tables), searched over HTTPS for a two-letter, a
+// three-letter and a five-letter text, page 1 and page 500, on SQLite and on
+// PostgreSQL; beside it the same three statements (total, filtered count, the page's rows) run
+// alone through the engine's own client library: on SQLite a text of three
+// characters or more goes through the trigram index, as the server's does. Groups stand in for the
 // searched records until accounts exist: the search path is the same.
 
 #include <libpq-fe.h>
@@ -125,21 +126,40 @@ const char* kFiltered =
 const char* kPage =
     "SELECT code, account_group_name, entity_type, description FROM accounting_code_groups WHERE tenant_id = $1 "
     "AND search_text LIKE $2 ESCAPE '\\' ORDER BY code LIMIT 10 OFFSET $3";
+// SQLite finds a text of three characters or more through the table's trigram
+// index: the phrase of the text.
+const char* kIndexedFiltered =
+    "SELECT COUNT(*) FROM accounting_code_groups WHERE tenant_id = $1 AND rowid IN (SELECT rowid FROM "
+    "accounting_code_groups_search WHERE accounting_code_groups_search MATCH $2)";
+const char* kIndexedPage =
+    "SELECT code, account_group_name, entity_type, description FROM accounting_code_groups WHERE tenant_id = $1 "
+    "AND rowid IN (SELECT rowid FROM accounting_code_groups_search WHERE accounting_code_groups_search MATCH $2) "
+    "ORDER BY code LIMIT 10 OFFSET $3";
+
+// The text's characters, not its bytes.
+std::size_t characters(const std::string& text) {
+    std::size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
 
 std::string forSqlite(std::string text) {
     for (auto at = text.find('$'); at != std::string::npos; at = text.find('$', at)) text[at] = '?';
     return text;
 }
 
-void bareSqlite(const fs::path& file, long long tenant, const std::string& pattern, long long offset) {
+void bareSqlite(const fs::path& file, long long tenant, const std::string& normal, long long offset) {
     static sqlite3* db = nullptr;
     if (!db) sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    for (const char* text : {kTotal, kFiltered, kPage}) {
+    const bool indexed = characters(normal) >= 3;
+    const std::string match = indexed ? "\"" + normal + "\"" : containsPattern(normal);
+    for (const char* text :
+         {kTotal, indexed ? kIndexedFiltered : kFiltered, indexed ? kIndexedPage : kPage}) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, forSqlite(text).c_str(), -1, &st, nullptr);
         sqlite3_bind_int64(st, 1, tenant);
-        if (text != kTotal) sqlite3_bind_text(st, 2, pattern.c_str(), -1, SQLITE_TRANSIENT);
-        if (text == kPage) sqlite3_bind_int64(st, 3, offset);
+        if (text != kTotal) sqlite3_bind_text(st, 2, match.c_str(), -1, SQLITE_TRANSIENT);
+        if (text == kPage || text == kIndexedPage) sqlite3_bind_int64(st, 3, offset);
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
         }
@@ -174,7 +194,7 @@ int main() {
         kRows, kOtherTenants * kOtherRows, kOtherTenants, kRounds);
     std::printf("%-11s %-6s %5s %9s %9s %9s %9s %9s %7s\n", "engine", "text", "page", "filtered", "median",
                 "p99", "bare med", "bare p99", "p99/bare");
-    const std::vector<std::string> texts = {"ان", "صندوق"};  // two letters, and five
+    const std::vector<std::string> texts = {"ان", "حسا", "صندوق"};  // two letters, three and five
     for (const bool postgres : {false, true}) {
         const auto dir = root / (postgres ? "pg" : "lite");
         const auto target = postgres ? databaseTarget(pgUri) : databaseTarget((dir / "kez.db").string());
@@ -216,7 +236,7 @@ int main() {
                     if (postgres) {
                         barePostgres(conn, main.tenantId, pattern, offset);
                     } else {
-                        bareSqlite(dir / "kez.db", main.tenantId, pattern, offset);
+                        bareSqlite(dir / "kez.db", main.tenantId, normal, offset);
                     }
                 });
                 std::printf("%-11s %-*s %5lld %9lld %9.2f %9.2f %9.2f %9.2f %7.2f\n",

@@ -167,6 +167,8 @@ class TenantDb {
   soci::statement statement(const std::string& text);
   // Whether the last once() returned a row.
   bool gotData() const { return sql_.got_data(); }
+  // Whether the store is SQLite, for the few statements written per engine.
+  bool onSqlite() const { return sql_.get_backend_name() == "sqlite3"; }
 
  private:
   static void check(const std::string& text);

@@ -87,6 +87,22 @@ const std::string kAccountOrder = "account_type_code, " + numericCodeOrder(ances
 
 long long idOf(const std::string& id) { return std::stoll(id); }
 
+// Characters (code points) of UTF-8 text.
+std::size_t characterCount(const std::string& text) {
+  return static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The text as one FTS5 phrase: every character literal, quotes doubled.
+std::string quotedPhrase(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + '"';
+}
+
 // The tenant's goods or services: materials saved in a group of that type.
 std::string ofMaterialType(int type) {
   return "material_group_code IN (SELECT g.code FROM material_groups g WHERE g.tenant_id = tenant_materials.tenant_id "
@@ -242,17 +258,25 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
               std::optional<long long> parent) {
   auto& db = book.db();
   const long long pageNumber = pageNumberOf(book);
-  const auto pattern = containsPattern(searchNormal(text));
-  const bool byText = pattern != "%%";
+  const auto normal = searchNormal(text);
+  const auto pattern = containsPattern(normal);
+  const bool byText = !normal.empty();
+  // On SQLite a query of a trigram or more finds its rows through the table's
+  // trigram index (a phrase of the query's trigrams, which is the query as a
+  // substring); a shorter one, and PostgreSQL, compare every row of the tenant.
+  const bool byIndex = byText && db.onSqlite() && characterCount(normal) >= 3;
+  const auto phrase = byIndex ? quotedPhrase(normal) : std::string();
 
   // Every value is bound; the SQL is made only of the registry's names.
   std::string where = " WHERE tenant_id = :tenant";
   if (!kind.condition.empty()) where += " AND " + kind.condition;
-  // The extra text joins the search column after a line break, which a
-  // normalised query never holds, so a match never spans the two.
-  const std::string searched =
-      kind.extraText.empty() ? "search_text" : "(search_text || '\n' || " + kind.extraText + ")";
-  if (byText) where += " AND " + searched + " LIKE :text ESCAPE '\\'";
+  // The extra text is matched on its own, so a match never spans the two.
+  std::string textMatch =
+      byIndex ? "rowid IN (SELECT rowid FROM " + kind.table + "_search WHERE " + kind.table + "_search MATCH :phrase)"
+              : "search_text LIKE :text ESCAPE '\\'";
+  const bool byExtra = byText && !kind.extraText.empty();
+  if (byExtra) textMatch = "(" + textMatch + " OR " + kind.extraText + " LIKE :extra ESCAPE '\\')";
+  if (byText) where += " AND " + textMatch;
   if (parent) where += " AND " + kind.parentColumn + " = :parent";
   if (!parent && !byText && !kind.topLevel.empty()) where += " AND " + kind.topLevel;
   std::vector<std::pair<std::string, long long>> filters;
@@ -267,7 +291,9 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
     where += std::string(" AND ") + filter.column + " = :" + name;
   }
   auto bind = [&](soci::statement& st) {
-    if (byText) st.exchange(soci::use(pattern, "text"));
+    if (byIndex) st.exchange(soci::use(phrase, "phrase"));
+    if (byText && !byIndex) st.exchange(soci::use(pattern, "text"));
+    if (byExtra) st.exchange(soci::use(pattern, "extra"));
     if (parent) st.exchange(soci::use(*parent, "parent"));
     for (const auto& [name, value] : filters) st.exchange(soci::use(value, name));
   };

@@ -400,6 +400,50 @@ TEST_F(Books, SearchTextReachesTheServerIntactAndIsNoPattern) {
   EXPECT_EQ(get("/api/search/noSuchKey/1/-?tenantID=" + t()).status, 404);
 }
 
+// Queries of every length after each kind of write: long ones go through the
+// search index on SQLite, short ones compare the rows; both must agree.
+TEST_F(Books, SearchFollowsEveryWriteOfARecord) {
+  const long long cash = insertGroup("صندوق ریالی", 11, "موجودی \"نقد\"");
+  const long long bank = insertGroup("بانک ملت", 11);
+  const long long other = [&] {
+    auto stranger = server.registerAccount("stranger", "pw");
+    return http
+        .post("/api/accountgroup/insert",
+              {{"code", 0},
+               {"tenantID", stranger.tenantId},
+               {"accountGroupName", "صندوق ارزی"},
+               {"entityType", 11},
+               {"description", ""},
+               {"accountingCodes", nullptr}},
+              stranger.accessToken)
+        .body["obj"]["code"]
+        .get<long long>();
+  }();
+  ASSERT_NE(other, cash);
+  struct Case {
+    const char* query;
+    std::vector<long long> found;
+  };
+  auto check = [&](const char* step, const std::vector<Case>& cases) {
+    for (const auto& c : cases) {
+      std::vector<long long> got;
+      const auto found = search("accountingCodeGroup", 1, c.query);
+      for (const auto& row : found.body["results"]) got.push_back(row["code"]);
+      EXPECT_EQ(got, c.found) << step << ": " << c.query;
+    }
+  };
+  check("inserted", {{"صندوق", {cash}},  // another tenant's row of the same name stays out
+                     {"ص", {cash}},
+                     {"نک", {bank}},
+                     {"\"نقد\"", {cash}},  // quotes are text, not a phrase of the index's syntax
+                     {"نقد\"", {cash}},
+                     {"ملت بانک", {}}});
+  ASSERT_EQ(post("/api/accountgroup/update", group(cash, "تنخواه گردان", 11)).body["succeded"], true);
+  check("renamed", {{"صندوق", {}}, {"تنخواه", {cash}}, {"نقد", {}}, {"خو", {cash}}});
+  ASSERT_EQ(get("/api/accountgroup/delete/" + std::to_string(cash) + "/" + t()).body["succeded"], true);
+  check("deleted", {{"تنخواه", {}}, {"خو", {}}, {"بانک", {bank}}});
+}
+
 TEST_F(Books, FiscalYearsAreSearchedUnderBothKeys) {
   for (int y = 1400; y <= 1402; ++y) {
     auto r = post("/api/fiscalyear/insert", year(0, "سال " + std::to_string(y),
