@@ -127,7 +127,8 @@ const char* kPage =
     "SELECT code, account_group_name, entity_type, description FROM accounting_code_groups WHERE tenant_id = $1 "
     "AND search_text LIKE $2 ESCAPE '\\' ORDER BY code LIMIT 10 OFFSET $3";
 // SQLite finds a text of three characters or more through the table's trigram
-// index: the phrase of the text.
+// index (the phrase of the text), and a shorter one by its bytes in the index
+// of the search texts.
 const char* kIndexedFiltered =
     "SELECT COUNT(*) FROM accounting_code_groups WHERE tenant_id = $1 AND rowid IN (SELECT rowid FROM "
     "accounting_code_groups_search WHERE accounting_code_groups_search MATCH $2)";
@@ -135,6 +136,11 @@ const char* kIndexedPage =
     "SELECT code, account_group_name, entity_type, description FROM accounting_code_groups WHERE tenant_id = $1 "
     "AND rowid IN (SELECT rowid FROM accounting_code_groups_search WHERE accounting_code_groups_search MATCH $2) "
     "ORDER BY code LIMIT 10 OFFSET $3";
+const char* kShortFiltered =
+    "SELECT COUNT(*) FROM accounting_code_groups WHERE tenant_id = $1 AND instr(search_text, $2) > 0";
+const char* kShortPage =
+    "SELECT code, account_group_name, entity_type, description FROM accounting_code_groups WHERE tenant_id = $1 "
+    "AND instr(search_text, $2) > 0 ORDER BY code LIMIT 10 OFFSET $3";
 
 // The text's characters, not its bytes.
 std::size_t characters(const std::string& text) {
@@ -152,14 +158,14 @@ void bareSqlite(const fs::path& file, long long tenant, const std::string& norma
     static sqlite3* db = nullptr;
     if (!db) sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     const bool indexed = characters(normal) >= 3;
-    const std::string match = indexed ? "\"" + normal + "\"" : containsPattern(normal);
+    const std::string match = indexed ? "\"" + normal + "\"" : normal;
     for (const char* text :
-         {kTotal, indexed ? kIndexedFiltered : kFiltered, indexed ? kIndexedPage : kPage}) {
+         {kTotal, indexed ? kIndexedFiltered : kShortFiltered, indexed ? kIndexedPage : kShortPage}) {
         sqlite3_stmt* st = nullptr;
         sqlite3_prepare_v2(db, forSqlite(text).c_str(), -1, &st, nullptr);
         sqlite3_bind_int64(st, 1, tenant);
         if (text != kTotal) sqlite3_bind_text(st, 2, match.c_str(), -1, SQLITE_TRANSIENT);
-        if (text == kPage || text == kIndexedPage) sqlite3_bind_int64(st, 3, offset);
+        if (text == kShortPage || text == kIndexedPage) sqlite3_bind_int64(st, 3, offset);
         while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 0; c < sqlite3_column_count(st); ++c) sqlite3_column_text(st, c);
         }

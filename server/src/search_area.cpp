@@ -263,9 +263,17 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
   const bool byText = !normal.empty();
   // On SQLite a query of a trigram or more finds its rows through the table's
   // trigram index (a phrase of the query's trigrams, which is the query as a
-  // substring); a shorter one, and PostgreSQL, compare every row of the tenant.
-  const bool byIndex = byText && db.onSqlite() && characterCount(normal) >= 3;
+  // substring); a shorter one looks for its bytes in each of the tenant's
+  // search texts, read from their own index (both sides are normalised, so
+  // that is the same match as the LIKE pattern, several times faster).
+  // PostgreSQL compares every row of the tenant with the pattern.
+  const bool onSqlite = db.onSqlite();
+  const bool byIndex = byText && onSqlite && characterCount(normal) >= 3;
   const auto phrase = byIndex ? quotedPhrase(normal) : std::string();
+  auto contains = [&](const std::string& column, const char* name) {
+    return onSqlite ? "instr(" + column + ", :" + name + ") > 0" : column + " LIKE :" + name + " ESCAPE '\\'";
+  };
+  const std::string& needle = onSqlite ? normal : pattern;
 
   // Every value is bound; the SQL is made only of the registry's names.
   std::string where = " WHERE tenant_id = :tenant";
@@ -273,9 +281,9 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
   // The extra text is matched on its own, so a match never spans the two.
   std::string textMatch =
       byIndex ? "rowid IN (SELECT rowid FROM " + kind.table + "_search WHERE " + kind.table + "_search MATCH :phrase)"
-              : "search_text LIKE :text ESCAPE '\\'";
+              : contains("search_text", "text");
   const bool byExtra = byText && !kind.extraText.empty();
-  if (byExtra) textMatch = "(" + textMatch + " OR " + kind.extraText + " LIKE :extra ESCAPE '\\')";
+  if (byExtra) textMatch = "(" + textMatch + " OR " + contains(kind.extraText, "extra") + ")";
   if (byText) where += " AND " + textMatch;
   if (parent) where += " AND " + kind.parentColumn + " = :parent";
   if (!parent && !byText && !kind.topLevel.empty()) where += " AND " + kind.topLevel;
@@ -292,8 +300,8 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
   }
   auto bind = [&](soci::statement& st) {
     if (byIndex) st.exchange(soci::use(phrase, "phrase"));
-    if (byText && !byIndex) st.exchange(soci::use(pattern, "text"));
-    if (byExtra) st.exchange(soci::use(pattern, "extra"));
+    if (byText && !byIndex) st.exchange(soci::use(needle, "text"));
+    if (byExtra) st.exchange(soci::use(needle, "extra"));
     if (parent) st.exchange(soci::use(*parent, "parent"));
     for (const auto& [name, value] : filters) st.exchange(soci::use(value, name));
   };

@@ -3,7 +3,8 @@
 -- text is normalised before it is stored and searched). The index holds no
 -- copy of the text (external content) and triggers keep it in step with every
 -- write of the column. A query of three or more characters finds its rows
--- through it; a shorter one still reads the tenant's rows.
+-- through it; a shorter one still compares the tenant's rows, from an index of
+-- their search texts alone rather than from the rows themselves.
 
 CREATE VIRTUAL TABLE accounting_code_groups_search USING fts5(search_text, content='accounting_code_groups', tokenize='trigram case_sensitive 1');
 CREATE TRIGGER accounting_code_groups_search_insert AFTER INSERT ON accounting_code_groups BEGIN
@@ -95,3 +96,11 @@ CREATE TRIGGER tenant_materials_search_update AFTER UPDATE OF search_text ON ten
   INSERT INTO tenant_materials_search(rowid, search_text) VALUES (new.rowid, new.search_text);
 END;
 INSERT INTO tenant_materials_search(tenant_materials_search) VALUES ('rebuild');
+
+CREATE INDEX accounting_code_groups_search_text ON accounting_code_groups(tenant_id, search_text);
+CREATE INDEX accounting_fiscal_years_search_text ON accounting_fiscal_years(tenant_id, search_text);
+CREATE INDEX accounting_codes_search_text ON accounting_codes(tenant_id, search_text);
+CREATE INDEX accounting_vouchers_search_text ON accounting_vouchers(tenant_id, search_text);
+CREATE INDEX material_groups_search_text ON material_groups(tenant_id, search_text);
+CREATE INDEX measure_unit_defines_search_text ON measure_unit_defines(tenant_id, search_text);
+CREATE INDEX tenant_materials_search_text ON tenant_materials(tenant_id, search_text);
