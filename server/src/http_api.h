@@ -159,11 +159,12 @@ class TenantDb {
   // One statement, run at the end of the full expression:
   //   db.once("SELECT name FROM t WHERE tenant_id = :tenant AND id = :id"), soci::into(name), soci::use(id, "id");
   soci::details::once_temp_type once(const std::string& text);
-  // A statement to execute and fetch from.
+  // A statement to execute and fetch from (a named statement on PostgreSQL:
+  // three round trips, where statement() takes one).
   soci::details::prepare_temp_type prepare(const std::string& text);
-  // A prepared statement that takes a varying number of further values: add
-  // them with exchange(soci::use(value, "name")) and the results with
-  // exchange(soci::into(...)), then define_and_bind() and execute(true).
+  // A statement for one execution that takes a varying number of further
+  // values: add them with exchange(soci::use(value, "name")) and the results
+  // with exchange(soci::into(...)), then define_and_bind() and execute(true).
   soci::statement statement(const std::string& text);
   // Whether the last once() returned a row.
   bool gotData() const { return sql_.got_data(); }
