@@ -142,13 +142,6 @@ const char* kShortPage =
     "SELECT code, account_group_name, entity_type, description FROM accounting_code_groups WHERE tenant_id = $1 "
     "AND instr(search_text, $2) > 0 ORDER BY code LIMIT 10 OFFSET $3";
 
-// The text's characters, not its bytes.
-std::size_t characters(const std::string& text) {
-    std::size_t n = 0;
-    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
-    return n;
-}
-
 std::string forSqlite(std::string text) {
     for (auto at = text.find('$'); at != std::string::npos; at = text.find('$', at)) text[at] = '?';
     return text;
@@ -157,8 +150,8 @@ std::string forSqlite(std::string text) {
 void bareSqlite(const fs::path& file, long long tenant, const std::string& normal, long long offset) {
     static sqlite3* db = nullptr;
     if (!db) sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const bool indexed = characters(normal) >= 3;
-    const std::string match = indexed ? "\"" + normal + "\"" : normal;
+    const bool indexed = holdsTrigram(normal);
+    const std::string match = indexed ? containsPhrase(normal) : normal;
     for (const char* text :
          {kTotal, indexed ? kIndexedFiltered : kShortFiltered, indexed ? kIndexedPage : kShortPage}) {
         sqlite3_stmt* st = nullptr;

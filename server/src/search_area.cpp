@@ -87,22 +87,6 @@ const std::string kAccountOrder = "account_type_code, " + numericCodeOrder(ances
 
 long long idOf(const std::string& id) { return std::stoll(id); }
 
-// Characters (code points) of UTF-8 text.
-std::size_t characterCount(const std::string& text) {
-  return static_cast<std::size_t>(
-      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The text as one FTS5 phrase: every character literal, quotes doubled.
-std::string quotedPhrase(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    out += c;
-    if (c == '"') out += '"';
-  }
-  return out + '"';
-}
-
 // The tenant's goods or services: materials saved in a group of that type.
 std::string ofMaterialType(int type) {
   return "material_group_code IN (SELECT g.code FROM material_groups g WHERE g.tenant_id = tenant_materials.tenant_id "
@@ -259,7 +243,6 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
   auto& db = book.db();
   const long long pageNumber = pageNumberOf(book);
   const auto normal = searchNormal(text);
-  const auto pattern = containsPattern(normal);
   const bool byText = !normal.empty();
   // On SQLite a query of a trigram or more finds its rows through the table's
   // trigram index (a phrase of the query's trigrams, which is the query as a
@@ -268,12 +251,12 @@ Reply listing(BookContext& book, const SearchKind& kind, const std::string& text
   // that is the same match as the LIKE pattern, several times faster).
   // PostgreSQL compares every row of the tenant with the pattern.
   const bool onSqlite = db.onSqlite();
-  const bool byIndex = byText && onSqlite && characterCount(normal) >= 3;
-  const auto phrase = byIndex ? quotedPhrase(normal) : std::string();
+  const bool byIndex = byText && onSqlite && holdsTrigram(normal);
+  const auto phrase = byIndex ? containsPhrase(normal) : std::string();
   auto contains = [&](const std::string& column, const char* name) {
     return onSqlite ? "instr(" + column + ", :" + name + ") > 0" : column + " LIKE :" + name + " ESCAPE '\\'";
   };
-  const std::string& needle = onSqlite ? normal : pattern;
+  const auto needle = onSqlite ? normal : containsPattern(normal);
 
   // Every value is bound; the SQL is made only of the registry's names.
   std::string where = " WHERE tenant_id = :tenant";

@@ -119,4 +119,19 @@ std::string containsPattern(std::string_view normalisedQuery) {
   return out;
 }
 
+bool holdsTrigram(std::string_view normalisedQuery) {
+  std::size_t characters = 0;
+  for (char c : normalisedQuery) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return characters >= 3;
+}
+
+std::string containsPhrase(std::string_view normalisedQuery) {
+  std::string out = "\"";
+  for (char c : normalisedQuery) {
+    out += c;
+    if (c == '"') out += '"';
+  }
+  return out + '"';
+}
+
 }  // namespace kez::server

@@ -22,4 +22,12 @@ std::string searchColumn(std::initializer_list<std::string_view> texts);
 // A LIKE pattern (escape character '\') finding the normalised query anywhere.
 std::string containsPattern(std::string_view normalisedQuery);
 
+// Whether SQLite's trigram index of the search texts can find the normalised
+// query: it must hold a trigram, three characters at least.
+bool holdsTrigram(std::string_view normalisedQuery);
+
+// The normalised query as one FTS5 phrase (every character literal, quotes
+// doubled): the rows holding it as a substring.
+std::string containsPhrase(std::string_view normalisedQuery);
+
 }  // namespace kez::server
