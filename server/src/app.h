@@ -3,7 +3,9 @@
 #include <memory>
 #include <ostream>
 
+#include "backup.h"
 #include "cli.h"
+#include "data_folder_lock.h"
 #include "http_server.h"
 
 namespace kez::server {
@@ -20,10 +22,17 @@ class Application {
   void stop() { server_->stop(); }
 
  private:
+  // Held while the server runs: a restore waits for every server to stop.
+  std::optional<DataFolderLock> lock_;
   Settings settings_;
   std::unique_ptr<Database> database_;
+  std::unique_ptr<BackupSchedule> backups_;
   std::unique_ptr<HttpServer> server_;
   int port_ = 0;
 };
+
+// `kez_server backup` and `kez_server restore`: they print what they did on
+// `out` and return the process's exit code; errors are thrown.
+int runBackupCommand(const CliOptions& options, std::ostream& out);
 
 }  // namespace kez::server

@@ -44,7 +44,13 @@ std::filesystem::path defaultDataDir() {
 CliOptions parseCommandLine(const std::vector<std::string>& args) {
   CliOptions options;
   bool haveData = false;
-  for (std::size_t i = 0; i < args.size(); ++i) {
+  std::size_t first = 0;
+  if (!args.empty() && (args[0] == "backup" || args[0] == "restore")) {
+    options.command = args[0] == "backup" ? CliOptions::Command::backup : CliOptions::Command::restore;
+    first = 1;
+  }
+  const bool serving = options.command == CliOptions::Command::serve;
+  for (std::size_t i = first; i < args.size(); ++i) {
     const auto& arg = args[i];
     auto value = [&](const std::string& name) -> std::string {
       const auto prefix = name + "=";
@@ -56,7 +62,7 @@ CliOptions parseCommandLine(const std::vector<std::string>& args) {
       options.help = true;
     } else if (arg == "--version") {
       options.version = true;
-    } else if (arg == "--demo") {
+    } else if (serving && arg == "--demo") {
       options.demo = true;
     } else if (arg == "--data" || arg.rfind("--data=", 0) == 0) {
       options.dataDir = value("--data");
@@ -67,11 +73,22 @@ CliOptions parseCommandLine(const std::vector<std::string>& args) {
       if (options.database.rfind("postgresql://", 0) != 0 && options.database.rfind("postgres://", 0) != 0) {
         throw std::invalid_argument("--database expects a postgresql:// URI");
       }
-    } else if (arg == "--listen" || arg.rfind("--listen=", 0) == 0) {
+    } else if (serving && (arg == "--listen" || arg.rfind("--listen=", 0) == 0)) {
       parseListen(value("--listen"), options);
+    } else if (options.command == CliOptions::Command::backup && (arg == "--to" || arg.rfind("--to=", 0) == 0)) {
+      options.backupFile = value("--to");
+    } else if (options.command == CliOptions::Command::restore && (arg == "--from" || arg.rfind("--from=", 0) == 0)) {
+      options.backupFile = value("--from");
+    } else if (!serving && (arg == "--passphrase-file" || arg.rfind("--passphrase-file=", 0) == 0)) {
+      options.passphraseFile = value("--passphrase-file");
+      if (options.passphraseFile.empty()) throw std::invalid_argument("--passphrase-file needs a file");
     } else {
       throw std::invalid_argument("unknown argument: " + arg);
     }
+  }
+  if (!serving && options.backupFile.empty() && !options.help) {
+    throw std::invalid_argument(options.command == CliOptions::Command::backup ? "backup needs --to FILE"
+                                                                               : "restore needs --from FILE");
   }
   if (!haveData && !options.help && !options.version) options.dataDir = defaultDataDir();
   return options;
@@ -79,6 +96,8 @@ CliOptions parseCommandLine(const std::vector<std::string>& args) {
 
 std::string usageText() {
   return "Usage: kez_server [--data DIR] [--listen HOST:PORT] [--database URI] [--demo]\n"
+         "       kez_server backup --to FILE [--data DIR] [--database URI] [--passphrase-file FILE]\n"
+         "       kez_server restore --from FILE [--data DIR] [--database URI] [--passphrase-file FILE]\n"
          "       kez_server --help | --version\n"
          "\n"
          "  --data DIR          data folder (default: $XDG_DATA_HOME/kez_server or ~/.local/share/kez_server)\n"
@@ -86,6 +105,11 @@ std::string usageText() {
          "  --database URI      keep the data in PostgreSQL (postgresql://USER@HOST/DB...) instead of\n"
          "                      SQLite in the data folder\n"
          "  --demo              create the demo company once and give its user a fresh password\n"
+         "\n"
+         "  backup --to FILE    write a checked, compressed copy of the live database to FILE\n"
+         "  restore --from FILE replace the database with FILE's, keeping the present one beside it;\n"
+         "                      refused while a server runs on the data folder\n"
+         "  --passphrase-file FILE  seal the backup with (or open it with) the first line of FILE\n"
          "\n"
          "Prints on stdout: 'ca: PATH', with --demo 'user: NAME' and 'password: PASSWORD',\n"
          "then 'listening: https://HOST:PORT'. Logs one line per request on stderr.\n";

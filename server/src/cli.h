@@ -7,6 +7,13 @@
 namespace kez::server {
 
 struct CliOptions {
+  // serve: the HTTPS server; backup: write the database to backupFile;
+  // restore: replace the database with backupFile's.
+  enum class Command { serve, backup, restore };
+  Command command = Command::serve;
+  std::filesystem::path backupFile;
+  // The first line of this file seals a backup, or opens a sealed one.
+  std::filesystem::path passphraseFile;
   std::filesystem::path dataDir;
   std::string host = "127.0.0.1";
   int port = 7293;

@@ -1,10 +1,12 @@
+#include <pthread.h>
+
 #include <csignal>
 #include <iostream>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
 
 #include "app.h"
+#include "crypto.h"
 #include "kez_version.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +25,16 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::cout << "kez_server " << KEZ_VERSION_TEXT << '\n';
     return 0;
+  }
+
+  if (options.command != CliOptions::Command::serve) {
+    try {
+      initCrypto();
+      return runBackupCommand(options, std::cout);
+    } catch (const std::exception& e) {
+      std::cerr << "kez_server: " << e.what() << '\n';
+      return 1;
+    }
   }
 
   // A client that hangs up mid-reply must cost that connection only, not the

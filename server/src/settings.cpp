@@ -64,6 +64,15 @@ Settings loadSettings(const std::filesystem::path& dataDir) {
           positive(value, key, static_cast<std::int64_t>(crypto_pwhash_MEMLIMIT_MIN)));
     } else if (key == "maxBodyBytes") {
       settings.maxBodyBytes = static_cast<std::size_t>(positive(value, key, 1024));
+    } else if (key == "backupEveryHours") {
+      settings.backupInterval = std::chrono::hours(positive(value, key, 0));
+    } else if (key == "backupKeep") {
+      settings.backupKeep = static_cast<int>(positive(value, key, 1));
+    } else if (key == "backupPassphraseFile") {
+      if (!value.is_string() || value.get<std::string>().empty()) {
+        throw std::runtime_error("settings.json: backupPassphraseFile must be a file name");
+      }
+      settings.backupPassphraseFile = value.get<std::string>();
     } else if (key == "threads") {
       settings.threads = static_cast<int>(positive(value, key, 2));
     } else {

@@ -47,6 +47,12 @@ struct Settings {
   std::chrono::milliseconds handlerBudget{15000};
   // Lines one voucher may hold.
   long long maxLinesPerVoucher = 100'000;
+  // Scheduled backups into DATA/backups: every interval (0: none), the newest
+  // backupKeep kept, sealed with the passphrase in the file when one is named
+  // (relative to the data folder).
+  std::chrono::seconds backupInterval{0};
+  int backupKeep = 7;
+  std::filesystem::path backupPassphraseFile;
   Clock now = systemNow;
   // The "database" key: a postgresql:// URI; empty for the SQLite file in the data folder.
   std::string database;
@@ -56,7 +62,8 @@ struct Settings {
 // accessTokenSeconds, refreshTokenSeconds, sessionMaxSeconds,
 // registrationTokenSeconds, failedSignInsPerUser, failedSignInsPerAddress,
 // failedSignInWindowSeconds, argon2OpsLimit, argon2MemLimitBytes, maxBodyBytes,
-// threads, database. Unknown keys and bad values throw std::runtime_error.
+// threads, database, backupEveryHours, backupKeep, backupPassphraseFile. Unknown keys and bad values throw
+// std::runtime_error.
 Settings loadSettings(const std::filesystem::path& dataDir);
 
 }  // namespace kez::server

@@ -52,12 +52,37 @@ TEST(Cli, ParsesTheOptionsAndRejectsTheRest) {
   EXPECT_EQ(pg.database, "postgresql://kez@db/kez");
   EXPECT_EQ(server::databaseTarget(pg.database).backend, server::Backend::Postgresql);
   EXPECT_EQ(server::databaseTarget("/d/kez.db").backend, server::Backend::Sqlite);
-  for (const auto& bad : std::vector<std::vector<std::string>>{
-           {"--database", "/tmp/x.db"}, {"--database", "mysql://x"}, {"--database"},
-           {"--listen", "host"}, {"--listen", "h:70000"}, {"--listen", "h:12x"}, {"--listen", ":80"}, {"--data"},
-           {"--bogus"}}) {
+  for (const auto& bad : std::vector<std::vector<std::string>>{{"--database", "/tmp/x.db"},
+                                                               {"--database", "mysql://x"},
+                                                               {"--database"},
+                                                               {"--listen", "host"},
+                                                               {"--listen", "h:70000"},
+                                                               {"--listen", "h:12x"},
+                                                               {"--listen", ":80"},
+                                                               {"--data"},
+                                                               {"--bogus"},
+                                                               {"backup"},
+                                                               {"backup", "--from", "f"},
+                                                               {"restore", "--to", "f"},
+                                                               {"restore", "--demo"},
+                                                               {"--to", "f"},
+                                                               {"--passphrase-file", "p"},
+                                                               {"backup", "--to", "f", "--listen", "h:1"}}) {
     EXPECT_THROW(server::parseCommandLine(bad), std::invalid_argument) << bad[0];
   }
+}
+
+TEST(Cli, BackupAndRestoreAreCommandsOfTheirOwn) {
+  auto backup = server::parseCommandLine({"backup", "--to", "b.kezbak", "--data", "/d", "--passphrase-file=/p"});
+  EXPECT_EQ(backup.command, server::CliOptions::Command::backup);
+  EXPECT_EQ(backup.backupFile, "b.kezbak");
+  EXPECT_EQ(backup.passphraseFile, "/p");
+  EXPECT_EQ(backup.dataDir, "/d");
+  auto restore = server::parseCommandLine({"restore", "--from=b.kezbak", "--database", "postgresql://kez@db/kez"});
+  EXPECT_EQ(restore.command, server::CliOptions::Command::restore);
+  EXPECT_EQ(restore.backupFile, "b.kezbak");
+  EXPECT_EQ(restore.database, "postgresql://kez@db/kez");
+  EXPECT_EQ(server::parseCommandLine({"--data", "/d"}).command, server::CliOptions::Command::serve);
 }
 
 TEST(Cli, DefaultDataFolderFollowsXdg) {
@@ -80,7 +105,15 @@ TEST(Settings, FileOverridesDefaultsAndRejectsTypos) {
   auto s = server::loadSettings(dir.path());
   EXPECT_EQ(s.accessTokenLifetime, std::chrono::seconds(60));
   EXPECT_EQ(s.refreshTokenLifetime, std::chrono::seconds(120));
-  for (const char* bad : {R"({"accessTokenSecs": 60})", R"({"accessTokenSeconds": 0})",
+  std::ofstream(dir.path() / "settings.json")
+      << R"({"backupEveryHours": 6, "backupKeep": 3, "backupPassphraseFile": "seal.txt"})";
+  auto backups = server::loadSettings(dir.path());
+  EXPECT_EQ(backups.backupInterval, std::chrono::hours(6));
+  EXPECT_EQ(backups.backupKeep, 3);
+  EXPECT_EQ(backups.backupPassphraseFile, "seal.txt");
+  EXPECT_EQ(defaults.backupInterval, std::chrono::seconds(0));
+  for (const char* bad : {R"({"accessTokenSecs": 60})", R"({"accessTokenSeconds": 0})", R"({"backupKeep": 0})",
+                          R"({"backupEveryHours": -1})", R"({"backupPassphraseFile": ""})",
                           R"({"argon2MemLimitBytes": 10})", R"({"threads": "8"})", "[1]", "{"}) {
     std::ofstream(dir.path() / "settings.json") << bad;
     EXPECT_THROW(server::loadSettings(dir.path()), std::runtime_error) << bad;
