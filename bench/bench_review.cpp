@@ -14,6 +14,11 @@
 //                              ten lines a voucher)
 //                [--only TEXT]  only the requests whose name holds TEXT (may
 //                              be given more than once)
+//                [--engine sqlite|postgresql]  one engine only
+//                [--data DIR]   keep the databases (and the PostgreSQL
+//                              cluster) in DIR and reuse them on the next run
+//                              with the same --lines; the server upgrades
+//                              their schema on start as it would a customer's
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -22,7 +27,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -51,6 +58,7 @@ constexpr int kRounds = 15;
 const long long kEntityTypes[] = {11, 12, 13, 15, 16, 17, 21, 22, 31, 32};
 
 struct Company {
+    std::string user;
     std::string token;
     long long tenantId = 0;
     long long fiscalYearId = 0;
@@ -84,6 +92,7 @@ Company company(const InProcessServer& server, const std::string& user) {
               {"sexuality", true}});
     auto login = postJson(*c, "/api/auth/login", {{"username", user}, {"password", "bench-password"}});
     Company company;
+    company.user = user;
     company.token = login["accessToken"];
     soci::session sql(server.database->pool());
     const long long person = signup["personCode"];
@@ -174,6 +183,42 @@ void fill(InProcessServer& server, Company& c, int slot, long long lines, bool p
                "FROM accounting_vouchers v CROSS JOIN (" +
                k + ") k WHERE v.tenant_id = " + std::to_string(c.tenantId);
     tx.commit();
+}
+
+// The companies of a kept database, written once their data is complete.
+void saveCompanies(const fs::path& file, const std::vector<Company>& companies, long long lines) {
+    json list = json::array();
+    for (const auto& c : companies) {
+        list.push_back({{"user", c.user},
+                        {"tenantId", c.tenantId},
+                        {"fiscalYearId", c.fiscalYearId},
+                        {"base", c.base},
+                        {"firstGroup", c.firstGroup}});
+    }
+    std::ofstream(file) << json{{"lines", lines}, {"companies", list}}.dump();
+}
+
+// The companies of a kept database of `lines` lines, signed in afresh; none
+// when there is no such database.
+std::vector<Company> keptCompanies(const InProcessServer& server, const fs::path& file, long long lines) {
+    std::ifstream in(file);
+    if (!in) return {};
+    const json kept = json::parse(in);
+    if (kept["lines"] != lines) return {};
+    std::vector<Company> companies;
+    auto c = server.client();
+    for (const auto& k : kept["companies"]) {
+        Company company;
+        company.user = k["user"];
+        company.tenantId = k["tenantId"];
+        company.fiscalYearId = k["fiscalYearId"];
+        company.base = k["base"];
+        company.firstGroup = k["firstGroup"];
+        company.token = postJson(*c, "/api/auth/login",
+                                 {{"username", company.user}, {"password", "bench-password"}})["accessToken"];
+        companies.push_back(company);
+    }
+    return companies;
 }
 
 struct Timing {
@@ -366,16 +411,30 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     long long lines = 1'000'000;
     std::vector<std::string> only;
+    std::string engine;
+    fs::path kept;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--lines") == 0) lines = std::stoll(argv[i + 1]);
         if (std::strcmp(argv[i], "--only") == 0) only.emplace_back(argv[i + 1]);
+        if (std::strcmp(argv[i], "--engine") == 0) engine = argv[i + 1];
+        if (std::strcmp(argv[i], "--data") == 0) kept = argv[i + 1];
     }
     initCrypto();
-    char folder[] = "/tmp/kez_bench_review_XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    const fs::path root = folder;
-    PrivateCluster cluster;
-    const auto pgUri = cluster.createDatabase();
+    fs::path root = kept;
+    if (kept.empty()) {
+        char folder[] = "/tmp/kez_bench_review_XXXXXX";
+        if (!mkdtemp(folder)) return 1;
+        root = folder;
+    }
+    fs::create_directories(root);
+    const bool wantPostgres = engine.empty() || engine == "postgresql";
+    std::unique_ptr<PrivateCluster> cluster;
+    std::string pgUri;
+    if (wantPostgres) {
+        cluster = kept.empty() ? std::make_unique<PrivateCluster>()
+                               : std::make_unique<PrivateCluster>(root / "cluster");
+        pgUri = kept.empty() ? cluster->createDatabase() : cluster->database("kez_review");
+    }
 
     std::printf(
         "account review of one book: %d accounts, %lld voucher lines (%d tenants of that size in the database),\n"
@@ -384,20 +443,26 @@ int main(int argc, char** argv) {
     std::printf("%-11s %-34s %6s %10s %10s %7s\n", "engine", "request", "rows", "median ms", "bare ms",
                 "ratio");
     for (const bool postgres : {false, true}) {
+        if (postgres != wantPostgres && !engine.empty()) continue;
         const auto dir = root / (postgres ? "pg" : "lite");
+        fs::create_directories(dir);
         const auto target = postgres ? databaseTarget(pgUri) : databaseTarget((dir / "kez.db").string());
+        const auto t0 = SteadyClock::now();
         InProcessServer server(target, dir);
         std::vector<Company> companies;
-        const auto t0 = SteadyClock::now();
-        for (int t = 0; t < kTenants; ++t) {
-            companies.push_back(company(server, "tenant" + std::to_string(t)));
-            fill(server, companies.back(), t, lines, postgres);
-        }
-        {
+        if (!kept.empty()) companies = keptCompanies(server, dir / "companies.json", lines);
+        const bool reused = !companies.empty();
+        if (!reused) {
+            for (int t = 0; t < kTenants; ++t) {
+                companies.push_back(company(server, "tenant" + std::to_string(t)));
+                fill(server, companies.back(), t, lines, postgres);
+            }
             soci::session sql(server.database->pool());
             sql << "ANALYZE";
+            if (!kept.empty()) saveCompanies(dir / "companies.json", companies, lines);
         }
-        std::printf("%-11s (data written in %.0f s)\n", postgres ? "PostgreSQL" : "SQLite",
+        std::printf("%-11s (data %s in %.0f s)\n", postgres ? "PostgreSQL" : "SQLite",
+                    reused ? "reused, schema brought up to date," : "written",
                     std::chrono::duration<double>(SteadyClock::now() - t0).count());
         // The measured tenant is the second, so that tenants lie on both sides of it.
         const auto& c = companies[1];
@@ -406,7 +471,8 @@ int main(int argc, char** argv) {
         const std::string l1Postgres = "split_part(a.path, '/', 2)::bigint";
         const std::string types = " AND v.voucher_type IN (2, 3, 5, 7)";
         const std::string month =
-            " AND v.voucher_date_time >= '2024-06-01' AND v.voucher_date_time < '2024-07-01'";
+            " AND COALESCE(v.voucher_date_time, '') >= '2024-06-01' AND COALESCE(v.voucher_date_time, '') < "
+            "'2024-07-01'";
         const std::string under = " AND a.path LIKE '/" + std::to_string(c.base) + "/%'";
         const std::string inGroup = " AND a.account_group_code = " + std::to_string(c.firstGroup);
         json browse = {{"fromDate", nullptr},
@@ -467,7 +533,9 @@ int main(int argc, char** argv) {
             "SUM(CASE WHEN " + beforeMonth + " THEN l.debit ELSE 0 END), SUM(CASE WHEN " + beforeMonth +
             " THEN l.credit ELSE 0 END), SUM(CASE WHEN " + beforeMonth +
             " THEN 0 ELSE l.debit END), SUM(CASE WHEN " + beforeMonth + " THEN 0 ELSE l.credit END) ";
-        const std::string untilMonthEnd = types + " AND v.voucher_date_time < '2024-07-01'";
+        const std::string untilMonthEnd =
+            types +
+            " AND COALESCE(v.voucher_date_time, '') < '2024-07-01' AND v.voucher_date_time IS NOT NULL";
         const std::string cardOrder =
             "ORDER BY v.voucher_date_time, v.voucher_number, v.voucher_id, l.line_number LIMIT 201";
         const std::string cardColumns =
@@ -593,11 +661,16 @@ int main(int argc, char** argv) {
                         bare.median > 0 ? request.median / bare.median : 0);
         }
         if (wanted("voucher journal")) voucherJournal(server, c, postgres, lite, conn);
-        if (wanted("close the book")) closeTheBook(server, companies[2], postgres, lite, conn);
+        // Closing changes the book for good: only on data written for this run.
+        if (wanted("close the book") && kept.empty())
+            closeTheBook(server, companies[2], postgres, lite, conn);
         if (lite) sqlite3_close(lite);
         if (conn) PQfinish(conn);
     }
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
+    cluster.reset();
+    if (kept.empty()) {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
     return 0;
 }

@@ -14,6 +14,9 @@ namespace kez::server {
 class PrivateCluster {
  public:
   PrivateCluster();
+  // A cluster kept in `folder` between runs: made there on first use, started
+  // from it later, stopped but kept at the end.
+  explicit PrivateCluster(const std::filesystem::path& folder);
   ~PrivateCluster();
   PrivateCluster(const PrivateCluster&) = delete;
   PrivateCluster& operator=(const PrivateCluster&) = delete;
@@ -22,10 +25,15 @@ class PrivateCluster {
   std::string uri(const std::string& database) const;
   // Creates a fresh, empty database and returns its URI.
   std::string createDatabase();
+  // The URI of the named database, made empty when it does not exist.
+  std::string database(const std::string& name);
 
  private:
+  void start(bool initialise);
+
   std::filesystem::path dir_;
   bool started_ = false;
+  bool kept_ = false;
   std::string stopCommand_;
   std::atomic<int> next_{1};
 };
