@@ -471,7 +471,7 @@ int main(int argc, char** argv) {
         const std::string l1Postgres = "split_part(a.path, '/', 2)::bigint";
         const std::string types = " AND v.voucher_type IN (2, 3, 5, 7)";
         const std::string month =
-            " AND COALESCE(v.voucher_date_time, '') >= '2024-06-01' AND COALESCE(v.voucher_date_time, '') < "
+            " AND v.book_date >= '2024-06-01' AND v.book_date < "
             "'2024-07-01'";
         const std::string under = " AND a.path LIKE '/" + std::to_string(c.base) + "/%'";
         const std::string inGroup = " AND a.account_group_code = " + std::to_string(c.firstGroup);
@@ -534,8 +534,7 @@ int main(int argc, char** argv) {
             " THEN l.credit ELSE 0 END), SUM(CASE WHEN " + beforeMonth +
             " THEN 0 ELSE l.debit END), SUM(CASE WHEN " + beforeMonth + " THEN 0 ELSE l.credit END) ";
         const std::string untilMonthEnd =
-            types +
-            " AND COALESCE(v.voucher_date_time, '') < '2024-07-01' AND v.voucher_date_time IS NOT NULL";
+            types + " AND v.book_date < '2024-07-01' AND v.voucher_date_time IS NOT NULL";
         const std::string cardOrder =
             "ORDER BY v.voucher_date_time, v.voucher_number, v.voucher_id, l.line_number LIMIT 201";
         const std::string cardColumns =

@@ -132,15 +132,15 @@ std::optional<LineFilter> beforeStart(const LineFilter& filter) {
 CountedLines::CountedLines(LineFilter filter) : filter_(std::move(filter)) {
   // Dates are stored as ISO local text, so a day compares as the prefix of
   // its date-times: "2024-03-20" sorts before every time of that day. The
-  // dates are compared in the form the book's order index holds them
-  // (COALESCE(date, ''), migration 0014), so that a date range reads only the
-  // vouchers of its days; an undated voucher is in no range.
+  // range is on the book's date (migration 0019), so that it reads only the
+  // vouchers of its days through the book's order index; an undated voucher
+  // is in no range.
   condition_ = "v.tenant_id = :tenant AND v.deleted_date_time IS NULL";
   if (filter_.fiscalYearId) condition_ += " AND v.fiscal_year_id = :cl_year";
-  if (filter_.fromDay) condition_ += " AND COALESCE(v.voucher_date_time, '') >= :cl_from";
+  if (filter_.fromDay) condition_ += " AND v.book_date >= :cl_from";
   if (filter_.toDay) {
     toExclusive_ = dayText(std::chrono::sys_days(parseDay(*filter_.toDay)) + std::chrono::days(1));
-    condition_ += " AND COALESCE(v.voucher_date_time, '') < :cl_to AND v.voucher_date_time IS NOT NULL";
+    condition_ += " AND v.book_date < :cl_to AND v.voucher_date_time IS NOT NULL";
   }
   if (filter_.fromNumber) condition_ += " AND v.voucher_number >= :cl_nfrom";
   if (filter_.toNumber) condition_ += " AND v.voucher_number <= :cl_nto";

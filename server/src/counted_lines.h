@@ -64,6 +64,9 @@ class CountedLines {
   std::string sumsByAccount() const;
   // Whether sumsByAccount reads the rolled-up sums.
   bool readsRolledUp() const { return !rolledUpCondition_.empty(); }
+  // The rule over the rolled-up sums, aliased `t`, when it reads them; bind
+  // with bind().
+  const std::string& rolledUpCondition() const { return rolledUpCondition_; }
 
  private:
   LineFilter filter_;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -236,8 +237,12 @@ Turnover subjectSums(TenantDb& db, const CountedLines& counted, const LineSubjec
   Turnover t;
   std::string sql;
   if (counted.readsRolledUp()) {
-    sql = "SELECT COALESCE(SUM(s.debit), 0), COALESCE(SUM(s.credit), 0) FROM (" + counted.sumsByAccount() + ") s";
-    if (!subject.accountsIn.empty()) sql += " WHERE s.account_id" + subject.accountsIn;
+    // The subject's accounts pick their slots through the slots' index;
+    // grouping every account of the book first and matching the subject
+    // after cost PostgreSQL a scan of the groups per account of the subject.
+    sql = "SELECT COALESCE(SUM(t.debit), 0), COALESCE(SUM(t.credit), 0) FROM account_turnover t WHERE " +
+          counted.rolledUpCondition();
+    if (!subject.accountsIn.empty()) sql += " AND t.account_id" + subject.accountsIn;
   } else {
     sql = std::string("SELECT COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)") + kLinesFrom + " WHERE " +
           counted.condition() + subject.condition;
@@ -271,31 +276,89 @@ std::pair<Turnover, Turnover> openingAndPeriod(TenantDb& db, const LineFilter& f
   return {opening, period};
 }
 
-// One page of counted lines of `subject` in the order date, voucher number,
-// voucher, line number, from after `cursor`. Each line's running balance goes
-// on from `balance`; `extra` adds to a line what the report shows beside it.
-// Returns the lines and, when more follow, the cursor of the next page.
-std::pair<Json, Json> linesPage(TenantDb& db, const CountedLines& lines, const LineSubject& subject,
-                                const std::optional<Cursor>& cursor, long long pageSize, long long balance,
-                                const std::function<void(Json&, long long accountId)>& extra = {}) {
+// How a page of a subject's lines is best read: the subject's lines through
+// their accounts, then sorted (a few accounts), or a window of the book's
+// vouchers in their order, each voucher's lines looked at (many accounts: the
+// page fills within a few vouchers, and sorting all the subject's lines would
+// cost far more). Neither engine's planner sees this by itself: the subject's
+// share of the book is in the rolled-up sums only.
+struct PageWalk {
+  // Vouchers in the first window; 0: the order is left to the planner.
+  long long window = 0;
+  long long bookVouchers = 0;
+};
+
+PageWalk pageWalk(TenantDb& db, const CountedLines& lines, const LineSubject& subject, long long pageSize) {
+  if (!lines.filter().fiscalYearId || subject.condition.empty()) return {};
+  // The rolled-up sums count each account's lines in the book.
+  long long bookLines = 0, subjectLines = 0, bookVouchers = 0;
+  auto st =
+      db.statement("SELECT COALESCE(SUM(t.line_count), 0), COALESCE(SUM(CASE WHEN t.account_id" + subject.accountsIn +
+                   " THEN t.line_count ELSE 0 END), 0), (SELECT COUNT(*) FROM accounting_vouchers b WHERE "
+                   "b.tenant_id = :tenant AND b.fiscal_year_id = :year) FROM account_turnover t WHERE t.tenant_id = "
+                   ":tenant AND t.fiscal_year_id = :year");
+  subject.bind(st);
+  st.exchange(soci::use(*lines.filter().fiscalYearId, "year"));
+  st.exchange(soci::into(bookLines));
+  st.exchange(soci::into(subjectLines));
+  st.exchange(soci::into(bookVouchers));
+  st.define_and_bind();
+  st.execute(true);
+  if (subjectLines == 0) return {};
+  // Walking the vouchers reads about pageSize * bookLines / subjectLines
+  // lines; going through the accounts looks up and sorts all subjectLines,
+  // each several times dearer than a line read in order.
+  const double walked = double(pageSize + 1) * double(bookLines) / double(subjectLines);
+  if (walked >= 16.0 * double(subjectLines)) return {};
+  // Twice the vouchers that hold a page of the subject's lines on average.
+  const double window = 2.0 * double(pageSize + 1) * double(bookVouchers) / double(subjectLines);
+  return {std::max<long long>(64, static_cast<long long>(window)), bookVouchers};
+}
+
+// The page of linesPage() read from the first `window` vouchers from the
+// cursor's voucher on (0: from all of them), and whether it holds every line
+// the page needs.
+std::tuple<Json, Json, bool> linesWindow(TenantDb& db, const CountedLines& lines, const LineSubject& subject,
+                                         const std::optional<Cursor>& cursor, long long pageSize, long long balance,
+                                         const std::function<void(Json&, long long accountId)>& extra,
+                                         long long window) {
   // One more line than the page tells whether another page follows.
   const long long fetchCount = pageSize + 1;
+  // The window: the vouchers in the book's order, read through the book's
+  // order index, each joined with its lines.
+  const std::string from =
+      window > 0
+          ? " FROM (SELECT v.tenant_id, v.voucher_id, v.book_date, v.voucher_number, v.voucher_type, "
+            "v.fiscal_year_id, v.description FROM accounting_vouchers v WHERE " +
+                lines.condition() +
+                (cursor ? " AND (v.book_date, v.voucher_number, v.voucher_id) >= (:c_date, :c_number, "
+                          ":c_voucher)"
+                        : "") +
+                " ORDER BY v.book_date, v.voucher_number, v.voucher_id LIMIT :c_window) v" +
+                (db.onSqlite() ? " JOIN accounting_voucher_lines l ON l.tenant_id = v.tenant_id AND l.voucher_id = "
+                                 "v.voucher_id"
+                               // PostgreSQL would go through the subject's accounts again: its
+                               // estimates under row security make them look few. The fenced
+                               // lateral subquery keeps it on each voucher's lines.
+                               : " CROSS JOIN LATERAL (SELECT l.* FROM accounting_voucher_lines l WHERE l.tenant_id = "
+                                 "v.tenant_id AND l.voucher_id = v.voucher_id OFFSET 0) l")
+          : std::string(kLinesFrom);
   std::string sql =
-      "SELECT COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, v.voucher_type, v.fiscal_year_id, "
+      "SELECT v.book_date, v.voucher_number, v.voucher_id, v.voucher_type, v.fiscal_year_id, "
       "v.description, l.voucher_line_id, l.line_number, l.line_description, l.debit, l.credit, a.account_id, "
       "a.account_code, a.account_name" +
-      std::string(kLinesFrom) +
-      " JOIN accounting_codes a ON a.tenant_id = l.tenant_id AND a.account_id = l.account_id WHERE " +
-      lines.condition() + subject.condition;
+      from + " JOIN accounting_codes a ON a.tenant_id = l.tenant_id AND a.account_id = l.account_id WHERE " +
+      (window > 0 ? std::string("l.tenant_id = :tenant") : lines.condition()) + subject.condition;
   if (cursor) {
     sql +=
-        " AND (COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, l.line_number) > (:c_date, "
+        " AND (v.book_date, v.voucher_number, v.voucher_id, l.line_number) > (:c_date, "
         ":c_number, :c_voucher, :c_line)";
   }
-  sql += " ORDER BY COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, l.line_number LIMIT :c_limit";
+  sql += " ORDER BY v.book_date, v.voucher_number, v.voucher_id, l.line_number LIMIT :c_limit";
   auto st = db.statement(sql);
   lines.bind(st);
   subject.bind(st);
+  if (window > 0) st.exchange(soci::use(window, "c_window"));
   if (cursor) {
     st.exchange(soci::use(cursor->date, "c_date"));
     st.exchange(soci::use(cursor->number, "c_number"));
@@ -352,7 +415,24 @@ std::pair<Json, Json> linesPage(TenantDb& db, const CountedLines& lines, const L
     if (extra) extra(line, lineAccount);
     page.push_back(std::move(line));
   }
-  return {std::move(page), std::move(next)};
+  const bool full = !next.is_null();
+  return {std::move(page), std::move(next), full};
+}
+
+// One page of counted lines of `subject` in the order date, voucher number,
+// voucher, line number, from after `cursor`. Each line's running balance goes
+// on from `balance`; `extra` adds to a line what the report shows beside it.
+// Returns the lines and, when more follow, the cursor of the next page.
+std::pair<Json, Json> linesPage(TenantDb& db, const CountedLines& lines, const LineSubject& subject,
+                                const std::optional<Cursor>& cursor, long long pageSize, long long balance,
+                                const std::function<void(Json&, long long accountId)>& extra = {}, PageWalk walk = {}) {
+  // A window too narrow for the page is walked again four times as wide,
+  // until the page is full or the window holds every voucher of the book.
+  for (;;) {
+    auto [page, next, full] = linesWindow(db, lines, subject, cursor, pageSize, balance, extra, walk.window);
+    if (full || walk.window == 0 || walk.window >= walk.bookVouchers) return {std::move(page), std::move(next)};
+    walk.window *= 4;
+  }
 }
 
 long long requestPageSize(const Json& body) {
@@ -396,7 +476,8 @@ Reply ledgerCard(BookContext& book) {
   } else {
     balance = cursor->balance;
   }
-  auto [page, next] = linesPage(db, lines, subject, cursor, pageSize, balance);
+  auto [page, next] =
+      linesPage(db, lines, subject, cursor, pageSize, balance, {}, pageWalk(db, lines, subject, pageSize));
   Json obj = Json::object();
   obj["lines"] = std::move(page);
   obj["nextCursor"] = std::move(next);
@@ -521,7 +602,7 @@ Reply generalLedger(BookContext& book) {
     if (index == tops.size()) throw Refusal(400, kBadCursor);
   }
   const CountedLines lines(filter);
-  const std::string day = "substr(COALESCE(v.voucher_date_time, ''), 1, 10)";
+  const std::string day = "substr(v.book_date, 1, 10)";
   Json rows = Json::array();
   auto full = [&] { return static_cast<long long>(rows.size()) >= pageSize; };
   auto row = [](const ChartRow& a, const char* kind) {
@@ -565,12 +646,12 @@ Reply generalLedger(BookContext& book) {
               ":c_date GROUP BY " + day + " ORDER BY 1 LIMIT :c_limit";
       } else {
         sql =
-            "SELECT COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id, v.voucher_type, "
+            "SELECT v.book_date, v.voucher_number, v.voucher_id, v.voucher_type, "
             "v.description, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)" +
             std::string(kLinesFrom) + " WHERE " + lines.condition() + subject.condition +
-            " AND (COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id) > (:c_date, :c_number, "
+            " AND (v.book_date, v.voucher_number, v.voucher_id) > (:c_date, :c_number, "
             ":c_voucher) GROUP BY v.voucher_id, v.voucher_date_time, v.voucher_number, v.voucher_type, "
-            "v.description ORDER BY COALESCE(v.voucher_date_time, ''), v.voucher_number, v.voucher_id LIMIT "
+            "v.description ORDER BY v.book_date, v.voucher_number, v.voucher_id LIMIT "
             ":c_limit";
       }
       // A day's cursor compares the day alone.

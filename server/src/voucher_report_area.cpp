@@ -128,17 +128,16 @@ void writeVouchers(TenantDb& db, long long yearId, const std::string& start, con
     std::string date;
     long long number = 0, id = 0;
     std::vector<long long> page;
-    soci::statement st =
-        (db.prepare("SELECT COALESCE(voucher_date_time, ''), voucher_number, voucher_id FROM accounting_vouchers "
-                    "WHERE tenant_id = :tenant AND fiscal_year_id = :year "
-                    "AND certained_date_time IS NOT NULL AND deleted_date_time IS NULL "
-                    "AND voucher_date_time >= :start AND voucher_date_time < :end "
-                    "AND (COALESCE(voucher_date_time, ''), voucher_number, voucher_id) > (:c_date, :c_number, :c_id) "
-                    "ORDER BY COALESCE(voucher_date_time, ''), voucher_number, voucher_id LIMIT " +
-                    std::to_string(kVouchersAPage)),
-         soci::into(date), soci::into(number), soci::into(id), soci::use(yearId, "year"), soci::use(start, "start"),
-         soci::use(end, "end"), soci::use(afterDate, "c_date"), soci::use(afterNumber, "c_number"),
-         soci::use(afterId, "c_id"));
+    soci::statement st = (db.prepare("SELECT book_date, voucher_number, voucher_id FROM accounting_vouchers "
+                                     "WHERE tenant_id = :tenant AND fiscal_year_id = :year "
+                                     "AND certained_date_time IS NOT NULL AND deleted_date_time IS NULL "
+                                     "AND book_date >= :start AND book_date < :end "
+                                     "AND (book_date, voucher_number, voucher_id) > (:c_date, :c_number, :c_id) "
+                                     "ORDER BY book_date, voucher_number, voucher_id LIMIT " +
+                                     std::to_string(kVouchersAPage)),
+                          soci::into(date), soci::into(number), soci::into(id), soci::use(yearId, "year"),
+                          soci::use(start, "start"), soci::use(end, "end"), soci::use(afterDate, "c_date"),
+                          soci::use(afterNumber, "c_number"), soci::use(afterId, "c_id"));
     st.execute();
     while (st.fetch()) page.push_back(id);
     if (page.empty()) break;

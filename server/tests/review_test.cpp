@@ -672,6 +672,44 @@ TEST_F(Reports, TheLedgerCardRunsItsBalanceFromTheOpeningAcrossPages) {
   EXPECT_GT(first["voucherLineID"].get<long long>(), 0);
 }
 
+// A card of a subject with many lines but all of them late in a long book:
+// pages read through a window of the book's vouchers must widen it until the
+// subject's lines are in it, and give the card read through the accounts.
+TEST_F(Reports, TheLedgerCardOfLateLinesInALongBookIsWholeOnEveryPageSize) {
+  const long long year3 = book(owner, "سال ۳", "2026-03-21T00:00:00", "2027-03-20T23:59:59");
+  char date[32];
+  for (int i = 0; i < 120; ++i) {
+    std::snprintf(date, sizeof date, "2026-04-%02dT%02d:00:00", 1 + i / 24, i % 24);
+    voucher(owner, year3, date, 3, {{box, i + 1, 0}, {capital, 0, i + 1}}, State::Open);
+  }
+  for (int n = 1; n <= 10; ++n) {
+    std::snprintf(date, sizeof date, "2026-09-%02dT10:00:00", n);
+    voucher(owner, year3, date, 3, {{mellat, n, 0}, {sales, 0, n}}, State::Open);
+  }
+  auto walk = [&](long long pageSize) {
+    auto body = filters();
+    body["accountID"] = bank;
+    body["pageSize"] = pageSize;
+    std::vector<std::pair<long long, long long>> lines;  // voucher number, balance
+    json cursor = nullptr;
+    for (int page = 0; page < 50; ++page) {
+      body["cursor"] = cursor;
+      const auto obj = report("/api/accreport/ledgercard", body, year3);
+      EXPECT_LE(static_cast<long long>(obj["lines"].size()), pageSize);
+      for (const auto& l : obj["lines"]) {
+        lines.emplace_back(l["voucherNumber"].get<long long>(), l["balance"].get<long long>());
+      }
+      cursor = obj["nextCursor"];
+      if (cursor.is_null()) break;
+    }
+    return lines;
+  };
+  const auto whole = walk(1000);
+  ASSERT_EQ(whole.size(), 10u);
+  EXPECT_EQ(whole.back().second, 55);
+  for (long long pageSize : {1, 3, 4}) EXPECT_EQ(walk(pageSize), whole) << pageSize;
+}
+
 // Walks every page of a book from its first and returns its rows in a
 // short form ("#2 1/02/001 D500 C0"), with what the first page carried.
 struct BookWalk {
