@@ -288,20 +288,34 @@ struct PageWalk {
   long long bookVouchers = 0;
 };
 
-PageWalk pageWalk(TenantDb& db, const CountedLines& lines, const LineSubject& subject, long long pageSize) {
+// `bookVouchers`: the book's vouchers when already counted (a report that
+// walks several subjects counts them once).
+PageWalk pageWalk(TenantDb& db, const CountedLines& lines, const LineSubject& subject, long long pageSize,
+                  std::optional<long long>* bookVouchersSeen = nullptr) {
   if (!lines.filter().fiscalYearId || subject.condition.empty()) return {};
+  const long long year = *lines.filter().fiscalYearId;
+  long long bookVouchers = 0;
+  if (bookVouchersSeen && *bookVouchersSeen) {
+    bookVouchers = **bookVouchersSeen;
+  } else {
+    auto count = db.statement(
+        "SELECT COUNT(*) FROM accounting_vouchers b WHERE b.tenant_id = :tenant AND b.fiscal_year_id = :year");
+    count.exchange(soci::use(year, "year"));
+    count.exchange(soci::into(bookVouchers));
+    count.define_and_bind();
+    count.execute(true);
+    if (bookVouchersSeen) *bookVouchersSeen = bookVouchers;
+  }
   // The rolled-up sums count each account's lines in the book.
-  long long bookLines = 0, subjectLines = 0, bookVouchers = 0;
+  long long bookLines = 0, subjectLines = 0;
   auto st =
       db.statement("SELECT COALESCE(SUM(t.line_count), 0), COALESCE(SUM(CASE WHEN t.account_id" + subject.accountsIn +
-                   " THEN t.line_count ELSE 0 END), 0), (SELECT COUNT(*) FROM accounting_vouchers b WHERE "
-                   "b.tenant_id = :tenant AND b.fiscal_year_id = :year) FROM account_turnover t WHERE t.tenant_id = "
-                   ":tenant AND t.fiscal_year_id = :year");
+                   " THEN t.line_count ELSE 0 END), 0) FROM account_turnover t WHERE t.tenant_id = :tenant AND "
+                   "t.fiscal_year_id = :year");
   subject.bind(st);
-  st.exchange(soci::use(*lines.filter().fiscalYearId, "year"));
+  st.exchange(soci::use(year, "year"));
   st.exchange(soci::into(bookLines));
   st.exchange(soci::into(subjectLines));
-  st.exchange(soci::into(bookVouchers));
   st.define_and_bind();
   st.execute(true);
   if (subjectLines == 0) return {};
@@ -315,6 +329,22 @@ PageWalk pageWalk(TenantDb& db, const CountedLines& lines, const LineSubject& su
   return {std::max<long long>(64, static_cast<long long>(window)), bookVouchers};
 }
 
+// The FROM clause of a walk over a window of the book: the first :c_window
+// vouchers the rule counts in the book's order (read through its order index)
+// that meet `after` (a condition on `v`, or ""), each with its lines `l`.
+std::string voucherWindowFrom(TenantDb& db, const CountedLines& lines, const std::string& after) {
+  return " FROM (SELECT v.tenant_id, v.voucher_id, v.book_date, v.voucher_date_time, v.voucher_number, "
+         "v.voucher_type, v.fiscal_year_id, v.description FROM accounting_vouchers v WHERE " +
+         lines.condition() + after + " ORDER BY v.book_date, v.voucher_number, v.voucher_id LIMIT :c_window) v" +
+         (db.onSqlite()
+              ? " JOIN accounting_voucher_lines l ON l.tenant_id = v.tenant_id AND l.voucher_id = v.voucher_id"
+              // PostgreSQL would go through the subject's accounts again: its
+              // estimates under row security make them look few. The fenced
+              // lateral subquery keeps it on each voucher's lines.
+              : " CROSS JOIN LATERAL (SELECT l.* FROM accounting_voucher_lines l WHERE l.tenant_id = v.tenant_id AND "
+                "l.voucher_id = v.voucher_id OFFSET 0) l");
+}
+
 // The page of linesPage() read from the first `window` vouchers from the
 // cursor's voucher on (0: from all of them), and whether it holds every line
 // the page needs.
@@ -324,25 +354,12 @@ std::tuple<Json, Json, bool> linesWindow(TenantDb& db, const CountedLines& lines
                                          long long window) {
   // One more line than the page tells whether another page follows.
   const long long fetchCount = pageSize + 1;
-  // The window: the vouchers in the book's order, read through the book's
-  // order index, each joined with its lines.
   const std::string from =
-      window > 0
-          ? " FROM (SELECT v.tenant_id, v.voucher_id, v.book_date, v.voucher_number, v.voucher_type, "
-            "v.fiscal_year_id, v.description FROM accounting_vouchers v WHERE " +
-                lines.condition() +
-                (cursor ? " AND (v.book_date, v.voucher_number, v.voucher_id) >= (:c_date, :c_number, "
-                          ":c_voucher)"
-                        : "") +
-                " ORDER BY v.book_date, v.voucher_number, v.voucher_id LIMIT :c_window) v" +
-                (db.onSqlite() ? " JOIN accounting_voucher_lines l ON l.tenant_id = v.tenant_id AND l.voucher_id = "
-                                 "v.voucher_id"
-                               // PostgreSQL would go through the subject's accounts again: its
-                               // estimates under row security make them look few. The fenced
-                               // lateral subquery keeps it on each voucher's lines.
-                               : " CROSS JOIN LATERAL (SELECT l.* FROM accounting_voucher_lines l WHERE l.tenant_id = "
-                                 "v.tenant_id AND l.voucher_id = v.voucher_id OFFSET 0) l")
-          : std::string(kLinesFrom);
+      window > 0 ? voucherWindowFrom(db, lines,
+                                     cursor ? " AND (v.book_date, v.voucher_number, v.voucher_id) >= (:c_date, "
+                                              ":c_number, :c_voucher)"
+                                            : "")
+                 : std::string(kLinesFrom);
   std::string sql =
       "SELECT v.book_date, v.voucher_number, v.voucher_id, v.voucher_type, v.fiscal_year_id, "
       "v.description, l.voucher_line_id, l.line_number, l.line_description, l.debit, l.credit, a.account_id, "
@@ -602,6 +619,7 @@ Reply generalLedger(BookContext& book) {
     if (index == tops.size()) throw Refusal(400, kBadCursor);
   }
   const CountedLines lines(filter);
+  std::optional<long long> bookVouchers;
   const std::string day = "substr(v.book_date, 1, 10)";
   Json rows = Json::array();
   auto full = [&] { return static_cast<long long>(rows.size()) >= pageSize; };
@@ -639,64 +657,82 @@ Reply generalLedger(BookContext& book) {
       const long long fetchCount = room + 1;
       // The first movement of an account is read from below every key.
       const bool first = cursor.at.number < 0;
-      std::string sql;
-      if (byDay) {
-        sql = "SELECT " + day + ", 0, 0, 0, '', COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)" + kLinesFrom +
-              " WHERE " + lines.condition() + subject.condition + " AND " + day + (first ? " >= " : " > ") +
-              ":c_date GROUP BY " + day + " ORDER BY 1 LIMIT :c_limit";
-      } else {
-        sql =
-            "SELECT v.book_date, v.voucher_number, v.voucher_id, v.voucher_type, "
-            "v.description, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)" +
-            std::string(kLinesFrom) + " WHERE " + lines.condition() + subject.condition +
-            " AND (v.book_date, v.voucher_number, v.voucher_id) > (:c_date, :c_number, "
-            ":c_voucher) GROUP BY v.voucher_id, v.voucher_date_time, v.voucher_number, v.voucher_type, "
-            "v.description ORDER BY v.book_date, v.voucher_number, v.voucher_id LIMIT "
-            ":c_limit";
+      struct Movement {
+        Cursor at;
+        long long type = 0, debit = 0, credit = 0;
+        std::string description;
+      };
+      // By voucher, a large account walks a window of the book's vouchers
+      // as the ledger card does, widened until the page is full.
+      const PageWalk walk = byDay ? PageWalk{} : pageWalk(db, lines, subject, room, &bookVouchers);
+      std::vector<Movement> movements;
+      for (long long window = walk.window;; window *= 4) {
+        const std::string after =
+            " AND (v.book_date, v.voucher_number, v.voucher_id) > (:c_date, :c_number, :c_voucher)";
+        std::string sql;
+        if (byDay) {
+          sql = "SELECT " + day + ", 0, 0, 0, '', COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)" + kLinesFrom +
+                " WHERE " + lines.condition() + subject.condition + " AND " + day + (first ? " >= " : " > ") +
+                ":c_date GROUP BY " + day + " ORDER BY 1 LIMIT :c_limit";
+        } else {
+          sql =
+              "SELECT v.book_date, v.voucher_number, v.voucher_id, v.voucher_type, "
+              "v.description, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0)" +
+              (window > 0 ? voucherWindowFrom(db, lines, after) + " WHERE l.tenant_id = :tenant"
+                          : std::string(kLinesFrom) + " WHERE " + lines.condition()) +
+              subject.condition + after +
+              " GROUP BY v.voucher_id, v.book_date, v.voucher_date_time, v.voucher_number, v.voucher_type, "
+              "v.description ORDER BY v.book_date, v.voucher_number, v.voucher_id LIMIT :c_limit";
+        }
+        // A day's cursor compares the day alone.
+        std::string afterDate = cursor.at.date;
+        auto st = db.statement(sql);
+        lines.bind(st);
+        subject.bind(st);
+        st.exchange(soci::use(afterDate, "c_date"));
+        if (!byDay) {
+          st.exchange(soci::use(cursor.at.number, "c_number"));
+          st.exchange(soci::use(cursor.at.voucherId, "c_voucher"));
+        }
+        if (window > 0) st.exchange(soci::use(window, "c_window"));
+        st.exchange(soci::use(fetchCount, "c_limit"));
+        Movement m;
+        st.exchange(soci::into(m.at.date));
+        st.exchange(soci::into(m.at.number));
+        st.exchange(soci::into(m.at.voucherId));
+        st.exchange(soci::into(m.type));
+        st.exchange(soci::into(m.description));
+        st.exchange(soci::into(m.debit));
+        st.exchange(soci::into(m.credit));
+        st.define_and_bind();
+        st.execute();
+        movements.clear();
+        while (st.fetch()) movements.push_back(m);
+        if (static_cast<long long>(movements.size()) == fetchCount || window == 0 || window >= walk.bookVouchers) {
+          break;
+        }
       }
-      // A day's cursor compares the day alone.
-      std::string after = cursor.at.date;
-      auto st = db.statement(sql);
-      lines.bind(st);
-      subject.bind(st);
-      st.exchange(soci::use(after, "c_date"));
-      if (!byDay) {
-        st.exchange(soci::use(cursor.at.number, "c_number"));
-        st.exchange(soci::use(cursor.at.voucherId, "c_voucher"));
-      }
-      st.exchange(soci::use(fetchCount, "c_limit"));
-      Cursor at;
-      long long type = 0, debit = 0, credit = 0;
-      std::string description;
-      st.exchange(soci::into(at.date));
-      st.exchange(soci::into(at.number));
-      st.exchange(soci::into(at.voucherId));
-      st.exchange(soci::into(type));
-      st.exchange(soci::into(description));
-      st.exchange(soci::into(debit));
-      st.exchange(soci::into(credit));
-      st.define_and_bind();
-      st.execute();
       long long fetched = 0;
       bool more = false;
-      while (st.fetch()) {
+      for (const auto& m : movements) {
         if (++fetched > room) {
           more = true;
           break;
         }
-        cursor.at.balance = checkedAdd(cursor.at.balance, debit - credit);
-        cursor.at.date = at.date;
-        cursor.at.number = at.number;
-        cursor.at.voucherId = at.voucherId;
+        cursor.at.balance = checkedAdd(cursor.at.balance, m.debit - m.credit);
+        cursor.at.date = m.at.date;
+        cursor.at.number = m.at.number;
+        cursor.at.voucherId = m.at.voucherId;
         Json movement = row(account, "movement");
-        movement["voucherID"] = at.voucherId;
-        movement["voucherNumber"] = at.number;
-        movement["voucherType"] = type;
+        movement["voucherID"] = m.at.voucherId;
+        movement["voucherNumber"] = m.at.number;
+        movement["voucherType"] = m.type;
         // A day is sent as its midnight: every date of the API is a date-time.
-        movement["voucherDateTime"] = at.date.empty() ? Json(nullptr) : Json(byDay ? at.date + "T00:00:00" : at.date);
-        movement["description"] = description;
-        movement["debit"] = debit;
-        movement["credit"] = credit;
+        movement["voucherDateTime"] =
+            m.at.date.empty() ? Json(nullptr) : Json(byDay ? m.at.date + "T00:00:00" : m.at.date);
+        movement["description"] = m.description;
+        movement["debit"] = m.debit;
+        movement["credit"] = m.credit;
         movement["balance"] = cursor.at.balance;
         rows.push_back(std::move(movement));
       }

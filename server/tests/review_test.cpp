@@ -672,10 +672,10 @@ TEST_F(Reports, TheLedgerCardRunsItsBalanceFromTheOpeningAcrossPages) {
   EXPECT_GT(first["voucherLineID"].get<long long>(), 0);
 }
 
-// A card of a subject with many lines but all of them late in a long book:
+// A card and a general ledger of accounts whose lines all come late in a long book:
 // pages read through a window of the book's vouchers must widen it until the
-// subject's lines are in it, and give the card read through the accounts.
-TEST_F(Reports, TheLedgerCardOfLateLinesInALongBookIsWholeOnEveryPageSize) {
+// subject's lines are in it, and give what one page of all of them gives.
+TEST_F(Reports, TheCardAndTheGeneralLedgerOfLateLinesInALongBookAreWholeOnEveryPageSize) {
   const long long year3 = book(owner, "سال ۳", "2026-03-21T00:00:00", "2027-03-20T23:59:59");
   char date[32];
   for (int i = 0; i < 120; ++i) {
@@ -708,6 +708,31 @@ TEST_F(Reports, TheLedgerCardOfLateLinesInALongBookIsWholeOnEveryPageSize) {
   ASSERT_EQ(whole.size(), 10u);
   EXPECT_EQ(whole.back().second, 55);
   for (long long pageSize : {1, 3, 4}) EXPECT_EQ(walk(pageSize), whole) << pageSize;
+
+  // The general ledger by voucher walks each account the same way.
+  auto ledger = [&](long long pageSize) {
+    auto body = filters({{"by", "voucher"}});
+    body["pageSize"] = pageSize;
+    std::vector<std::string> rows;
+    json cursor = nullptr;
+    for (int page = 0; page < 400; ++page) {
+      body["cursor"] = cursor;
+      const auto obj = report("/api/accreport/generalledger", body, year3);
+      for (const auto& r : obj["rows"]) {
+        rows.push_back(r["kind"].get<std::string>() + " " + r["accountCode"].get<std::string>() + " #" +
+                       std::to_string(r["voucherNumber"].get<long long>()) + " =" +
+                       std::to_string(r["balance"].get<long long>()));
+      }
+      cursor = obj["nextCursor"];
+      if (cursor.is_null()) break;
+    }
+    return rows;
+  };
+  const auto book = ledger(1000);
+  // Cash, capital and sales: an opening, the movements and a closing each.
+  ASSERT_EQ(book.size(), 130u + 120u + 10u + 6u);
+  EXPECT_EQ(book[book.size() - 2], "movement 4 #130 =-55");
+  for (long long pageSize : {2, 7}) EXPECT_EQ(ledger(pageSize), book) << pageSize;
 }
 
 // Walks every page of a book from its first and returns its rows in a
