@@ -35,6 +35,28 @@ std::string utcStamp() {
   return text;
 }
 
+// A file removed when the object goes, unless it was renamed away before.
+struct TemporaryFile {
+  fs::path path;
+  ~TemporaryFile() {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+  }
+};
+
+// The database's bytes of a checked backup, written to `destination` (the
+// owner's only) and flushed to the disk; throws BackupError for a bad file.
+void extractBackup(const fs::path& file, const std::optional<std::string>& passphrase, const fs::path& destination) {
+  std::ofstream out(destination, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write " + destination.string());
+  fs::permissions(destination, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  readBackup(file, passphrase,
+             [&out](const char* data, std::size_t size) { out.write(data, static_cast<std::streamsize>(size)); });
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + destination.string());
+  syncToDisk(destination);
+}
+
 // ---- SQLite -------------------------------------------------------------
 
 class SqliteFile {
@@ -99,13 +121,7 @@ BackupHeader backupSqlite(const DatabaseTarget& target, const fs::path& file,
   fs::path copy = file;
   copy += ".copy";
   fs::remove(copy);
-  struct Remover {
-    fs::path path;
-    ~Remover() {
-      std::error_code ignored;
-      fs::remove(path, ignored);
-    }
-  } removeCopy{copy};
+  const TemporaryFile removeCopy{copy};
   {
     SqliteFile live(target.file, SQLITE_OPEN_READWRITE);
     const std::string destination = copy.string();
@@ -142,23 +158,8 @@ RestoreOutcome restoreSqlite(const DatabaseTarget& target, const Settings& setti
   fs::path incoming = live;
   incoming += ".restoring";
   fs::remove(incoming);
-  struct Remover {
-    fs::path path;
-    ~Remover() {
-      std::error_code ignored;
-      fs::remove(path, ignored);
-    }
-  } removeIncoming{incoming};
-  {
-    std::ofstream out(incoming, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + incoming.string());
-    fs::permissions(incoming, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-    readBackup(file, passphrase,
-               [&out](const char* data, std::size_t size) { out.write(data, static_cast<std::streamsize>(size)); });
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + incoming.string());
-  }
-  syncToDisk(incoming);
+  const TemporaryFile removeIncoming{incoming};
+  extractBackup(file, passphrase, incoming);
   if (checkSqliteCopy(incoming) != header.schemaVersion) {
     throw BackupError("the backup's database is not of the schema its header names");
   }
@@ -303,22 +304,8 @@ RestoreOutcome restorePostgresql(const DatabaseTarget& target, const Settings& s
                                  const std::optional<std::string>& passphrase) {
   const Connection c = splitPassword(target.uri);
   const fs::path archive = dataDir / (".restoring-" + utcStamp() + ".dump");
-  struct Remover {
-    fs::path path;
-    ~Remover() {
-      std::error_code ignored;
-      fs::remove(path, ignored);
-    }
-  } removeArchive{archive};
-  {
-    std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error("cannot write " + archive.string());
-    fs::permissions(archive, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
-    readBackup(file, passphrase,
-               [&out](const char* data, std::size_t size) { out.write(data, static_cast<std::streamsize>(size)); });
-    out.close();
-    if (!out) throw std::runtime_error("cannot write " + archive.string());
-  }
+  const TemporaryFile removeArchive{archive};
+  extractBackup(file, passphrase, archive);
   {
     // The archive's table of contents must read before anything is dropped.
     ChildProcess list({"pg_restore", "--list", archive.string()}, -1, -1);
@@ -342,11 +329,8 @@ RestoreOutcome restorePostgresql(const DatabaseTarget& target, const Settings& s
   } catch (...) {
     if (outcome.previous.empty()) throw;
     const fs::path previousArchive = dataDir / (".previous-" + utcStamp() + ".dump");
-    Remover removePrevious{previousArchive};
-    std::ofstream out(previousArchive, std::ios::binary | std::ios::trunc);
-    readBackup(outcome.previous, std::nullopt,
-               [&out](const char* data, std::size_t size) { out.write(data, static_cast<std::streamsize>(size)); });
-    out.close();
+    const TemporaryFile removePrevious{previousArchive};
+    extractBackup(outcome.previous, std::nullopt, previousArchive);
     loadPostgresArchive(c, previousArchive);
     throw;
   }
