@@ -187,16 +187,19 @@ RestoreOutcome restoreSqlite(const DatabaseTarget& target, const Settings& setti
     Database upgraded(target, settings);
     outcome.schemaVersion = upgraded.schemaVersion();
   } catch (...) {
-    if (!outcome.previous.empty()) {
-      for (const char* suffix : {"-wal", "-shm"}) {
-        fs::path side = live;
-        side += suffix;
-        std::error_code ignored;
-        fs::remove(side, ignored);
-      }
-      fs::rename(outcome.previous, live);
-      syncToDisk(folder);
+    // As it was: the previous database back, or none when there was none.
+    for (const char* suffix : {"-wal", "-shm"}) {
+      fs::path side = live;
+      side += suffix;
+      std::error_code ignored;
+      fs::remove(side, ignored);
     }
+    if (outcome.previous.empty()) {
+      fs::remove(live);
+    } else {
+      fs::rename(outcome.previous, live);
+    }
+    syncToDisk(folder);
     throw;
   }
   return outcome;
