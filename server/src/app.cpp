@@ -87,7 +87,7 @@ int runBackupCommand(const CliOptions& options, std::ostream& out) {
     out << "schema: " << header.schemaVersion << std::endl;
     return 0;
   }
-  if (!fs::exists(options.dataDir)) makeDataFolder(options.dataDir);
+  makeDataFolder(options.dataDir);
   const auto outcome = restoreDatabase(target, settings, options.dataDir, options.backupFile, passphrase);
   out << "restored: " << fs::absolute(options.backupFile).string() << std::endl;
   out << "schema: " << outcome.header.schemaVersion << " -> " << outcome.schemaVersion << std::endl;

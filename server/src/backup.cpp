@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -26,13 +25,15 @@ namespace fs = std::filesystem;
 constexpr const char* kSqlite = "sqlite";
 constexpr const char* kPostgresql = "postgresql";
 
-std::string utcStamp() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-  return text;
+std::string utcStamp() { return utcTime("%Y%m%d-%H%M%S"); }
+
+// `base` with the time and `extension` after it, and a number after the time
+// when a file of that name is already there.
+fs::path unusedName(const fs::path& base, const std::string& extension) {
+  const std::string stamp = "-" + utcStamp();
+  fs::path name = base.string() + stamp + extension;
+  for (int n = 2; fs::exists(name); ++n) name = base.string() + stamp + "-" + std::to_string(n) + extension;
+  return name;
 }
 
 // A file removed when the object goes, unless it was renamed away before.
@@ -168,12 +169,7 @@ RestoreOutcome restoreSqlite(const DatabaseTarget& target, const Settings& setti
   const fs::path folder = live.parent_path().empty() ? fs::path(".") : live.parent_path();
   if (fs::exists(live)) {
     settleSqlite(live);
-    outcome.previous = live;
-    outcome.previous += ".before-restore-" + utcStamp();
-    for (int n = 2; fs::exists(outcome.previous); ++n) {
-      outcome.previous = live;
-      outcome.previous += ".before-restore-" + utcStamp() + "-" + std::to_string(n);
-    }
+    outcome.previous = unusedName(live.string() + ".before-restore", "");
     // A second name for the present file: the rename below then swaps the
     // database in one step, and at every moment the database is whole.
     std::error_code linked;
@@ -318,10 +314,7 @@ RestoreOutcome restorePostgresql(const DatabaseTarget& target, const Settings& s
   RestoreOutcome outcome{.header = header};
   if (postgresSchemaVersion(target.uri)) {
     fs::create_directories(dataDir / "backups");
-    outcome.previous = dataDir / "backups" / ("before-restore-" + utcStamp() + ".kezbak");
-    for (int n = 2; fs::exists(outcome.previous); ++n) {
-      outcome.previous = dataDir / "backups" / ("before-restore-" + utcStamp() + "-" + std::to_string(n) + ".kezbak");
-    }
+    outcome.previous = unusedName(dataDir / "backups" / "before-restore", ".kezbak");
     backupPostgresql(target, outcome.previous, std::nullopt);
   }
 

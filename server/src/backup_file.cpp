@@ -27,15 +27,6 @@ constexpr int kFormat = 1;
 constexpr const char* kCipher = "xchacha20poly1305-secretstream";
 constexpr const char* kKdf = "argon2id13";
 
-std::string utcNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  gmtime_r(&now, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &parts);
-  return text;
-}
-
 using Key = std::array<unsigned char, crypto_secretstream_xchacha20poly1305_KEYBYTES>;
 
 Key deriveKey(const std::string& passphrase, const std::vector<unsigned char>& salt, unsigned long long ops,
@@ -82,7 +73,7 @@ struct BackupWriter::State {
 BackupWriter::BackupWriter(fs::path file, BackupHeader header, const std::optional<std::string>& passphrase)
     : file_(std::move(file)), header_(std::move(header)), state_(std::make_unique<State>()) {
   header_.encrypted = passphrase.has_value();
-  if (header_.createdAt.empty()) header_.createdAt = utcNow();
+  if (header_.createdAt.empty()) header_.createdAt = utcTime("%Y-%m-%dT%H:%M:%SZ");
   temporary_ = file_;
   temporary_ += ".partial";
 
@@ -391,6 +382,15 @@ BackupHeader readBackup(const fs::path& file, const std::optional<std::string>& 
   if (reader.stream().peek() != std::char_traits<char>::eof()) throw BackupError("the backup file is damaged");
   if ((parsed.header.encrypted && !sealedDone) || !inflated) throw BackupError("the backup file is cut short");
   return parsed.header;
+}
+
+std::string utcTime(const char* format) {
+  const std::time_t now = std::time(nullptr);
+  std::tm parts{};
+  gmtime_r(&now, &parts);
+  char text[64];
+  std::strftime(text, sizeof text, format, &parts);
+  return text;
 }
 
 void syncToDisk(const fs::path& path) {

@@ -82,6 +82,9 @@ BackupHeader readBackupHeader(const std::filesystem::path& file);
 BackupHeader readBackup(const std::filesystem::path& file, const std::optional<std::string>& passphrase,
                         const std::function<void(const char*, std::size_t)>& sink);
 
+// The present UTC time in strftime's `format`.
+std::string utcTime(const char* format);
+
 // Flushes a written file, or the entries of a folder, to the disk.
 void syncToDisk(const std::filesystem::path& path);
 

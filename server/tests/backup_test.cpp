@@ -59,8 +59,6 @@ void addGroups(server::Database& db, long long tenant, int count, const std::str
   }
 }
 
-std::string fileBytes(const fs::path& file) { return slurp(file); }
-
 void writeBytes(const fs::path& file, const std::string& bytes) {
   std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
@@ -158,7 +156,7 @@ class BackupFile : public ::testing::Test {
 };
 
 TEST_F(BackupFile, ATornOrChangedFileIsRefusedAndNothingChanges) {
-  const std::string bytes = fileBytes(plain);
+  const std::string bytes = slurp(plain);
   ASSERT_GT(bytes.size(), 200u);
   const auto headerEnd = bytes.find('\n', 10);
   struct Damage {
@@ -193,7 +191,7 @@ TEST_F(BackupFile, ASealedBackupOpensWithItsPassphraseOnly) {
   EXPECT_TRUE(header.encrypted);
   EXPECT_TRUE(server::readBackupHeader(sealed).encrypted);
   // Neither the names nor the database's own header show through.
-  const std::string bytes = fileBytes(sealed);
+  const std::string bytes = slurp(sealed);
   EXPECT_EQ(bytes.find("g150"), std::string::npos);
 
   expectRefused(sealed, std::nullopt, "passphrase");
@@ -224,7 +222,7 @@ TEST_F(BackupFile, ABackupOfTheOtherEngineOrOfANewerSchemaIsRefused) {
     {
       server::BackupWriter writer(file, server::BackupHeader{.engine = c.engine, .schemaVersion = c.schema},
                                   std::nullopt);
-      const std::string payload = fileBytes(plain);
+      const std::string payload = slurp(plain);
       writer.write(payload.data(), payload.size());
       writer.finish();
     }
