@@ -1,11 +1,12 @@
 // Accounts of the chart: insert, update and refresh, each in the tenant the
 // request names; and the account tree, one level a request.
 
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 
 #include "account_store.h"
 #include "areas.h"
+#include "audit_trail.h"
 #include "book_dispatch.h"
 #include "book_store.h"
 #include "counted_lines.h"
@@ -63,6 +64,9 @@ Account accountFromBody(BookContext& book, long long id) {
 }
 
 Reply accountReply(TenantDb& db, long long id) { return entityReply(accountJson(db, *readAccount(db, id))); }
+
+// A stored account's fields as the audit trail compares them.
+Json accountFields(TenantDb& db, long long id) { return trailFields(accountJson(db, *readAccount(db, id))); }
 
 Json sampleAccount(const SampleIds& ids, long long accountId, const std::string& code) {
   return Json{{"accountID", accountId},
@@ -131,7 +135,9 @@ Area accountArea() {
       .handler =
           [](BookContext& book) {
             const auto account = accountFromBody(book, 0);
-            return accountReply(book.db(), insertAccount(book.db(), account));
+            const long long id = insertAccount(book.db(), account);
+            recordChange(book, {"account.insert", id, std::nullopt, nullptr, accountFields(book.db(), id)});
+            return accountReply(book.db(), id);
           },
       .sample = [](const SampleIds& ids) {
         return SampleRequest{"/api/account/insert", sampleAccount(ids, 0, "99")};
@@ -158,7 +164,9 @@ Area accountArea() {
                 accountHasLines(book.db(), id)) {
               throw Refusal(409, msg::kAccountHasLines);
             }
+            const auto before = trailFields(accountJson(book.db(), *old));
             updateAccount(book.db(), account);
+            recordChange(book, {"account.update", id, std::nullopt, before, accountFields(book.db(), id)});
             return accountReply(book.db(), id);
           },
       .sample = [](const SampleIds& ids) {

@@ -5,6 +5,7 @@
 
 #include "account_store.h"
 #include "areas.h"
+#include "audit_trail.h"
 #include "book_dispatch.h"
 #include "book_store.h"
 #include "json_input.h"
@@ -57,6 +58,8 @@ Area accountGroupArea() {
           [](BookContext& book) {
             auto group = groupFromBody(book);
             group.code = insertAccountGroup(book.db(), group);
+            recordChange(book, {"group.insert", group.code, std::nullopt, nullptr,
+                                trailFields(accountGroupJson(book.db().tenant(), group))});
             return entityReply(accountGroupJson(book.db().tenant(), group));
           },
       .sample = [](const SampleIds& ids) {
@@ -75,8 +78,13 @@ Area accountGroupArea() {
       .handler =
           [](BookContext& book) {
             const auto group = groupFromBody(book);
-            if (!readAccountGroup(book.db(), group.code)) throw Refusal(404, msg::kGroupNotFound);
+            const auto stored = readAccountGroup(book.db(), group.code);
+            if (!stored) throw Refusal(404, msg::kGroupNotFound);
             updateAccountGroup(book.db(), group);
+            recordChange(
+                book,
+                {"group.update", group.code, std::nullopt, trailFields(accountGroupJson(book.db().tenant(), *stored)),
+                 trailFields(accountGroupJson(book.db().tenant(), *readAccountGroup(book.db(), group.code)))});
             return entityReply(accountGroupJson(book.db().tenant(), group));
           },
       .sample = [](const SampleIds& ids) {
@@ -97,9 +105,12 @@ Area accountGroupArea() {
       .handler =
           [](BookContext& book) {
             const long long code = pathId(book, 1);
-            if (!readAccountGroup(book.db(), code)) throw Refusal(404, msg::kGroupNotFound);
+            const auto stored = readAccountGroup(book.db(), code);
+            if (!stored) throw Refusal(404, msg::kGroupNotFound);
             if (groupHasAccounts(book.db(), code)) throw Refusal(409, msg::kGroupHasAccounts);
             deleteAccountGroup(book.db(), code);
+            recordChange(book, {"group.delete", code, std::nullopt,
+                                trailFields(accountGroupJson(book.db().tenant(), *stored)), nullptr});
             return entityReply(firstGroupJson(book));
           },
       .sample = [](const SampleIds& ids) {

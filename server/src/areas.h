@@ -16,6 +16,7 @@ Area invoiceArea();       // invoice_area.cpp: sales invoices
 Area voucherArea();       // voucher_area.cpp: vouchers and their lines
 Area reviewArea();        // review_area.cpp: the account browse and the balance sheet
 Area voucherReportArea();  // voucher_report_area.cpp: the voucher journal of a date range
+Area auditArea();          // audit_area.cpp: the audit trail of a company
 Area reportArea();  // report_area.cpp: trial balance, ledger card, profit and loss
 
 class Database;

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "areas.h"
-#include "database.h"
+#include "audit_trail.h"
 #include "crypto.h"
+#include "database.h"
 #include "json_input.h"
 #include "messages.h"
 #include "org_json.h"
@@ -226,11 +227,13 @@ Reply login(RequestContext& ctx) {
   if (!known || !valid || !ctx.sql().got_data() || current != hash) {
     // Kept (the reply is not a refusal that rolls back), so that the count grows.
     recordFailure(ctx.sql(), keys, ctx.settings(), now);
+    recordUserEvent(ctx, "user.signin_failed", known ? std::optional<long long>(userId) : std::nullopt, username);
     ctx.log("sign-in failed: user " +
             nlohmann::json(username).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) + " from " +
             ctx.request().remote_addr);
     return {200, refusal(msg::kBadCredentials)};
   }
+  recordUserEvent(ctx, "user.signin", userId, username);
   return {200, tokenReply(issueTokens(ctx, userId, std::nullopt))};
 }
 
@@ -350,6 +353,7 @@ Reply changePassword(RequestContext& ctx) {
       soci::use(caller.userId);
   // Every sign-in made with the old password ends here.
   ctx.sql() << "DELETE FROM sessions WHERE user_id = :i", soci::use(caller.userId);
+  recordUserEvent(ctx, "user.password", caller.userId, caller.username);
   return {200, ok()};
 }
 

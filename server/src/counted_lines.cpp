@@ -30,6 +30,10 @@ std::chrono::year_month_day parseDay(const std::string& text) {
 
 }  // namespace
 
+std::string dayAfter(const std::string& day) {
+  return dayText(std::chrono::sys_days(parseDay(day)) + std::chrono::days(1));
+}
+
 long long checkedAdd(long long a, long long b) {
   long long out = 0;
   if (__builtin_add_overflow(a, b, &out)) throw Refusal(409, msg::kSumTooLarge);
@@ -139,7 +143,7 @@ CountedLines::CountedLines(LineFilter filter) : filter_(std::move(filter)) {
   if (filter_.fiscalYearId) condition_ += " AND v.fiscal_year_id = :cl_year";
   if (filter_.fromDay) condition_ += " AND v.book_date >= :cl_from";
   if (filter_.toDay) {
-    toExclusive_ = dayText(std::chrono::sys_days(parseDay(*filter_.toDay)) + std::chrono::days(1));
+    toExclusive_ = dayAfter(*filter_.toDay);
     condition_ += " AND v.book_date < :cl_to AND v.voucher_date_time IS NOT NULL";
   }
   if (filter_.fromNumber) condition_ += " AND v.voucher_number >= :cl_nfrom";

@@ -32,6 +32,8 @@ struct LineFilter {
 // or "2024-03-20"): null or absent is no day; anything else that is not a
 // date of the calendar is a 400 refusal with `badDate`.
 std::optional<std::string> filterDay(const nlohmann::json& body, const char* key, const char* badDate);
+// The day after a day of filterDay's form ("2024-03-20" gives "2024-03-21").
+std::string dayAfter(const std::string& day);
 
 // The filters of a review request: the book of the X-Fiscal-Year-ID header
 // (404 when it is not the tenant's), "fromDate", "toDate", "fromNumber",

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "areas.h"
+#include "audit_trail.h"
 #include "book_closing.h"
 #include "book_dispatch.h"
 #include "book_store.h"
@@ -123,6 +124,13 @@ Json templateJson(BookContext& book) {
   return fiscalYearRecordJson(book.db().tenant(), jalaliYearTemplate(book.now()));
 }
 
+// A book's fields as the audit trail compares them.
+Json bookFields(BookContext& book, const FiscalYear& year) {
+  return trailFields(fiscalYearRecordJson(book.db().tenant(), year));
+}
+
+Json storedBookFields(BookContext& book, long long id) { return bookFields(book, *readFiscalYear(book.db(), id)); }
+
 }  // namespace
 
 Area fiscalYearArea() {
@@ -150,6 +158,7 @@ Area fiscalYearArea() {
             auto year = yearFromBody(book);
             year.id = 0;
             year.id = insertFiscalYear(book.db(), year);
+            recordChange(book, {"book.insert", year.id, std::nullopt, nullptr, storedBookFields(book, year.id)});
             return entityReply(fiscalYearRecordJson(book.db().tenant(), year));
           },
       .sample = [](const SampleIds& ids) {
@@ -181,6 +190,8 @@ Area fiscalYearArea() {
               throw Refusal(409, msg::kFiscalYearPastVouchers);
             }
             updateFiscalYear(book.db(), year);
+            recordChange(book, {"book.update", year.id, std::nullopt, bookFields(book, *stored),
+                                storedBookFields(book, year.id)});
             return entityReply(fiscalYearRecordJson(book.db().tenant(), year));
           },
       .sample = [](const SampleIds& ids) {
@@ -206,10 +217,12 @@ Area fiscalYearArea() {
           [](BookContext& book) {
             auto& db = book.db();
             const long long id = pathId(book, 1);
-            if (!readFiscalYear(db, id)) throw Refusal(404, msg::kFiscalYearNotFound);
+            const auto stored = readFiscalYear(db, id);
+            if (!stored) throw Refusal(404, msg::kFiscalYearNotFound);
             if (tenantFiscalYears(db).size() <= 1) throw Refusal(409, msg::kFiscalYearOnlyBook);
             if (fiscalYearHasVouchers(db, id)) throw Refusal(409, msg::kFiscalYearHasVouchers);
             deleteFiscalYear(db, id);
+            recordChange(book, {"book.delete", id, std::nullopt, bookFields(book, *stored), nullptr});
             const auto next = firstFiscalYear(db);
             return entityReply(next ? fiscalYearRecordJson(db.tenant(), *readFiscalYear(db, *next)) : Json(nullptr));
           },
@@ -277,6 +290,12 @@ Area fiscalYearArea() {
             const auto done = closeBook(book.db(), year, resultAccountOfBody(book.body()), isoLocal(book.now()),
                                         pointOfCaller(book));
             auto id = [](const std::optional<long long>& v) { return v ? Json(*v) : Json(nullptr); };
+            auto closed = bookFields(book, done.book);
+            closed["closingVoucherID"] = id(done.closingVoucherId);
+            closed["finalVoucherID"] = id(done.finalVoucherId);
+            closed["openingVoucherID"] = id(done.openingVoucherId);
+            closed["nextFiscalYearID"] = done.next.id;
+            recordChange(book, {"book.close", year.id, std::nullopt, bookFields(book, year), closed});
             return entityReply(Json{{"fiscalYear", fiscalYearRecordJson(book.db().tenant(), done.book)},
                                     {"nextFiscalYear", fiscalYearRecordJson(book.db().tenant(), done.next)},
                                     {"closingVoucherID", id(done.closingVoucherId)},
@@ -300,6 +319,8 @@ Area fiscalYearArea() {
           [](BookContext& book) {
             const auto year = bookOfBody(book);
             const auto reopened = reopenBook(book.db(), year, isoLocal(book.now()), pointOfCaller(book));
+            recordChange(book,
+                         {"book.reopen", year.id, std::nullopt, bookFields(book, year), bookFields(book, reopened)});
             return entityReply(fiscalYearRecordJson(book.db().tenant(), reopened));
           },
       .sample = [](const SampleIds& ids) {
@@ -320,6 +341,8 @@ Area fiscalYearArea() {
             const auto year = bookOfBody(book);
             const auto day = filterDay(book.body(), "lockDate", msg::kFiscalYearBadDate);
             lockBook(book.db(), year, day);
+            recordChange(book,
+                         {"book.lock", year.id, std::nullopt, bookFields(book, year), storedBookFields(book, year.id)});
             return entityReply(fiscalYearRecordJson(book.db().tenant(), *readFiscalYear(book.db(), year.id)));
           },
       .sample = [](const SampleIds& ids) {

@@ -184,6 +184,9 @@ class BookContext {
   BookContext(RequestContext& ctx, const Scope& scope, TenantDb& db) : ctx_(ctx), scope_(scope), db_(db) {}
   const Scope& scope() const { return scope_; }
   TenantDb& db() { return db_; }
+  const Caller& caller() const { return ctx_.caller(); }
+  // The address the request came from.
+  const std::string& address() const { return ctx_.request().remote_addr; }
   const nlohmann::json& body() { return ctx_.body(); }
   std::string pathPart(std::size_t index) const { return ctx_.pathPart(index); }
   // A query parameter (its first value), if the request has it.

@@ -29,9 +29,8 @@
 namespace kez::server {
 
 std::vector<Area> standardAreas() {
-  return {authArea(),    accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(),
-          materialArea(), invoiceArea(), voucherArea(),      reviewArea(),     voucherReportArea(),
-          reportArea()};
+  return {authArea(),    accountArea(), accountGroupArea(), fiscalYearArea(),    searchArea(), materialArea(),
+          invoiceArea(), voucherArea(), reviewArea(),       voucherReportArea(), reportArea(), auditArea()};
 }
 
 Json refusalBody(Envelope envelope, const std::string& message) {

@@ -11,6 +11,7 @@
 
 #include "account_store.h"
 #include "areas.h"
+#include "audit_trail.h"
 #include "book_dispatch.h"
 #include "json_input.h"
 #include "messages.h"
@@ -180,6 +181,7 @@ Reply store(BookContext& book) {
   invoice["memo"] = memo;
   invoice["totalAmount"] = total;
   invoice["lines"] = std::move(lineList);
+  recordChange(book, {"invoice.insert", number, std::nullopt, nullptr, trailFields(invoice)});
   auto reply = entityReply(std::move(invoice));
   reply.status = 201;
   return reply;

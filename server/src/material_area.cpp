@@ -5,6 +5,7 @@
 #include <string>
 
 #include "areas.h"
+#include "audit_trail.h"
 #include "book_dispatch.h"
 #include "json_input.h"
 #include "material_store.h"
@@ -94,6 +95,12 @@ void requireKindPermission(const BookContext& book, long long kind, const char* 
   if (!book.scope().may(kind == kServices ? services : goods)) throw Refusal(403, msg::kPermissionDenied);
 }
 
+// A stored material's fields as the audit trail compares them (a material
+// is known by its code, which is among them: its record has no id).
+Json materialFields(TenantDb& db, const std::string& code) {
+  return trailFields(materialJson(db, readHolding(db, code)->values));
+}
+
 Reply holdingReply(TenantDb& db, const std::string& code) {
   return entityReply(tenantMaterialJson(db, *readHolding(db, code)));
 }
@@ -162,7 +169,9 @@ Reply remove(BookContext& book) {
   if (!held) throw Refusal(404, msg::kMaterialNotFound);
   const auto kind = readMaterialGroup(db, held->values.groupCode)->materialType;
   requireKindPermission(book, kind, kGoodsDelete, kServicesDelete);
+  const auto before = materialFields(db, code);
   deleteHolding(db, code);
+  recordChange(book, {"material.delete", 0, std::nullopt, before, nullptr});
   const auto next = nextHolding(db, code, kind);
   return next ? holdingReply(db, *next) : entityReply(nullptr);
 }
@@ -203,6 +212,7 @@ Area materialArea() {
             requireKindPermission(book, kindOfGroup(db, values.groupCode), kGoodsWrite, kServicesWrite);
             if (readHolding(db, values.code)) throw Refusal(409, msg::kMaterialCodeTaken);
             insertHolding(db, values, isoLocal(book.now()), callerPointId(db, book.scope()));
+            recordChange(book, {"material.insert", 0, std::nullopt, nullptr, materialFields(db, values.code)});
             return holdingReply(db, values.code);
           },
       .sample = [](const SampleIds& ids) {
@@ -226,7 +236,9 @@ Area materialArea() {
             // Both the kind it has and the kind it is moved to.
             requireKindPermission(book, kindOfGroup(db, held->values.groupCode), kGoodsWrite, kServicesWrite);
             requireKindPermission(book, kindOfGroup(db, values.groupCode), kGoodsWrite, kServicesWrite);
+            const auto before = materialFields(db, values.code);
             updateHolding(db, values);
+            recordChange(book, {"material.update", 0, std::nullopt, before, materialFields(db, values.code)});
             return holdingReply(db, values.code);
           },
       .sample = [](const SampleIds& ids) {

@@ -10,6 +10,7 @@
 
 #include "account_store.h"
 #include "areas.h"
+#include "audit_trail.h"
 #include "book_dispatch.h"
 #include "book_store.h"
 #include "counted_lines.h"
@@ -337,6 +338,17 @@ std::pair<Layout, Layout> readLayout(TenantDb& db) {
   return layout;
 }
 
+// The balance sheet's layout as the audit trail compares it: each column's
+// lines of account ids, as JSON text.
+Json layoutFields(const Layout& first, const Layout& second) {
+  const auto columnText = [](const Layout& column) {
+    std::size_t used = column.size();
+    while (used > 0 && column[used - 1].empty()) --used;  // trailing empty lines say nothing
+    return jsonText(Json(Layout(column.begin(), column.begin() + static_cast<std::ptrdiff_t>(used))));
+  };
+  return Json{{"firstColumn", columnText(first)}, {"secondColumn", columnText(second)}};
+}
+
 // A column of the save: a list of lines, each a list of AccountingCodeId.
 Layout layoutColumn(BookContext& book, const char* key, std::size_t maxLines) {
   const auto& body = book.body();
@@ -411,7 +423,10 @@ Reply saveBalance(BookContext& book) {
   if (placed == 0) throw Refusal(400, msg::kBalanceLayoutEmpty);
   auto fiscalYearId = headerBook(book);
   if (!fiscalYearId) fiscalYearId = firstFiscalYear(db);
+  const auto stored = readLayout(db);
   storeLayout(db, first, second);
+  recordChange(book, {"balance.layout", 0, std::nullopt, layoutFields(stored.first, stored.second),
+                      layoutFields(first, second)});
   if (!fiscalYearId) return entityReply(Json::array());
   // The sheet is read once the layout is committed.
   return afterCommit([year = *fiscalYearId](BookContext& after) {

@@ -47,6 +47,10 @@ struct Settings {
   std::chrono::milliseconds handlerBudget{15000};
   // Lines one voucher may hold.
   long long maxLinesPerVoucher = 100'000;
+  // Whether changes to the books are recorded in the audit trail. Always on
+  // in a server; settings.json does not read it: off only to measure what the
+  // trail costs.
+  bool keepAuditTrail = true;
   // Scheduled backups into DATA/backups: every interval (0: none), the newest
   // backupKeep kept, sealed with the passphrase in the file when one is named
   // (relative to the data folder).

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "areas.h"
+#include "audit_trail.h"
 #include "book_closing.h"
 #include "book_dispatch.h"
 #include "book_store.h"
@@ -224,7 +225,8 @@ Reply storeLine(BookContext& book) {
     if (!rollUpFits(db, *voucher, line.accountId, line.debit, line.credit)) {
       throw Refusal(409, msg::kBookSumOverflow);
     }
-    insertLine(db, *voucher, line);
+    const auto stored = insertLine(db, *voucher, line);
+    recordChange(book, {"line.insert", stored.id, voucherId, nullptr, lineFields(stored)});
   } else {
     const auto old = readLine(db, voucherId, line.id);
     if (!old) throw Refusal(404, msg::kLineNotFound);
@@ -238,8 +240,33 @@ Reply storeLine(BookContext& book) {
       throw Refusal(409, msg::kBookSumOverflow);
     }
     changeLine(db, *old, line);
+    line.number = old->number;
+    recordChange(book, {"line.update", line.id, voucherId, lineFields(*old), lineFields(line)});
   }
   return pageAfterCommit(voucherId, size, page);
+}
+
+// The trail of lines appendLines stored after the voucher's last: one record
+// a line, each with the id the line was given.
+void recordAppendedLines(BookContext& book, const Voucher& voucher, std::vector<VoucherLine>& lines) {
+  if (!book.settings().keepAuditTrail) return;
+  long long id = 0, number = 0;
+  soci::statement read =
+      (book.db().prepare("SELECT voucher_line_id, line_number FROM accounting_voucher_lines WHERE tenant_id = :tenant "
+                         "AND voucher_id = :voucher AND line_number > :count ORDER BY line_number"),
+       soci::into(id), soci::into(number), soci::use(voucher.id, "voucher"), soci::use(voucher.lineCount, "count"));
+  read.execute();
+  std::vector<TrailChange> changes;
+  changes.reserve(lines.size());
+  while (read.fetch()) {
+    const auto index = static_cast<std::size_t>(number - voucher.lineCount - 1);
+    if (index >= lines.size()) continue;
+    lines[index].id = id;
+    lines[index].number = number;
+    lines[index].voucherId = voucher.id;
+    changes.push_back({"line.insert", id, voucher.id, nullptr, lineFields(lines[index])});
+  }
+  recordChanges(book, changes);
 }
 
 // Many lines added after the voucher's last, in one transaction: each line
@@ -290,6 +317,7 @@ Reply storeLines(BookContext& book) {
     if (!rollUpFits(db, *voucher, account, sums.first, sums.second)) throw Refusal(409, msg::kBookSumOverflow);
   }
   appendLines(db, *voucher, lines);
+  recordAppendedLines(book, *voucher, lines);
   return pageAfterCommit(voucherId, size, page);
 }
 
@@ -369,6 +397,7 @@ Reply removeLine(BookContext& book) {
   const auto line = readLine(db, voucherId, requireInt(body, "voucherLineID"));
   if (!line) throw Refusal(404, msg::kLineNotFound);
   deleteLine(db, *line);
+  recordChange(book, {"line.delete", line->id, voucherId, lineFields(*line), nullptr});
   return pageAfterCommit(voucherId, size, page);
 }
 
@@ -464,6 +493,7 @@ Area voucherArea() {
             v.owner = point ? point->personnelCode : 0;
             v.createdAt = isoLocal(book.now());
             insertVoucher(book.db(), v);
+            recordChange(book, {"voucher.insert", v.id, v.id, nullptr, voucherFields(v)});
             return voucherReply(book, v.id);
           },
       .sample = [](const SampleIds& ids) {
@@ -483,6 +513,7 @@ Area voucherArea() {
             const auto year = bookOf(book);
             auto v = voucherOfBody(book);
             refuseChanges(book.db(), v);
+            const auto stored = voucherFields(v);
             const auto storedType = v.type;
             // A type or date left out keeps the stored one: a save never erases the date.
             readHeader(book, year, v);
@@ -491,6 +522,7 @@ Area voucherArea() {
             // Another type moves the lines to that type's rolled-up sums.
             if (v.type != storedType) checkVoucherMove(book, v, v.type, false);
             updateVoucherHeader(book.db(), v);
+            recordChange(book, {"voucher.update", v.id, v.id, stored, voucherFields(v)});
             return voucherReply(book, v.id);
           },
       .sample = [](const SampleIds& ids) {
@@ -511,7 +543,10 @@ Area voucherArea() {
             const auto v = voucherOfBody(book);
             refuseChanges(book.db(), v);
             const auto point = pointOfCaller(book);
-            voidVoucher(book.db(), v.id, isoLocal(book.now()), pointOf(point ? &*point : nullptr));
+            auto voided = v;
+            voided.deletedAt = isoLocal(book.now());
+            voidVoucher(book.db(), v.id, *voided.deletedAt, pointOf(point ? &*point : nullptr));
+            recordChange(book, {"voucher.void", v.id, v.id, voucherFields(v), voucherFields(voided)});
             return voucherReply(book, v.id);
           },
       .sample = [](const SampleIds& ids) {
@@ -536,16 +571,21 @@ Area voucherArea() {
             if (!book.scope().may(v.certified() ? kUncertify : kCertify)) {
               throw Refusal(403, msg::kPermissionDenied);
             }
+            auto changed = v;
             if (v.certified()) {
               checkVoucherMove(book, v, v.type, false);
+              changed.certainedAt.reset();
               setVoucherCertified(book.db(), v.id, std::nullopt, std::nullopt);
             } else {
               if (v.lineCount == 0) throw Refusal(409, msg::kVoucherCertifyEmpty);
               if (v.sumDebit != v.sumCredit) throw Refusal(409, msg::kVoucherCertifyUnbalanced);
               checkVoucherMove(book, v, v.type, true);
               const auto point = pointOfCaller(book);
-              setVoucherCertified(book.db(), v.id, isoLocal(book.now()), pointOf(point ? &*point : nullptr));
+              changed.certainedAt = isoLocal(book.now());
+              setVoucherCertified(book.db(), v.id, changed.certainedAt, pointOf(point ? &*point : nullptr));
             }
+            recordChange(book, {v.certified() ? "voucher.uncertify" : "voucher.certify", v.id, v.id, voucherFields(v),
+                                voucherFields(changed)});
             return voucherReply(book, v.id);
           },
       .sample = [](const SampleIds& ids) {
