@@ -21,6 +21,7 @@ AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
     accountReviewRepository_ = std::make_shared<AccountReviewRepository>(api);
     monthReportRepository_ = std::make_shared<MonthReportRepository>(api);
     bookClosingRepository_ = std::make_shared<BookClosingRepository>(api);
+    auditTrailRepository_ = std::make_shared<AuditTrailRepository>(api);
     registerAppBlocs(*this);
 }
 

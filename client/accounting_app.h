@@ -12,6 +12,7 @@
 #include "repository/account_repository.h"
 #include "repository/account_review_repository.h"
 #include "repository/accounting_voucher_repository.h"
+#include "repository/audit_trail_repository.h"
 #include "repository/auth_repository.h"
 #include "repository/book_closing_repository.h"
 #include "repository/fiscal_year_repository.h"
@@ -55,6 +56,7 @@ public:
     const std::shared_ptr<MonthReportRepository>& monthReportRepository() const {
         return monthReportRepository_;
     }
+    const std::shared_ptr<AuditTrailRepository>& auditTrailRepository() const { return auditTrailRepository_; }
     const std::shared_ptr<BookClosingRepository>& bookClosingRepository() const {
         return bookClosingRepository_;
     }
@@ -113,6 +115,7 @@ private:
     std::shared_ptr<AccountReviewRepository> accountReviewRepository_;
     std::shared_ptr<MonthReportRepository> monthReportRepository_;
     std::shared_ptr<BookClosingRepository> bookClosingRepository_;
+    std::shared_ptr<AuditTrailRepository> auditTrailRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

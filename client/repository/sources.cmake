@@ -24,4 +24,5 @@ target_sources(kez_access PRIVATE
   ${_r}/voucher_report_repository.h ${_r}/voucher_report_repository.cpp
   ${_r}/month_report_repository.h ${_r}/month_report_repository.cpp
   ${_r}/book_closing_repository.h ${_r}/book_closing_repository.cpp
+  ${_r}/audit_trail_repository.h ${_r}/audit_trail_repository.cpp
 )

@@ -169,15 +169,11 @@ void recordUserEvent(RequestContext& ctx, const std::string& kind, std::optional
   if (!ctx.settings().keepAuditTrail) return;
   const auto at = isoLocal(ctx.now());
   const auto address = ctx.request().remote_addr;
-  const auto entity = entityOf(kind);
   auto user = Nullable<long long>::of(userId);
-  const std::string changes = "[]";
-  ctx.sql() << "INSERT INTO audit_trail (tenant_id, recorded_at, user_id, username, position_id, address, kind, "
-               "entity, entity_id, voucher_id, changes) VALUES (NULL, :at, :user, :username, NULL, :address, "
-               ":kind, :entity, :entityid, NULL, :changes)",
+  ctx.sql() << "INSERT INTO user_trail (recorded_at, user_id, username, address, kind) VALUES (:at, :user, "
+               ":username, :address, :kind)",
       soci::use(at, "at"), soci::use(user.value, user.ind, "user"), soci::use(username, "username"),
-      soci::use(address, "address"), soci::use(kind, "kind"), soci::use(entity, "entity"),
-      soci::use(user.value, user.ind, "entityid"), soci::use(changes, "changes");
+      soci::use(address, "address"), soci::use(kind, "kind");
 }
 
 bool isTrailEntity(const std::string& entity) { return trailEntities().count(entity) > 0; }

@@ -369,7 +369,7 @@ TEST_F(AuditTrail, RecordsCannotBeChangedOrRemoved) {
     EXPECT_THROW(sql << statement, soci::soci_error) << statement;
   }
   long long count = 0;
-  sql << "SELECT COUNT(*) FROM audit_trail WHERE changes <> '[]' AND tenant_id IS NOT NULL", soci::into(count);
+  sql << "SELECT COUNT(*) FROM audit_trail WHERE changes <> '[]'", soci::into(count);
   EXPECT_GT(count, 20);
 }
 
@@ -389,21 +389,16 @@ TEST_F(AuditTrail, SignInsFailedSignInsAndPasswordChangesAreTheUsersOwnEvents) {
 
   soci::session sql(server.database().pool());
   std::vector<std::string> kinds, names;
-  std::string kind, name, changes;
-  soci::indicator tenantInd = soci::i_ok;
-  long long tenantId = 0;
-  soci::statement st = (sql.prepare << "SELECT kind, username, changes, tenant_id FROM audit_trail "
-                                       "WHERE entity = 'user' ORDER BY record_id",
-                        soci::into(kind), soci::into(name), soci::into(changes), soci::into(tenantId, tenantInd));
+  std::string kind, name, address;
+  soci::statement st = (sql.prepare << "SELECT kind, username, address FROM user_trail ORDER BY record_id",
+                        soci::into(kind), soci::into(name), soci::into(address));
   st.execute();
   while (st.fetch()) {
     kinds.push_back(kind);
     names.push_back(name);
-    EXPECT_EQ(tenantInd, soci::i_null);
-    for (const char* secret : {"pw", "wrong-one", "secret-typed", "new-secret"}) {
-      EXPECT_EQ(changes.find(secret), std::string::npos);
-    }
+    EXPECT_FALSE(address.empty());
   }
+  EXPECT_THROW(sql << "DELETE FROM user_trail", soci::soci_error);
   // The fixture's own sign-in of "owner" came first.
   ASSERT_GE(kinds.size(), 4u);
   const std::vector<std::string> last(kinds.end() - 4, kinds.end());

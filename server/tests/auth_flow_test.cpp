@@ -13,11 +13,18 @@
 namespace kez::test {
 namespace {
 
-const std::set<std::string> kClientPermissions = {
-    "dashboard.show",          "material.read",           "service.read",
-    "sales_invoice.read",      "accounting_voucher.read", "accounting_code.read",
-    "accounting_code_group.read", "accounting_fiscal_year.read", "accounting_balance.show",
-    "accounting_profit_and_loss.show", "brows_accounts.show"};
+const std::set<std::string> kClientPermissions = {"dashboard.show",
+                                                  "material.read",
+                                                  "service.read",
+                                                  "sales_invoice.read",
+                                                  "accounting_voucher.read",
+                                                  "accounting_code.read",
+                                                  "accounting_code_group.read",
+                                                  "accounting_fiscal_year.read",
+                                                  "accounting_balance.show",
+                                                  "accounting_profit_and_loss.show",
+                                                  "brows_accounts.show",
+                                                  "audit_trail.read"};
 // The names that let a role write; a new tenant's position gets them too.
 const std::set<std::string> kWritePermissions = {
     "accounting_voucher.write",    "accounting_voucher.delete",     "accounting_voucher.certify",

@@ -454,10 +454,18 @@ TEST(CrossTenant, EveryBookkeepingRouteRefusesAnotherTenantsUserAndWritesNothing
 }
 
 // The names the client's menu tests: each lets a role read an area.
-const std::vector<std::string> kReadNames = {
-    "dashboard.show",       "material.read",       "service.read",          "sales_invoice.read",
-    "accounting_voucher.read", "accounting_code.read", "accounting_code_group.read", "accounting_fiscal_year.read",
-    "accounting_balance.show", "accounting_profit_and_loss.show", "brows_accounts.show"};
+const std::vector<std::string> kReadNames = {"dashboard.show",
+                                             "material.read",
+                                             "service.read",
+                                             "sales_invoice.read",
+                                             "accounting_voucher.read",
+                                             "accounting_code.read",
+                                             "accounting_code_group.read",
+                                             "accounting_fiscal_year.read",
+                                             "accounting_balance.show",
+                                             "accounting_profit_and_loss.show",
+                                             "brows_accounts.show",
+                                             "audit_trail.read"};
 
 // The tenant's permission levels grant exactly these names.
 void grantOnly(TestServer& server, long long tenantId, const std::vector<std::string>& names) {
