@@ -56,7 +56,9 @@ public:
     const std::shared_ptr<MonthReportRepository>& monthReportRepository() const {
         return monthReportRepository_;
     }
-    const std::shared_ptr<AuditTrailRepository>& auditTrailRepository() const { return auditTrailRepository_; }
+    const std::shared_ptr<AuditTrailRepository>& auditTrailRepository() const {
+        return auditTrailRepository_;
+    }
     const std::shared_ptr<BookClosingRepository>& bookClosingRepository() const {
         return bookClosingRepository_;
     }

@@ -14,6 +14,8 @@
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/accounting_voucher/paste_lines_bloc.h"
 #include "blocs/accounting_voucher_report/accounting_voucher_report_form.h"
+#include "blocs/audit_trail/audit_trail_screen.h"
+#include "blocs/audit_trail/audit_trail_texts.h"
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/brows_accounts/brows_accounts_screen.h"
@@ -201,6 +203,9 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
             [&app, loginScreen] {
                 auto* form = new AccountingVoucherFormScreen(accountingVoucherFormServices(app));
                 attachVoucherReports(form, app.voucherReportRepository());
+                QObject::connect(
+                    form, &AccountingVoucherFormScreen::historyRequested, form,
+                    [&app](int voucherID, qint64 number) { openVoucherHistory(app, voucherID, number); });
                 QPointer<AccountingVoucherFormScreen> settingsOf(form);
                 return new MainLayout(shellServices(app), AccountingVoucherFormScreen::titleText(), nullptr,
                                       form, loginScreen, [settingsOf]() -> std::pair<QWidget*, QString> {
@@ -210,6 +215,16 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
             },
             loginScreen);
     });
+    for (const auto& [key, whole] :
+         {std::pair{u"audit_trail"_s, true}, std::pair{u"voucher_history"_s, false}}) {
+        routes.insert(key, inLayout(AuditTrailScreen::titleText(), [&app, whole] {
+                          return new AuditTrailScreen(AuditTrailScreen::Services{
+                              .bloc = app.get<AuditTrailBloc>(),
+                              .session = app.get<SessionCubit>(),
+                              .openWholeTrail = whole,
+                          });
+                      }));
+    }
     routes.insert(u"brows_accounts"_s, [&app, loginScreen] {
         return new AuthGuard(
             app.get<AuthBloc>(),
@@ -245,6 +260,16 @@ void openLedgerCard(AccountingApp& app, const MonthReportParams& params, const Q
     // card this asks for.
     app.get<LedgerCardBloc>()->add(OpenLedgerCard{params, title});
     if (AppNavigator* navigator = app.navigator()) navigator->push(u"ledger_card"_s);
+}
+
+void openVoucherHistory(AccountingApp& app, int voucherID, qint64 voucherNumber) {
+    AuditTrailParams params;
+    const auto tenant = app.get<SessionCubit>()->state().tenant();
+    params.tenantID = tenant ? tenant->tenantID : 0;
+    params.voucherID = voucherID;
+    app.get<AuditTrailBloc>()->add(OpenAuditTrail{
+        params, QString::fromUtf16(AuditTrailTexts::voucherNumberPrefix) + QString::number(voucherNumber)});
+    if (AppNavigator* navigator = app.navigator()) navigator->push(u"voucher_history"_s);
 }
 
 void openVoucherOfLine(AccountingApp& app, const LedgerLine& line) {
@@ -435,6 +460,8 @@ void registerAppBlocs(AccountingApp& app) {
         [](AccountingApp& root) { return std::make_shared<AccountBookBloc>(root.monthReportRepository()); });
     app.registerLazy<BookClosingBloc>(
         [](AccountingApp& root) { return std::make_shared<BookClosingBloc>(root.bookClosingRepository()); });
+    app.registerLazy<AuditTrailBloc>(
+        [](AccountingApp& root) { return std::make_shared<AuditTrailBloc>(root.auditTrailRepository()); });
     app.registerLazy<ProfitLossBloc>(
         [](AccountingApp& root) { return std::make_shared<ProfitLossBloc>(root.monthReportRepository()); });
 }

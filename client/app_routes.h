@@ -52,6 +52,8 @@ BrowsAccountsScreen::Services browsAccountsServices(AccountingApp& app);
 void openLedgerCard(AccountingApp& app, const MonthReportParams& params, const QString& title);
 // Opens the voucher of a ledger card line on the voucher screen.
 void openVoucherOfLine(AccountingApp& app, const LedgerLine& line);
+// The audit trail of a voucher, on its own screen.
+void openVoucherHistory(AccountingApp& app, int voucherID, qint64 voucherNumber);
 // Opens a voucher on the voucher screen, on the page of its lines that
 // holds line `lineNumber`; back (pop) returns to the screen before.
 void openVoucher(AccountingApp& app, int voucherID, int fiscalYearID, int lineNumber = 1);

@@ -25,9 +25,9 @@ foreach(_n clear calendar_month chevron_left chevron_right arrow_drop_down searc
 endforeach()
 qt_add_resources(kez_ui kez_icons PREFIX /icons FILES ${_kez_icon_files})
 
-# Icons of the account review and month report screens.
+# Icons of the account review, month report and audit trail screens.
 set(_kez_review_icon_files)
-foreach(_n edit delete check close download save refresh calculate table_view print)
+foreach(_n edit delete check close download save refresh calculate table_view print history)
   set(_f ${KEZ_MATERIAL_ICONS_DIR}/filled/${_n}.svg)
   set_source_files_properties(${_f} PROPERTIES QT_RESOURCE_ALIAS ${_n}.svg)
   list(APPEND _kez_review_icon_files ${_f})

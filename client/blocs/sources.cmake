@@ -52,5 +52,8 @@ target_sources(kez_blocs PRIVATE
   ${_b}/accounting_voucher_report/accounting_voucher_report_bloc.cpp
   ${_b}/month_reports/month_reports_texts.h ${_b}/month_reports/month_reports_event.h
   ${_b}/month_reports/month_reports_state.h
+  ${_b}/audit_trail/audit_trail_texts.h ${_b}/audit_trail/audit_trail_event.h
+  ${_b}/audit_trail/audit_trail_state.h
+  ${_b}/audit_trail/audit_trail_bloc.h ${_b}/audit_trail/audit_trail_bloc.cpp
   ${_b}/month_reports/month_reports_bloc.h ${_b}/month_reports/month_reports_bloc.cpp
 )

@@ -38,10 +38,12 @@ AuditRecord AuditRecord::read(const JsonValue& o) {
     r.entityID = kjson::optionalRials(o, "entityID");
     r.voucherID = kjson::optionalInt(o, "voucherID");
     if (const JsonValue* list = kjson::find(o, "changes"); list && !kjson::isNull(*list)) {
-        if (!kjson::isArray(*list)) throw JsonFormatError(u"changes"_s, u"a list of changed fields is required"_s);
+        if (!kjson::isArray(*list))
+            throw JsonFormatError(u"changes"_s, u"a list of changed fields is required"_s);
         for (qsizetype i = 0; i < kjson::arraySize(*list); ++i) {
             const JsonValue& change = kjson::arrayAt(*list, i);
-            if (!kjson::isObject(change)) throw JsonFormatError(u"changes"_s, u"a list of changed fields is required"_s);
+            if (!kjson::isObject(change))
+                throw JsonFormatError(u"changes"_s, u"a list of changed fields is required"_s);
             r.changes.append({kjson::requiredText(change, "field"), fieldValue(change, "before"),
                               fieldValue(change, "after")});
         }
@@ -79,9 +81,11 @@ AuditTrailPage readAuditTrailPage(const JsonValue& obj) {
     if (const JsonValue* names = kjson::find(obj, "accounts"); names && kjson::isObject(*names)) {
         for (auto it = names->MemberBegin(); it != names->MemberEnd(); ++it) {
             bool isId = false;
-            const qint64 id = QString::fromUtf8(it->name.GetString(), it->name.GetStringLength()).toLongLong(&isId);
+            const qint64 id =
+                QString::fromUtf8(it->name.GetString(), it->name.GetStringLength()).toLongLong(&isId);
             if (isId && it->value.IsString())
-                page.accounts.insert(id, QString::fromUtf8(it->value.GetString(), it->value.GetStringLength()));
+                page.accounts.insert(id,
+                                     QString::fromUtf8(it->value.GetString(), it->value.GetStringLength()));
         }
     }
     return page;

@@ -1,6 +1,7 @@
 #include "screens/main_menu.h"
 
 #include "app_style.h"
+#include "blocs/audit_trail/audit_trail_texts.h"
 #include "reports/report_texts.h"
 #include "screens/shell_texts.h"
 
@@ -130,6 +131,13 @@ QList<MenuItem> buildMenu() {
                                            .brand = false,
                                            .permissions = {u"accounting_profit_and_loss.show"_s},
                                            .children = {}}}},
+            MenuItem{.key = u"audit_trail"_s,
+                     .label = QString::fromUtf16(AuditTrailTexts::title),
+                     .materialIcon = u"history"_s,
+                     .fontAwesome = 0x0,
+                     .brand = false,
+                     .permissions = {u"audit_trail.read"_s},
+                     .children = {}},
             MenuItem{.key = u"brows_accounts"_s,
                      .label = text(ShellTexts::browseAccounts),
                      .materialIcon = u"people"_s,

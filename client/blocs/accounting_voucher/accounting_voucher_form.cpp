@@ -14,6 +14,7 @@
 #include "blocs/accounting_voucher/accounting_row_edit_table.h"
 #include "blocs/accounting_voucher/accounting_voucher_texts.h"
 #include "blocs/accounting_voucher/paste_lines_dialog.h"
+#include "blocs/audit_trail/audit_trail_texts.h"
 #include "blocs/session/session_cubit.h"
 #include "components/search/kezsearch_controller.h"
 #include "components/search/kezsearch_screen.h"
@@ -605,6 +606,14 @@ void AccountingVoucherFormScreen::redrawToolbar(const AccountingVoucherState& st
                                     [this] { emit excelRequested(currentVoucherID_, fiscalYearID()); }};
     const FormToolbar::Action newVoucher{t(VoucherTexts::newVoucher), [this] { this->newVoucher(); }};
     const FormToolbar::Action saveNew{t(VoucherTexts::saveNew), [this] { saveAsNew(); }};
+    const qint64 number = state.data ? state.data->voucherNumber : 0;
+    const FormToolbar::Action history{t(AuditTrailTexts::history),
+                                      [this, number] { emit historyRequested(currentVoucherID_, number); }};
+    const bool mayReadTrail = services_.session && services_.session->state().can(u"audit_trail.read"_s);
+    const auto withHistory = [&](QList<FormToolbar::Action> actions) {
+        if (mayReadTrail) actions.append(history);
+        return actions;
+    };
     switch (state.showState) {
         case FormShowState::insert:
             toolbar_->showActions({save, refresh});
@@ -614,23 +623,25 @@ void AccountingVoucherFormScreen::redrawToolbar(const AccountingVoucherState& st
             // but its certification of a certified one.
             // Nor anything of one its book's lock holds.
             if (state.data && (state.data->deletedDateTime || state.data->isLocked()))
-                toolbar_->showActions({newVoucher, saveNew, refresh, print, excel});
+                toolbar_->showActions(withHistory({newVoucher, saveNew, refresh, print, excel}));
             else if (state.data && state.data->isCertained())
-                toolbar_->showActions({newVoucher,
-                                       saveNew,
-                                       {t(VoucherTexts::uncertified), [this] { changeCertified(); }},
-                                       refresh,
-                                       print,
-                                       excel});
+                toolbar_->showActions(
+                    withHistory({newVoucher,
+                                 saveNew,
+                                 {t(VoucherTexts::uncertified), [this] { changeCertified(); }},
+                                 refresh,
+                                 print,
+                                 excel}));
             else
-                toolbar_->showActions({newVoucher,
-                                       save,
-                                       saveNew,
-                                       {t(VoucherTexts::voidVoucher), [this] { voidVoucher(); }, true},
-                                       {t(VoucherTexts::certified), [this] { changeCertified(); }},
-                                       refresh,
-                                       print,
-                                       excel});
+                toolbar_->showActions(
+                    withHistory({newVoucher,
+                                 save,
+                                 saveNew,
+                                 {t(VoucherTexts::voidVoucher), [this] { voidVoucher(); }, true},
+                                 {t(VoucherTexts::certified), [this] { changeCertified(); }},
+                                 refresh,
+                                 print,
+                                 excel}));
             break;
         case FormShowState::insertFromOtherForm:
             toolbar_->showActions({});

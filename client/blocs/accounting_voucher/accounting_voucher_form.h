@@ -91,6 +91,9 @@ public:
 signals:
     void printRequested(int voucherID, int fiscalYearID);
     void excelRequested(int voucherID, int fiscalYearID);
+    // "تاریخچه": the audit trail of the voucher on show (shown to a role that
+    // may read the trail).
+    void historyRequested(int voucherID, qint64 voucherNumber);
 
 protected:
     void showEvent(QShowEvent* event) override;
