@@ -27,13 +27,9 @@ Json optionalText(const std::optional<std::string>& text) { return text ? Json(*
 
 // The records of many changes, many rows a statement (as voucher lines are
 // stored: 50 rows kept a batch near its fastest on both engines).
-void insertRecords(BookContext& book, const std::vector<const TrailChange*>& changes,
+void insertRecords(TenantDb& db, const TrailAuthor& author, const std::vector<const TrailChange*>& changes,
                    const std::vector<std::string>& texts) {
-  auto& db = book.db();
-  const auto at = isoLocal(book.now());
-  const auto& caller = book.caller();
-  const auto address = book.address();
-  const long long positionId = book.scope().positionId;
+  auto position = Nullable<long long>::of(author.positionId);
   constexpr std::size_t kRowsAStatement = 50;
   for (std::size_t from = 0; from < changes.size(); from += kRowsAStatement) {
     const std::size_t to = std::min(changes.size(), from + kRowsAStatement);
@@ -51,11 +47,11 @@ void insertRecords(BookContext& book, const std::vector<const TrailChange*>& cha
     std::vector<std::string> entities(count);
     std::vector<Nullable<long long>> vouchers(count), ids(count);
     auto st = db.statement(text);
-    st.exchange(soci::use(at, "at"));
-    st.exchange(soci::use(caller.userId, "user"));
-    st.exchange(soci::use(caller.username, "username"));
-    st.exchange(soci::use(positionId, "position"));
-    st.exchange(soci::use(address, "address"));
+    st.exchange(soci::use(author.at, "at"));
+    st.exchange(soci::use(author.userId, "user"));
+    st.exchange(soci::use(author.username, "username"));
+    st.exchange(soci::use(position.value, position.ind, "position"));
+    st.exchange(soci::use(author.address, "address"));
     for (std::size_t i = 0; i < count; ++i) {
       const auto& change = *changes[from + i];
       const auto k = std::to_string(i);
@@ -151,6 +147,12 @@ void recordChange(BookContext& book, const TrailChange& change) { recordChanges(
 
 void recordChanges(BookContext& book, const std::vector<TrailChange>& changes) {
   if (!book.settings().keepAuditTrail) return;
+  const TrailAuthor author{isoLocal(book.now()), book.caller().userId, book.caller().username, book.scope().positionId,
+                           book.address()};
+  recordChanges(book.db(), author, changes);
+}
+
+void recordChanges(TenantDb& db, const TrailAuthor& author, const std::vector<TrailChange>& changes) {
   std::vector<const TrailChange*> kept;
   std::vector<std::string> texts;
   kept.reserve(changes.size());
@@ -161,7 +163,7 @@ void recordChanges(BookContext& book, const std::vector<TrailChange>& changes) {
     kept.push_back(&change);
     texts.push_back(jsonText(fields));
   }
-  if (!kept.empty()) insertRecords(book, kept, texts);
+  if (!kept.empty()) insertRecords(db, author, kept, texts);
 }
 
 void recordUserEvent(RequestContext& ctx, const std::string& kind, std::optional<long long> userId,

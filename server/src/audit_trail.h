@@ -43,11 +43,22 @@ struct TrailChange {
   Json after;   // the fields after; null for a record removed
 };
 
-// Records changes to the request's company, in its transaction. A change
-// whose fields are all as they were (a save of what was stored) leaves no
-// record.
+// Who made changes, when and from where.
+struct TrailAuthor {
+  std::string at;  // ISO local date-time
+  long long userId = 0;
+  std::string username;
+  std::optional<long long> positionId;
+  std::string address;
+};
+
+// Records changes to the request's company, in its transaction, unless the
+// server keeps no trail. A change whose fields are all as they were (a save
+// of what was stored) leaves no record.
 void recordChange(BookContext& book, const TrailChange& change);
 void recordChanges(BookContext& book, const std::vector<TrailChange>& changes);
+// The same for work outside a request (the demo company's history).
+void recordChanges(TenantDb& db, const TrailAuthor& author, const std::vector<TrailChange>& changes);
 
 // Records a user's own event outside any company: userId is empty for a
 // sign-in under a name that no user has.

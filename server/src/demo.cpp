@@ -1,17 +1,18 @@
 #include "demo.h"
 
-#include "account_store.h"
-#include "book_store.h"
-#include "crypto.h"
-#include "material_store.h"
-#include "org_store.h"
-#include "voucher_store.h"
-
 #include <ctime>
 #include <iterator>
 #include <map>
 #include <random>
 #include <vector>
+
+#include "account_store.h"
+#include "audit_trail.h"
+#include "book_store.h"
+#include "crypto.h"
+#include "material_store.h"
+#include "org_store.h"
+#include "voucher_store.h"
 
 namespace kez::server {
 
@@ -317,6 +318,8 @@ void ensureDemoVouchers(soci::session& sql, long long userId) {
   long long tenantId = 0, personCode = 0;
   sql << "SELECT p.tenant_id, p.code FROM users u JOIN persons p ON p.code = u.person_code WHERE u.user_id = :u",
       soci::into(tenantId), soci::into(personCode), soci::use(userId);
+  std::string username;
+  sql << "SELECT username FROM users WHERE user_id = :u", soci::into(username), soci::use(userId);
   TenantDb db(sql, tenantId);
   long long yearId = 0;
   std::string start, end;
@@ -398,11 +401,22 @@ void ensureDemoVouchers(soci::session& sql, long long userId) {
         soci::use(v.lineCount, "lines"), soci::use(v.sumDebit, "debit"), soci::use(v.sumCredit, "credit"),
         soci::use(v.id, "id");
     lineVoucher.resize(lineNumber.size(), v.id);
+    // The trail of the year as the demo user would have left it: each voucher
+    // entered on its day, then voided or certified.
+    const TrailAuthor author{*v.date, userId, username, std::nullopt, "127.0.0.1"};
+    std::vector<TrailChange> history{{"voucher.insert", v.id, v.id, nullptr, voucherFields(v)}};
     if (n == kDemoVoidedVoucher) {
       voidVoucher(db, v.id, *v.date, pointId);
+      auto voided = v;
+      voided.deletedAt = v.date;
+      history.push_back({"voucher.void", v.id, v.id, voucherFields(v), voucherFields(voided)});
     } else if (n % kDemoCertifiedEvery == 0) {
       setVoucherCertified(db, v.id, v.date, pointId);
+      auto certified = v;
+      certified.certainedAt = v.date;
+      history.push_back({"voucher.certify", v.id, v.id, voucherFields(v), voucherFields(certified)});
     }
+    recordChanges(db, author, history);
   }
   // All bound as arrays (the tenant too), so the rows go in one prepared statement.
   std::vector<long long> lineTenant(lineNumber.size(), tenantId);
