@@ -5,8 +5,9 @@
 // PostgreSQL. Beside it the
 // same rows inserted by a bare loop through the engine's own library, one
 // transaction per row, with the same durability; and 10,000 lines stored in
-// one insertlines request beside 10,000 insertline requests. Figures, never
-// pass/fail.
+// one insertlines request beside 10,000 insertline requests; with --trail,
+// the same requests with the audit trail kept and not, in turn. Figures,
+// never pass/fail.
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -289,11 +290,43 @@ Figures barePostgres(const std::string& uri, const Company& c, long long voucher
     return out;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// What the audit trail costs a stored line: rounds of insertline with the
+// trail kept and not, taken in turn on the same server, each on a voucher of
+// 1,000 lines; the median of the rounds and their spread.
+void trailCost(InProcessServer& server, const Company& c, bool postgres) {
+    constexpr int kRounds = 5;
+    std::vector<double> rates[2], p99s[2];
+    for (int round = 0; round < kRounds; ++round) {
+        for (const bool kept : {true, false}) {
+            server.settings.keepAuditTrail = kept;
+            const long long voucher = voucherOf(server, c, kSizes[0], postgres);
+            const auto f = overHttps(server, c, voucher);
+            rates[kept].push_back(f.rate);
+            p99s[kept].push_back(f.p99);
+        }
+    }
+    server.settings.keepAuditTrail = true;
+    for (const bool kept : {false, true}) {
+        const auto [low, high] = std::minmax_element(rates[kept].begin(), rates[kept].end());
+        std::printf("%-11s %-10s %10.0f %7.0f-%-7.0f %9.2f\n", postgres ? "PostgreSQL" : "SQLite",
+                    kept ? "trail" : "no trail", median(rates[kept]), *low, *high, median(p99s[kept]));
+    }
+    std::printf("%-11s rate with the trail / without: %.3f (the median of %d rounds each)\n\n",
+                postgres ? "PostgreSQL" : "SQLite", median(rates[1]) / median(rates[0]), kRounds);
+}
+
 }  // namespace
 
-// --batch: only the batch beside single requests.
+// --batch: only the batch beside single requests. --trail: only the audit
+// trail's cost.
 int main(int argc, char** argv) {
     const bool batchOnly = argc > 1 && std::string(argv[1]) == "--batch";
+    const bool trailOnly = argc > 1 && std::string(argv[1]) == "--trail";
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     initCrypto();
     char folder[] = "/tmp/kez_bench_voucher_lines_XXXXXX";
@@ -302,19 +335,31 @@ int main(int argc, char** argv) {
     PrivateCluster cluster;
     const auto pgUri = cluster.createDatabase();
 
-    std::printf(
-        "voucher lines stored one request at a time (insertline over HTTPS, appended, page size 20, the last page\n"
-        "answered), %d lines timed on a voucher that already holds the given count; bare: the same rows through\n"
-        "the engine's own library, one transaction per row, same durability\n\n",
-        kStores);
-    std::printf("%-11s %8s %10s %9s %9s %10s %9s %9s %9s\n", "engine", "lines", "rate/s", "median", "p99",
-                "bare rate", "bare med", "bare p99", "rate/bare");
+    if (!trailOnly) {
+        std::printf(
+            "voucher lines stored one request at a time (insertline over HTTPS, appended, page size 20, the last page\n"
+            "answered), %d lines timed on a voucher that already holds the given count; bare: the same rows through\n"
+            "the engine's own library, one transaction per row, same durability\n\n",
+            kStores);
+        std::printf("%-11s %8s %10s %9s %9s %10s %9s %9s %9s\n", "engine", "lines", "rate/s", "median", "p99",
+                    "bare rate", "bare med", "bare p99", "rate/bare");
+    }
     for (const bool postgres : {false, true}) {
         const auto dir = root / (postgres ? "pg" : "lite");
         fs::create_directories(dir);
         const auto target = postgres ? databaseTarget(pgUri) : databaseTarget((dir / "kez.db").string());
         InProcessServer server(target, dir);
         const auto c = company(server);
+        if (trailOnly) {
+            if (!postgres) {
+                std::printf(
+                    "\nthe audit trail's cost: %d insertline requests a round on a voucher of %lld lines\n",
+                    kStores, kSizes[0]);
+                std::printf("%-11s %-10s %10s %15s %9s\n", "engine", "", "rate/s", "spread", "p99");
+            }
+            trailCost(server, c, postgres);
+            continue;
+        }
         std::vector<Figures> https;
         for (const long long size : kSizes) {
             if (batchOnly) break;
