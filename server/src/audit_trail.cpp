@@ -178,6 +178,18 @@ void recordUserEvent(RequestContext& ctx, const std::string& kind, std::optional
       soci::use(address, "address"), soci::use(kind, "kind");
 }
 
+Json userEvents(soci::session& sql, long long userId, long long limit) {
+  std::string at, kind, address;
+  soci::statement st =
+      (sql.prepare << "SELECT recorded_at, kind, address FROM user_trail WHERE user_id = :u "
+                      "ORDER BY record_id DESC LIMIT :n",
+       soci::into(at), soci::into(kind), soci::into(address), soci::use(userId, "u"), soci::use(limit, "n"));
+  st.execute();
+  Json events = Json::array();
+  while (st.fetch()) events.push_back(Json{{"recordedAt", at}, {"kind", kind}, {"address", address}});
+  return events;
+}
+
 bool isTrailEntity(const std::string& entity) { return trailEntities().count(entity) > 0; }
 
 Json trailPage(TenantDb& db, const TrailFilter& filter) {

@@ -65,6 +65,10 @@ void recordChanges(TenantDb& db, const TrailAuthor& author, const std::vector<Tr
 void recordUserEvent(RequestContext& ctx, const std::string& kind, std::optional<long long> userId,
                      const std::string& username);
 
+// The user's own events, newest first, at most `limit`:
+// [{"recordedAt", "kind", "address"}...].
+Json userEvents(soci::session& sql, long long userId, long long limit);
+
 // What a page of a company's trail is asked for; every field but the page
 // size may be left out.
 struct TrailFilter {

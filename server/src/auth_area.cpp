@@ -301,6 +301,15 @@ Reply me(RequestContext& ctx) {
   return {200, user};
 }
 
+// The caller's own sign-ins, failed sign-ins and password changes: someone
+// else trying the account shows here.
+Reply ownEvents(RequestContext& ctx) {
+  constexpr long long kShown = 50;
+  Json body = ok();
+  body["records"] = userEvents(ctx.sql(), ctx.caller().userId, kShown);
+  return {200, body};
+}
+
 Reply positions(RequestContext& ctx) {
   Json body = ok();
   body["list"] = positionsJson(ctx.sql(), ctx.caller().personCode);
@@ -382,6 +391,7 @@ Area authArea() {
       authRoute("POST", "/api/auth/logout", Access::Bearer, Mode::Write, logout),
       authRoute("GET", "/api/auth/me", Access::Bearer, Mode::Read, me),
       authRoute("GET", "/api/auth/pos", Access::Bearer, Mode::Read, positions),
+      authRoute("GET", "/api/auth/trail", Access::Bearer, Mode::Read, ownEvents),
       authRoute("GET", R"(/api/auth/perm/([^/]*))", Access::Bearer, Mode::Read, permissions),
       authRoute("POST", "/api/auth/changepass", Access::Bearer, Mode::Write, changePassword),
   };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <string>
@@ -411,6 +412,25 @@ TEST_F(AuditTrail, SignInsFailedSignInsAndPasswordChangesAreTheUsersOwnEvents) {
   ASSERT_EQ(again.body["success"], true);
   owner.accessToken = again.body["accessToken"].get<std::string>();
   EXPECT_EQ(newestId(), before);
+
+  // The user reads their own events, newest first; the unknown name's
+  // attempt is no one's.
+  const auto own = http.get("/api/auth/trail", owner.accessToken);
+  ASSERT_EQ(own.body["success"], true) << own.text;
+  std::vector<std::string> shown;
+  for (const auto& e : own.body["records"]) {
+    shown.push_back(e["kind"]);
+    EXPECT_FALSE(e["address"].get<std::string>().empty());
+    EXPECT_EQ(e["recordedAt"].get<std::string>().size(), 23u);
+  }
+  ASSERT_GE(shown.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4),
+            (std::vector<std::string>{"user.signin", "user.password", "user.signin", "user.signin_failed"}));
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), "user.signin_failed"), 1);
+  const auto stranger = server.registerAccount("stranger", "pw");
+  const auto theirs = http.get("/api/auth/trail", stranger.accessToken);
+  ASSERT_EQ(theirs.body["records"].size(), 1u);  // their own sign-in only
+  EXPECT_EQ(http.get("/api/auth/trail").status, 401);
 }
 
 }  // namespace
