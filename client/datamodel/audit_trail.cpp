@@ -91,6 +91,22 @@ AuditTrailPage readAuditTrailPage(const JsonValue& obj) {
     return page;
 }
 
+UserEvent UserEvent::read(const JsonValue& o) {
+    UserEvent e;
+    e.recordedAt = kjson::optionalDate(o, "recordedAt");
+    e.kind = kjson::requiredText(o, "kind");
+    e.address = kjson::textOr(o, "address");
+    return e;
+}
+
+void UserEvent::writeJson(JsonWriter& out) const {
+    out.beginObject();
+    out.key("recordedAt").value(recordedAt);
+    out.key("kind").value(kind);
+    out.key("address").value(address);
+    out.endObject();
+}
+
 void AuditTrailParams::writeJson(JsonWriter& out) const {
     out.beginObject();
     out.key("tenantID").value(tenantID);

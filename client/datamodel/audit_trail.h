@@ -49,6 +49,19 @@ struct AuditTrailPage {
 };
 AuditTrailPage readAuditTrailPage(const JsonValue& obj);
 
+// One of the signed-in user's own events: a sign-in, a failed sign-in under
+// the user's name, a password change.
+class UserEvent : public Mapable {
+public:
+    std::optional<QDateTime> recordedAt;
+    QString kind;  // "user.signin", "user.signin_failed", "user.password"
+    QString address;
+
+    KEZ_JSON_READERS(UserEvent)
+    void writeJson(JsonWriter& out) const override;
+    friend bool operator==(const UserEvent&, const UserEvent&) = default;
+};
+
 // What a page of the trail is asked for; every filter may be left out.
 class AuditTrailParams : public Mapable {
 public:

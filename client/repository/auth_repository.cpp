@@ -89,6 +89,18 @@ QCoro::Task<AuthReply> AuthRepository::changePassword(ChangePasswordRequest requ
     co_return kjson::decodeText<AuthReply>(response.body);
 }
 
+QCoro::Task<QList<std::shared_ptr<UserEvent>>> AuthRepository::ownEvents() {
+    const ApiResponse response = co_await api_->http().get(u"/api/auth/trail"_s);
+    require200(response);
+    QList<std::shared_ptr<UserEvent>> events;
+    kjson::parseObject(response.body, [&events](const JsonValue& reply) {
+        if (!kjson::requiredBool(reply, "success"))
+            throw JsonFormatError(u"success"_s, u"true is required"_s);
+        events = kjson::listOrEmpty<UserEvent>(reply, "records");
+    });
+    co_return events;
+}
+
 QCoro::Task<> AuthRepository::logOut() {
     std::optional<QString> accessToken;
     std::optional<QString> refreshToken;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include "datamodel/audit_trail.h"
 #include "datamodel/user_data.h"
 #include "repository/auth_messages.h"
 #include "services/login_storage_service.h"
@@ -44,6 +45,9 @@ public:
     // envelope: a refusal throws with the server's message (status outside
     // 2xx) or is a reply with `success` false.
     QCoro::Task<AuthReply> changePassword(ChangePasswordRequest request);
+    // GET "/api/auth/trail": the signed-in user's latest sign-ins, failed
+    // sign-ins and password changes, newest first. Throws on a failure.
+    QCoro::Task<QList<std::shared_ptr<UserEvent>>> ownEvents();
     // Ends the session: the stored tokens, profile and request scope go at
     // once; then POST "/api/auth/logout" with the tokens the session had,
     // best effort (failures ignored, short time-out).

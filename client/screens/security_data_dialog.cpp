@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app_style.h"
@@ -10,6 +11,8 @@
 #include "components/widgets/app_snack.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/labeled_textbox.h"
+#include "components/widgets/report_table.h"
+#include "repository/extension_methods.h"
 #include "screens/shell_texts.h"
 
 using namespace Qt::StringLiterals;
@@ -26,6 +29,13 @@ LabeledTextBox* leftToRightBox(const QString& label, QWidget* parent, bool hidde
     box->lineEdit()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     if (hidden) box->lineEdit()->setEchoMode(QLineEdit::Password);
     return box;
+}
+
+QString eventText(const QString& kind) {
+    if (kind == u"user.signin"_s) return text(ShellTexts::eventSignIn);
+    if (kind == u"user.signin_failed"_s) return text(ShellTexts::eventSignInFailed);
+    if (kind == u"user.password"_s) return text(ShellTexts::eventPassword);
+    return kind;
 }
 
 }  // namespace
@@ -49,8 +59,42 @@ SecurityDataDialog::SecurityDataDialog(std::shared_ptr<SecurityDataBloc> bloc, Q
     layout->addWidget(save_, 0, Qt::AlignLeft);
     connect(save_, &CustomButton::clicked, this, &SecurityDataDialog::save);
     connect(repeat_->lineEdit(), &QLineEdit::returnPressed, this, &SecurityDataDialog::save);
-    bloc_->subscribe(this,
-                     [this](const SecurityDataState&, const SecurityDataState& next) { onState(next); });
+    auto* eventsTitle = new QLabel(text(ShellTexts::ownEventsTitle), this);
+    eventsTitle->setFont(appFont(AppSizes::body, QFont::DemiBold));
+    layout->addWidget(eventsTitle);
+    eventsNote_ = new QLabel(this);
+    eventsNote_->setWordWrap(true);
+    eventsNote_->setStyleSheet(u"color: %1;"_s.arg(AppColors::error.name()));
+    eventsNote_->hide();
+    layout->addWidget(eventsNote_);
+    events_ = reportTable(
+        this, {text(ShellTexts::eventWhen), text(ShellTexts::eventWhat), text(ShellTexts::eventAddress)});
+    events_->setMinimumHeight(160);
+    layout->addWidget(events_, 1);
+    bloc_->subscribe(this, [this](const SecurityDataState& previous, const SecurityDataState& next) {
+        if (previous.isSaving != next.isSaving || previous.attempt != next.attempt ||
+            previous.changed != next.changed)
+            onState(next);
+        if (previous.events != next.events || previous.eventsFailure != next.eventsFailure) showEvents(next);
+    });
+    showEvents(bloc_->state());
+    bloc_->add(LoadOwnEvents{});
+}
+
+void SecurityDataDialog::showEvents(const SecurityDataState& state) {
+    eventsNote_->setText(
+        state.eventsFailure.isEmpty() ? QString() : text(ShellTexts::ownEventsFailed) + state.eventsFailure);
+    eventsNote_->setVisible(!state.eventsFailure.isEmpty());
+    events_->setRowCount(int(state.events.size()));
+    for (int r = 0; r < state.events.size(); ++r) {
+        const auto& e = *state.events[r];
+        events_->setItem(r, 0,
+                         textItem(e.recordedAt ? toPersianDateReverse(*e.recordedAt) + u" "_s +
+                                                     e.recordedAt->toString(u"HH:mm"_s)
+                                               : QString()));
+        events_->setItem(r, 1, textItem(eventText(e.kind)));
+        events_->setItem(r, 2, textItem(e.address));
+    }
 }
 
 QString SecurityDataDialog::warning() const {

@@ -4,11 +4,18 @@ SecurityDataBloc::SecurityDataBloc(AuthRepository& repository)
     : Bloc<SecurityDataState>(SecurityDataState{}), repository_(repository) {
     on<ChangePasswordRequested>(
         [this](ChangePasswordRequested e) { return _onChangePasswordRequested(std::move(e)); });
+    on<LoadOwnEvents>([this](LoadOwnEvents e) { return _onLoadOwnEvents(e); });
 }
 
 QCoro::Task<> SecurityDataBloc::_onChangePasswordRequested(ChangePasswordRequested event) {
     const int attempt = state().attempt + 1;
-    publish(SecurityDataState{.isSaving = true, .changed = false, .message = {}, .attempt = attempt});
+    SecurityDataState saving = state();
+    saving.isSaving = true;
+    saving.changed = false;
+    saving.message.clear();
+    saving.messageType = MessageType::info;
+    saving.attempt = attempt;
+    publish(saving);
     // Built outside the co_await: GCC 12 miscompiles brace lists inside it.
     ChangePasswordRequest request{
         .userName = event.userName, .password = event.password, .newPassword = event.newPassword};
@@ -19,13 +26,31 @@ QCoro::Task<> SecurityDataBloc::_onChangePasswordRequested(ChangePasswordRequest
     } catch (...) {
         failure = describeFailure(std::current_exception());
     }
-    if (reply && reply->success) {
-        publish(SecurityDataState{.isSaving = false, .changed = true, .message = {}, .attempt = attempt});
-        co_return;
+    SecurityDataState next = state();
+    next.isSaving = false;
+    next.changed = reply && reply->success;
+    if (!next.changed) {
+        next.message = reply ? reply->message : failure;
+        next.messageType = MessageType::error;
     }
-    publish(SecurityDataState{.isSaving = false,
-                              .changed = false,
-                              .message = reply ? reply->message : failure,
-                              .messageType = MessageType::error,
-                              .attempt = attempt});
+    publish(next);
+}
+
+QCoro::Task<> SecurityDataBloc::_onLoadOwnEvents(LoadOwnEvents) {
+    SecurityDataState loading = state();
+    loading.eventsLoading = true;
+    loading.eventsFailure.clear();
+    publish(loading);
+    QList<std::shared_ptr<UserEvent>> events;
+    QString failure;
+    try {
+        events = co_await repository_.ownEvents();
+    } catch (...) {
+        failure = describeFailure(std::current_exception());
+    }
+    SecurityDataState next = state();
+    next.eventsLoading = false;
+    next.eventsFailure = failure;
+    if (failure.isEmpty()) next.events = events;
+    publish(next);
 }

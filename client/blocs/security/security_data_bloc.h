@@ -13,6 +13,9 @@ struct ChangePasswordRequested {
     QString newPassword;
 };
 
+// Read the user's own latest sign-ins and password changes.
+struct LoadOwnEvents {};
+
 struct SecurityDataState {
     bool isSaving = false;
     // The password was changed: the user signs in again.
@@ -21,6 +24,10 @@ struct SecurityDataState {
     MessageType messageType = MessageType::info;
     // Counts the attempts, so that the same refusal twice is told twice.
     int attempt = 0;
+    // The user's own events, newest first, and why they could not be read.
+    bool eventsLoading = false;
+    QList<std::shared_ptr<UserEvent>> events;
+    QString eventsFailure;
     friend bool operator==(const SecurityDataState&, const SecurityDataState&) = default;
 };
 
@@ -31,6 +38,7 @@ public:
 
 private:
     QCoro::Task<> _onChangePasswordRequested(ChangePasswordRequested event);
+    QCoro::Task<> _onLoadOwnEvents(LoadOwnEvents event);
 
     AuthRepository& repository_;
 };

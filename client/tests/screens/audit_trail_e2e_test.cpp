@@ -2,7 +2,8 @@
 // voucher certified and taken back leaves both steps; "تاریخچه" on the
 // voucher form opens that voucher's trail, newest first, and a step picked
 // shows the certification's time before and after side by side; the menu's
-// entry shows the whole trail, narrowed by its subject filter.
+// entry shows the whole trail, narrowed by its subject filter; the security
+// dialog lists the user's own sign-ins.
 #include <QComboBox>
 #include <QLabel>
 #include <QMainWindow>
@@ -15,10 +16,14 @@
 #include "blocs/accounting_voucher/accounting_voucher_form.h"
 #include "blocs/audit_trail/audit_trail_screen.h"
 #include "blocs/audit_trail/audit_trail_texts.h"
+#include "blocs/security/security_data_bloc.h"
 #include "blocs/session/session_cubit.h"
 #include "components/widgets/form_toolbar.h"
 #include "demo_sign_in.h"
 #include "kez_server_process.h"
+#include "screens/main_layout.h"
+#include "screens/security_data_dialog.h"
+#include "screens/shell_texts.h"
 #include "screenshot.h"
 #include "shell_fixture.h"
 
@@ -49,6 +54,7 @@ class AuditTrailE2eTest : public QObject {
 
 private slots:
     void aVouchersHistoryShowsItsStepsWithTheFieldsBeforeAndAfter();
+    void theSecurityDialogListsTheUsersOwnSignIns();
 };
 
 void AuditTrailE2eTest::aVouchersHistoryShowsItsStepsWithTheFieldsBeforeAndAfter() {
@@ -133,6 +139,31 @@ void AuditTrailE2eTest::aVouchersHistoryShowsItsStepsWithTheFieldsBeforeAndAfter
     QVERIFY(!bloc->state().records.isEmpty());
     for (const auto& record : bloc->state().records) QCOMPARE(record->entity, u"voucher"_s);
     saveScreenshot(&window, u"audit_trail.png"_s);
+}
+
+void AuditTrailE2eTest::theSecurityDialogListsTheUsersOwnSignIns() {
+    KezServerProcess server(KezServerProcess::Options{.demo = true});
+    QVERIFY2(server.isRunning(), qPrintable(server.error()));
+    ShellFixture shell;
+    QMainWindow window;
+    AppNavigator* navigator = signInDemo(shell, server, window);
+    QVERIFY(navigator);
+    auto* layout = screenOf<MainLayout>(navigator);
+    QVERIFY(layout);
+    SecurityDataDialog* dialog = layout->openSecurityData();
+    QVERIFY(dialog);
+    const auto bloc = shell.app().get<SecurityDataBloc>();
+    QTRY_VERIFY_WITH_TIMEOUT(!bloc->state().eventsLoading && !bloc->state().events.isEmpty(), 15000);
+    QVERIFY2(bloc->state().eventsFailure.isEmpty(), qPrintable(bloc->state().eventsFailure));
+    // This session's sign-in is the newest.
+    QCOMPARE(bloc->state().events.first()->kind, u"user.signin"_s);
+    QTableWidget* table = dialog->eventsTable();
+    QCOMPARE(table->rowCount(), int(bloc->state().events.size()));
+    QCOMPARE(table->item(0, 1)->text(), t(ShellTexts::eventSignIn));
+    QVERIFY(table->item(0, 0)->text().startsWith(u"14"_s));
+    QVERIFY(!table->item(0, 2)->text().isEmpty());
+    saveScreenshot(dialog, u"security_own_events.png"_s);
+    dialog->close();
 }
 
 QTEST_MAIN(AuditTrailE2eTest)
