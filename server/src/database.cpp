@@ -116,8 +116,13 @@ int Database::schemaVersion() {
 void Database::migrate(soci::session& sql) {
   const auto& list = migrations(backend_);
   if (backend_ == Backend::Postgresql) {
-    // Outside the transaction, so that concurrent starts cannot both create it.
-    execScript(sql, "CREATE TABLE IF NOT EXISTS kez_schema_version (number INTEGER PRIMARY KEY)");
+    // Outside the transaction, so that concurrent starts cannot both create it;
+    // looked for first, so that a start on an existing database does not
+    // print PostgreSQL's notice that it exists.
+    int present = 0;
+    sql << "SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = 'kez_schema_version'",
+        soci::into(present);
+    if (present == 0) execScript(sql, "CREATE TABLE IF NOT EXISTS kez_schema_version (number INTEGER PRIMARY KEY)");
   }
   Transaction tx(*this, sql, Mode::Write);
   int version = 0;
