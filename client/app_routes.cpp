@@ -217,13 +217,16 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
     });
     for (const auto& [key, whole] :
          {std::pair{u"audit_trail"_s, true}, std::pair{u"voucher_history"_s, false}}) {
-        routes.insert(key, inLayout(AuditTrailScreen::titleText(), [&app, whole] {
-                          return new AuditTrailScreen(AuditTrailScreen::Services{
-                              .bloc = app.get<AuditTrailBloc>(),
-                              .session = app.get<SessionCubit>(),
-                              .openWholeTrail = whole,
-                          });
-                      }));
+        routes.insert(
+            key, inLayout(AuditTrailScreen::titleText(), [&app, whole] {
+                return new AuditTrailScreen(AuditTrailScreen::Services{
+                    .bloc = app.get<AuditTrailBloc>(),
+                    .session = app.get<SessionCubit>(),
+                    .openWholeTrail = whole,
+                    .openVoucher = [&app](int voucherID,
+                                          int fiscalYearID) { openVoucher(app, voucherID, fiscalYearID); },
+                });
+            }));
     }
     routes.insert(u"brows_accounts"_s, [&app, loginScreen] {
         return new AuthGuard(
@@ -289,13 +292,16 @@ void openVoucher(AccountingApp& app, int voucherID, int fiscalYearID, int lineNu
     // The form reads the book's latest voucher when it is first shown; the
     // voucher asked for is read once that has come, so that it is the one
     // left on show.
+    // The subscriber holds the holder weakly: a screen left before the first
+    // read came must not keep the holder alive through its own subscriber.
     const auto bloc = app.get<AccountingVoucherBloc>();
+    const std::weak_ptr<AccountingVoucherBloc> weak = bloc;
     auto* once = new QObject(navigator->currentScreen());
-    bloc->subscribe(once, [bloc, refresh, once](const AccountingVoucherState& previous,
+    bloc->subscribe(once, [weak, refresh, once](const AccountingVoucherState& previous,
                                                 const AccountingVoucherState& next) {
         if (!previous.isLoading || next.isLoading || once->property("done").toBool()) return;
         once->setProperty("done", true);
-        bloc->add(refresh);
+        if (const auto held = weak.lock()) held->add(refresh);
         once->deleteLater();
     });
 }

@@ -37,6 +37,8 @@ AuditRecord AuditRecord::read(const JsonValue& o) {
     r.entity = kjson::requiredText(o, "entity");
     r.entityID = kjson::optionalRials(o, "entityID");
     r.voucherID = kjson::optionalInt(o, "voucherID");
+    r.voucherNumber = kjson::optionalRials(o, "voucherNumber");
+    r.fiscalYearID = kjson::optionalInt(o, "fiscalYearID");
     if (const JsonValue* list = kjson::find(o, "changes"); list && !kjson::isNull(*list)) {
         if (!kjson::isArray(*list))
             throw JsonFormatError(u"changes"_s, u"a list of changed fields is required"_s);
@@ -62,6 +64,8 @@ void AuditRecord::writeJson(JsonWriter& out) const {
     out.key("entity").value(entity);
     out.key("entityID").value(entityID);
     out.key("voucherID").value(voucherID);
+    out.key("voucherNumber").value(voucherNumber);
+    out.key("fiscalYearID").value(fiscalYearID);
     out.key("changes").beginArray();
     for (const auto& change : changes) {
         out.beginObject();

@@ -33,7 +33,9 @@ public:
     QString kind;    // "voucher.certify": the entity, a dot, what happened
     QString entity;  // "voucher", "line", "account", "group", "book", ...
     std::optional<qint64> entityID;
-    std::optional<int> voucherID;  // the voucher of a voucher or line change
+    std::optional<int> voucherID;         // the voucher of a voucher or line change
+    std::optional<qint64> voucherNumber;  // and its number and book
+    std::optional<int> fiscalYearID;
     QList<AuditFieldChange> changes;
 
     KEZ_JSON_READERS(AuditRecord)

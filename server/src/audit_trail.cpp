@@ -269,6 +269,23 @@ Json trailPage(TenantDb& db, const TrailFilter& filter) {
       lastId = id;
     } while (st.fetch());
   }
+  // Each record of a voucher or its line names the voucher's number and book,
+  // for the reader to find it by.
+  std::vector<long long> voucherIds;
+  for (const auto& record : records) {
+    if (record["voucherID"].is_number_integer()) voucherIds.push_back(record["voucherID"].get<long long>());
+  }
+  std::sort(voucherIds.begin(), voucherIds.end());
+  voucherIds.erase(std::unique(voucherIds.begin(), voucherIds.end()), voucherIds.end());
+  std::map<long long, const Voucher*> byId;
+  const auto vouchers = readVouchers(db, voucherIds);
+  for (const auto& v : vouchers) byId.emplace(v.id, &v);
+  for (auto& record : records) {
+    const auto found =
+        record["voucherID"].is_number_integer() ? byId.find(record["voucherID"].get<long long>()) : byId.end();
+    record["voucherNumber"] = found == byId.end() ? Json(nullptr) : Json(found->second->number);
+    record["fiscalYearID"] = found == byId.end() ? Json(nullptr) : Json(found->second->fiscalYearId);
+  }
   Json names = Json::object();
   for (long long account : accounts) names[std::to_string(account)] = accountLabel(db, account);
   return Json{{"records", std::move(records)},

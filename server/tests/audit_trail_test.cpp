@@ -304,6 +304,11 @@ TEST_F(AuditTrail, AVoucherUncertifiedEditedAndCertifiedAgainShowsEachStepNewest
                                              "voucher.certify", "line.insert",    "line.insert",
                                              "voucher.insert"};
   EXPECT_EQ(kinds, expected);
+  // Each names the voucher's number and book.
+  for (const auto& r : records({{"voucherID", v}})) {
+    EXPECT_EQ(r["voucherNumber"], 3) << r.dump();
+    EXPECT_EQ(r["fiscalYearID"], year1) << r.dump();
+  }
   const auto edit = records({{"voucherID", v}})[1];
   EXPECT_EQ(changes(edit)["description"], (std::pair<json, json>{"سند", "اصلاح شده"}));
 }

@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -105,6 +106,7 @@ AuditTrailScreen::AuditTrailScreen(Services services, QWidget* parent)
     auto* split = new QSplitter(Qt::Vertical, this);
     records_ = reportTable(split, {t(when), t(user), t(change), t(subject), t(address)});
     records_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    records_->installEventFilter(this);
     auto* detail = new QWidget(split);
     auto* detailLayout = new QVBoxLayout(detail);
     detailLayout->setContentsMargins(0, 4, 0, 0);
@@ -122,6 +124,7 @@ AuditTrailScreen::AuditTrailScreen(Services services, QWidget* parent)
     outer->addWidget(split, 1);
 
     connect(records_, &QTableWidget::currentCellChanged, this, [this](int row) { showChanges(row); });
+    connect(records_, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { openRow(row); });
     connect(records_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { askForMoreIfAtEnd(); });
     connect(records_->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] { askForMoreIfAtEnd(); });
     services_.bloc->subscribe(this,
@@ -215,6 +218,25 @@ void AuditTrailScreen::showTrail() {
     services_.bloc->add(OpenAuditTrail{params, t(AuditTrailTexts::wholeTrail)});
 }
 
+void AuditTrailScreen::openRow(int row) {
+    const auto& records = services_.bloc->state().records;
+    if (row < 0 || row >= records.size() || !services_.openVoucher) return;
+    const AuditRecord& record = *records[row];
+    if (record.voucherID && record.fiscalYearID)
+        services_.openVoucher(*record.voucherID, *record.fiscalYearID);
+}
+
+bool AuditTrailScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == records_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            openRow(records_->currentRow());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void AuditTrailScreen::askForMoreIfAtEnd() {
     const QScrollBar* bar = records_->verticalScrollBar();
     const auto& state = services_.bloc->state();
@@ -254,10 +276,12 @@ void AuditTrailScreen::redraw(const AuditTrailState& state) {
             textItem(record.recordedAt ? jalaliText(record.recordedAt->toString(Qt::ISODate)) : QString()));
         records_->setItem(r, 1, textItem(record.username));
         records_->setItem(r, 2, textItem(kindText(record.kind)));
+        // A voucher's change and its lines' are known by the voucher's number.
         QString subjectText;
-        if (record.voucherID && record.entity != u"voucher"_s)
-            subjectText = t(voucherPrefix) + QString::number(*record.voucherID) + u" / "_s;
-        if (record.entityID) subjectText += QString::number(*record.entityID);
+        if (record.voucherNumber)
+            subjectText = t(voucherNumberPrefix) + QString::number(*record.voucherNumber);
+        else if (record.entityID)
+            subjectText = QString::number(*record.entityID);
         records_->setItem(r, 3, textItem(subjectText));
         records_->setItem(r, 4, textItem(record.address));
     }

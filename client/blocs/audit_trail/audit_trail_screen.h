@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "blocs/audit_trail/audit_trail_bloc.h"
@@ -26,6 +27,8 @@ public:
         // Whether the screen reads the whole trail as it opens (from the
         // menu); opened for a voucher, the holder already reads its trail.
         bool openWholeTrail = true;
+        // Opens the voucher of a record (Enter or a double-click on it).
+        std::function<void(int voucherID, int fiscalYearID)> openVoucher;
     };
     explicit AuditTrailScreen(Services services, QWidget* parent = nullptr);
 
@@ -47,6 +50,11 @@ public:
     QTableWidget* changesTable() const { return changes_; }
     // The whole trail for the filters on show.
     void showTrail();
+    // The voucher of the record on that row, when it has one.
+    void openRow(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void redraw(const AuditTrailState& state);

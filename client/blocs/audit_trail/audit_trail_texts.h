@@ -11,7 +11,6 @@ inline constexpr const char16_t* whatChanged = u"موضوع";
 inline constexpr const char16_t* fromDate = u"از تاریخ";
 inline constexpr const char16_t* toDate = u"تا تاریخ";
 inline constexpr const char16_t* wholeTrail = u"همه تغییرات دفاتر";
-inline constexpr const char16_t* voucherPrefix = u"شناسه سند ";
 inline constexpr const char16_t* voucherNumberPrefix = u"سند شماره ";
 inline constexpr const char16_t* when = u"زمان";
 inline constexpr const char16_t* user = u"کاربر";

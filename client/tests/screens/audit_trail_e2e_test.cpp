@@ -1,7 +1,8 @@
 // The audit trail against the real kez_server with the demo company: a
 // voucher certified and taken back leaves both steps; "تاریخچه" on the
-// voucher form opens that voucher's trail, newest first, and a step picked
-// shows the certification's time before and after side by side; the menu's
+// voucher form opens that voucher's trail, newest first, a step picked
+// shows the certification's time before and after side by side and Enter on
+// it opens the voucher; the menu's
 // entry shows the whole trail, narrowed by its subject filter; the security
 // dialog lists the user's own sign-ins.
 #include <QComboBox>
@@ -122,6 +123,18 @@ void AuditTrailE2eTest::aVouchersHistoryShowsItsStepsWithTheFieldsBeforeAndAfter
     QVERIFY((certifiedBefore + certifiedAfter).startsWith(u"14"_s));
     window.resize(1200, 760);
     saveScreenshot(&window, u"voucher_history.png"_s);
+    QCOMPARE(table->item(0, 3)->text(),
+             t(AuditTrailTexts::voucherNumberPrefix) + QString::number(voucher->voucherNumber));
+
+    // Enter on a step opens its voucher; back returns to the trail.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"accounting_voucher"_s, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!voucherBloc->state().isLoading && voucherBloc->state().data &&
+                                 voucherBloc->state().data->voucherID == voucher->voucherID,
+                             15000);
+    navigator->pop();
+    QCOMPARE(navigator->currentRoute(), u"voucher_history"_s);
 
     // The menu's entry: the whole trail, then only the vouchers' changes.
     navigator->pop();
