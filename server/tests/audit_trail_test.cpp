@@ -377,6 +377,19 @@ TEST_F(AuditTrail, RecordsCannotBeChangedOrRemoved) {
   long long count = 0;
   sql << "SELECT COUNT(*) FROM audit_trail WHERE changes <> '[]'", soci::into(count);
   EXPECT_GT(count, 20);
+  if (onPostgresql()) {
+    // The role bookkeeping requests take may read and add, nothing more.
+    for (const auto& [privilege, held] : std::vector<std::pair<std::string, bool>>{
+             {"SELECT", true}, {"INSERT", true}, {"UPDATE", false}, {"DELETE", false}, {"TRUNCATE", false}}) {
+      for (const std::string table : {"audit_trail", "user_trail"}) {
+        int has = -1;
+        sql << "SELECT CASE WHEN has_table_privilege('kez_tenant_rows', '" + table + "', '" + privilege +
+                   "') THEN 1 ELSE 0 END",
+            soci::into(has);
+        EXPECT_EQ(has, held ? 1 : 0) << table << " " << privilege;
+      }
+    }
+  }
 }
 
 TEST_F(AuditTrail, SignInsFailedSignInsAndPasswordChangesAreTheUsersOwnEvents) {
