@@ -85,6 +85,8 @@ TEST_F(AuditTrail, EachKindOfChangeLeavesOneRecordWithTheChangedFieldsBeforeAndA
   const long long v = newVoucher("پیش‌نویس");
   const long long line = storeLine(lineBody(v, 0, box, 700, 0))["accountingVoucherLines"][0]["voucherLineID"];
   storeLine(lineBody(v, 0, capital, 0, 700));
+  // Every voucher of book 1 certified, so that it may be closed at the end.
+  ok(post("/api/accvoucher/certainchange", key(openVoucher1, year1), owner), "certify #3");
 
   struct Case {
     std::string what;
@@ -196,6 +198,112 @@ TEST_F(AuditTrail, EachKindOfChangeLeavesOneRecordWithTheChangedFieldsBeforeAndA
        [&] { return newBook; },
        {{"name", {"سال ۳", nullptr}}},
        {}},
+      {"account renamed",
+       [&] {
+         ok(post("/api/account/update",
+                 {{"accountID", box},
+                  {"accountCode", "01"},
+                  {"accountName", "صندوق مرکزی"},
+                  {"accountTypeCode", 2},
+                  {"tenantID", tenant},
+                  {"parentAccountID", cash},
+                  {"formalType", 0},
+                  {"relatedObjCode", 0},
+                  {"description", "شرح صندوق"},
+                  {"accountGroupCode", 0},
+                  {"accountStateCode", 0},
+                  {"parentAccountingCode", nullptr},
+                  {"accountingCodeGroup", nullptr}},
+                 owner),
+            "rename account");
+       },
+       "account.update",
+       [&] { return box; },
+       {{"accountName", {"صندوق", "صندوق مرکزی"}}},
+       {}},
+      {"book renamed",
+       [&] {
+         ok(post("/api/fiscalyear/update",
+                 {{"fiscalYearID", year2},
+                  {"tenantID", tenant},
+                  {"name", "سال دوم"},
+                  {"description", ""},
+                  {"startDate", "2025-03-21T00:00:00"},
+                  {"endDate", "2026-03-20T23:59:59"}},
+                 owner),
+            "rename book");
+       },
+       "book.update",
+       [&] { return year2; },
+       {{"name", {"سال ۲", "سال دوم"}}},
+       {"name"}},
+      {"balance sheet laid out",
+       [&] {
+         ok(post("/api/account/savebalance",
+                 {{"firstColumn", json::array({json::array({{{"accountID", box}, {"tenantID", tenant}}})})},
+                  {"secondColumn", json::array()}},
+                 owner),
+            "save layout");
+       },
+       "balance.layout",
+       [] { return 0LL; },
+       {{"firstColumn", {"[]", "[[" + std::to_string(box) + "]]"}}},
+       {"firstColumn"}},
+      {"good added",
+       [&] {
+         json good = {{"code", "AUD-1"},
+                      {"name", "کالای نمونه"},
+                      {"description", ""},
+                      {"measureUnitDefineCode", 1},
+                      {"companyUnitDefineDetID", 0},
+                      {"productName", ""},
+                      {"producerName", ""},
+                      {"proName", ""},
+                      {"scmCode", ""},
+                      {"irCode", ""},
+                      {"gtItemNumber", ""},
+                      {"supplierName", ""},
+                      {"imageIden", 0},
+                      {"imageGroupID", 0},
+                      {"materialGroupCode", 3}};
+         ok(post("/api/material/insert", good, owner), "insert good");
+       },
+       "material.insert",
+       [] { return 0LL; },
+       {{"code", {nullptr, "AUD-1"}}, {"name", {nullptr, "کالای نمونه"}}},
+       {}},
+      {"good deleted",
+       [&] { ok(http.get("/api/material/delete/AUD-1/" + std::to_string(tenant), owner.accessToken), "delete good"); },
+       "material.delete",
+       [] { return 0LL; },
+       {{"code", {"AUD-1", nullptr}}},
+       {}},
+      {"invoice stored",
+       [&] {
+         const auto r = post(
+             "/api/invoices",
+             {{"date", "2024-01-10T20:00:00.000Z"},
+              {"dueDate", nullptr},
+              {"memo", "فاکتور"},
+              {"lines",
+               json::array({{{"description", "کالا"}, {"quantity", 2}, {"unitPrice", 1500}, {"accountId", nullptr}}})}},
+             owner);
+         EXPECT_EQ(r.status, 201) << r.text;
+       },
+       "invoice.insert",
+       [] { return 1LL; },
+       {{"memo", {nullptr, "فاکتور"}}, {"totalAmount", {nullptr, 3000}}},
+       {}},
+      {"book closed",
+       [&] {
+         ok(post("/api/fiscalyear/close", {{"tenantID", tenant}, {"fiscalYearID", year1}, {"resultAccountID", capital}},
+                 owner),
+            "close");
+       },
+       "book.close",
+       [&] { return year1; },
+       {{"closed", {false, true}}, {"nextFiscalYearID", {nullptr, year2}}},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,7 +314,11 @@ TEST_F(AuditTrail, EachKindOfChangeLeavesOneRecordWithTheChangedFieldsBeforeAndA
     const auto& r = written[0];
     EXPECT_EQ(r["kind"], c.kind);
     EXPECT_EQ(r["entity"], c.kind.substr(0, c.kind.find('.')));
-    EXPECT_EQ(r["entityID"], c.entityId());
+    if (c.entityId() == 0) {
+      EXPECT_TRUE(r["entityID"].is_null()) << r.dump();
+    } else {
+      EXPECT_EQ(r["entityID"], c.entityId());
+    }
     EXPECT_TRUE(r["userID"].is_number_integer()) << r.dump();
     EXPECT_EQ(r["username"], "owner");
     EXPECT_FALSE(r["address"].get<std::string>().empty());
@@ -236,7 +348,8 @@ TEST_F(AuditTrail, EachKindOfChangeLeavesOneRecordWithTheChangedFieldsBeforeAndA
   // A page names the accounts its line changes name.
   const auto page = ok(trail({{"voucherID", v}}, owner), "voucher trail");
   EXPECT_EQ(page["accounts"][std::to_string(melli)], "1/02/001 ملی");
-  EXPECT_EQ(page["accounts"][std::to_string(box)], "1/01 صندوق");
+  // Accounts are named as they are now: the box was renamed above.
+  EXPECT_EQ(page["accounts"][std::to_string(box)], "1/01 صندوق مرکزی");
 }
 
 TEST_F(AuditTrail, ManyLinesStoredAtOnceLeaveARecordEachWithItsId) {
