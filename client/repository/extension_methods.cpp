@@ -89,6 +89,11 @@ QString toPersianDateReverse(const QDateTime& dateTime) {
            twoDigits(date->day);
 }
 
+QString toPersianDateTime(const QDateTime& dateTime) {
+    const QString date = toPersianDateReverse(dateTime);
+    return date.isEmpty() ? date : date + QLatin1Char(' ') + dateTime.toString(QStringLiteral("HH:mm"));
+}
+
 QString toPersianDateFullDescription(const QDateTime& dateTime) {
     const auto date = jalaliOf(dateTime);
     if (!date) return {};

@@ -23,11 +23,13 @@ bool isNullOrEmpty(const QString& text);
 //   toPersianDate                "04 / 01 / 1403"
 //   toPersianDateWithDash        "04-01-1403"
 //   toPersianDateReverse         "1403/01/04"
+//   toPersianDateTime            "1403/01/04 14:05"
 //   toPersianDateFullDescription weekday, day, month name, year in Persian
 // An invalid date-time gives "".
 QString toPersianDate(const QDateTime& dateTime);
 QString toPersianDateWithDash(const QDateTime& dateTime);
 QString toPersianDateReverse(const QDateTime& dateTime);
+QString toPersianDateTime(const QDateTime& dateTime);
 QString toPersianDateFullDescription(const QDateTime& dateTime);
 // The Jalali month and year: "فروردین ماه سال 1403".
 QString toPersianMonthYear(const QDateTime& dateTime);

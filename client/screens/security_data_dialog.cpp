@@ -88,10 +88,7 @@ void SecurityDataDialog::showEvents(const SecurityDataState& state) {
     events_->setRowCount(int(state.events.size()));
     for (int r = 0; r < state.events.size(); ++r) {
         const auto& e = *state.events[r];
-        events_->setItem(r, 0,
-                         textItem(e.recordedAt ? toPersianDateReverse(*e.recordedAt) + u" "_s +
-                                                     e.recordedAt->toString(u"HH:mm"_s)
-                                               : QString()));
+        events_->setItem(r, 0, textItem(e.recordedAt ? toPersianDateTime(*e.recordedAt) : QString()));
         events_->setItem(r, 1, textItem(eventText(e.kind)));
         events_->setItem(r, 2, textItem(e.address));
     }

@@ -50,23 +50,7 @@ QString jalaliText(const QString& iso) {
     const QDateTime at =
         QDateTime::fromString(iso.length() > 10 ? iso.left(19) : day + u"T00:00:00"_s, Qt::ISODate);
     if (!at.isValid()) return iso;
-    const QString date = toPersianDateReverse(at);
-    return iso.length() > 10 ? date + u" "_s + at.toString(u"HH:mm"_s) : date;
-}
-
-QString voucherTypeText(const QString& value) {
-    switch (value.toInt()) {
-        case 2:
-            return t(BrowsAccountsTexts::typeOpening);
-        case 3:
-            return t(BrowsAccountsTexts::typeNormal);
-        case 5:
-            return t(BrowsAccountsTexts::typeClosingAccounts);
-        case 7:
-            return t(BrowsAccountsTexts::typeClosing);
-        default:
-            return value;
-    }
+    return iso.length() > 10 ? toPersianDateTime(at) : toPersianDateReverse(at);
 }
 
 }  // namespace
@@ -202,7 +186,7 @@ QString AuditTrailScreen::valueText(const QString& field, const std::optional<QS
     if (*value == u"false"_s) return t(AuditTrailTexts::no);
     if (field == u"accountID"_s) return accounts.value(value->toLongLong(), *value);
     if (field == u"debit"_s || field == u"credit"_s) return toCommaSeparated(value->toLongLong());
-    if (field == u"voucherType"_s) return voucherTypeText(*value);
+    if (field == u"voucherType"_s) return BrowsAccountsTexts::voucherTypeText(value->toInt());
     if ((field.endsWith(u"DateTime"_s) || field.endsWith(u"Date"_s)) && value->size() >= 10)
         return jalaliText(*value);
     return *value;
@@ -271,9 +255,8 @@ void AuditTrailScreen::redraw(const AuditTrailState& state) {
     records_->setRowCount(int(state.records.size()));
     for (int r = 0; r < state.records.size(); ++r) {
         const auto& record = *state.records[r];
-        records_->setItem(
-            r, 0,
-            textItem(record.recordedAt ? jalaliText(record.recordedAt->toString(Qt::ISODate)) : QString()));
+        records_->setItem(r, 0,
+                          textItem(record.recordedAt ? toPersianDateTime(*record.recordedAt) : QString()));
         records_->setItem(r, 1, textItem(record.username));
         records_->setItem(r, 2, textItem(kindText(record.kind)));
         // A voucher's change and its lines' are known by the voucher's number.

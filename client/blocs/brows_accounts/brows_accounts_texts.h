@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 // Texts the user reads on the account browse screen and its filter panel.
 namespace BrowsAccountsTexts {
 inline constexpr const char16_t* menuLabel = u"مرور حساب";
@@ -35,4 +37,21 @@ inline constexpr const char16_t* retry = u"تلاش دوباره";
 inline constexpr const char16_t* numberTooLarge = u"کد سند بیش از اندازه بزرگ است و جستجو انجام نشد.";
 inline constexpr const char16_t* noBook =
     u"دفتری انتخاب نشده است؛ سندهای همه دفترها در بازه تاریخ داده شده جمع زده می‌شوند.";
+
+// A voucher type as the review and report screens name it; a type they do
+// not know, as its number.
+inline QString voucherTypeText(int type) {
+    switch (type) {
+        case 2:
+            return QString::fromUtf16(typeOpening);
+        case 3:
+            return QString::fromUtf16(typeNormal);
+        case 5:
+            return QString::fromUtf16(typeClosingAccounts);
+        case 7:
+            return QString::fromUtf16(typeClosing);
+        default:
+            return QString::number(type);
+    }
+}
 }  // namespace BrowsAccountsTexts

@@ -104,21 +104,6 @@ QStringList formHeadings(int form) {
     return out;
 }
 
-QString voucherTypeText(int type) {
-    switch (type) {
-        case 2:
-            return t(BrowsAccountsTexts::typeOpening);
-        case 3:
-            return t(BrowsAccountsTexts::typeNormal);
-        case 5:
-            return t(BrowsAccountsTexts::typeClosingAccounts);
-        case 7:
-            return t(BrowsAccountsTexts::typeClosing);
-        default:
-            return QString::number(type);
-    }
-}
-
 // A running balance's side: debit above zero, credit below.
 QString sideText(qint64 balance) {
     if (balance > 0) return t(MonthReportTexts::debit);
@@ -155,7 +140,7 @@ QStringList filterLines(const MonthReportParams& p, const QString& level) {
     if (p.toNumber) out << t(toNumber) + sep + QString::number(*p.toNumber);
     out << t(voucherState) + sep + t(p.voucherState ? certified : allStates);
     QStringList types;
-    for (int type : p.voucherType) types << voucherTypeText(type);
+    for (int type : p.voucherType) types << BrowsAccountsTexts::voucherTypeText(type);
     out << t(voucherTypeCard) + sep + types.join(u"، "_s);
     return out;
 }
@@ -490,7 +475,7 @@ void LedgerCardScreen::redraw(const LedgerCardState& state) {
         table_->setItem(
             r, 0, textItem(line.voucherDateTime ? toPersianDateReverse(*line.voucherDateTime) : QString()));
         table_->setItem(r, 1, textItem(QString::number(line.voucherNumber)));
-        table_->setItem(r, 2, textItem(voucherTypeText(line.voucherType)));
+        table_->setItem(r, 2, textItem(BrowsAccountsTexts::voucherTypeText(line.voucherType)));
         table_->setItem(r, 3, textItem(line.accountCode + u" "_s + line.accountName));
         table_->setItem(
             r, 4, textItem(line.lineDescription.isEmpty() ? line.voucherDescription : line.lineDescription));

@@ -89,6 +89,8 @@ void AuditTrailE2eTest::aVouchersHistoryShowsItsStepsWithTheFieldsBeforeAndAfter
     QPushButton* history = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((history = form->toolbar()->button(t(AuditTrailTexts::history))) != nullptr,
                              10000);
+    window.resize(1366, 768);
+    saveScreenshot(&window, u"voucher_form_history.png"_s);
     history->click();
     QTRY_COMPARE_WITH_TIMEOUT(navigator->currentRoute(), u"voucher_history"_s, 5000);
     auto* screen = screenOf<AuditTrailScreen>(navigator);
