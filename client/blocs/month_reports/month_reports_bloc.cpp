@@ -98,7 +98,10 @@ QCoro::Task<> LedgerCardBloc::_onMore(LoadMoreLedgerLines) {
 QCoro::Task<> LedgerCardBloc::_onWhole(LoadWholeLedgerCard) {
     if (state().isLoadingMore) co_return;
     while (state().hasMore()) {
-        if (!co_await nextPage()) co_return;
+        // Kept as a named result: built by GCC 12, `if (!co_await nextPage())` in this loop crashed on
+        // resuming whenever a scroll started a page of its own while this one was on its way.
+        const bool read = co_await nextPage();
+        if (!read) co_return;
     }
 }
 
@@ -119,6 +122,9 @@ QCoro::Task<bool> LedgerCardBloc::nextPage() {
         failure = failureText(std::current_exception());
     }
     if (card != card_) co_return false;
+    // A scroll and a whole-card load may both ask for the page at the same end; only the first one in is
+    // kept.
+    if (failure.isEmpty() && state().nextCursor != params.cursor) co_return true;
     LedgerCardState next = state();
     next.isLoadingMore = false;
     next.failure = failure;

@@ -173,6 +173,8 @@ void MonthReportsE2eTest::trialBalanceToLedgerCardToVoucherAndBack() {
     // Page after page as the list scrolls, to the last.
     for (int i = 0; i < 200 && cardBloc->state().hasMore(); ++i) {
         QScrollBar* bar = card->table()->verticalScrollBar();
+        // The table lays out its new rows after the page is in; scroll once the bar has grown.
+        QTRY_VERIFY_WITH_TIMEOUT(bar->value() < bar->maximum(), 5000);
         bar->setValue(bar->maximum());
         const auto before = cardBloc->state().lines.size();
         QTRY_VERIFY_WITH_TIMEOUT(cardBloc->state().lines.size() > before || !cardBloc->state().hasMore(),

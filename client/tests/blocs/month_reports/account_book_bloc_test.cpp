@@ -2,7 +2,8 @@
 // cursor the one before gave and handed to the sink in order, the sink is
 // completed with the first page's totals; a page that fails, a sink that
 // cannot write and a cancel each drop the partial file and leave the
-// rest of the book unread.
+// rest of the book unread. The ledger card, read whole while its list asks
+// for pages too, holds each line once.
 #include <httplib.h>
 
 #include <QJsonArray>
@@ -124,6 +125,19 @@ struct Fixture {
                 response.set_content(journalPage(body.value(u"cursor"_s).toString()).toStdString(),
                                      "application/json");
             });
+        // The ledger card pages the same three pages.
+        server->routes().Post("/api/accreport/ledgercard", [this](const httplib::Request& request,
+                                                                  httplib::Response& response) {
+            const QJsonObject body =
+                QJsonDocument::fromJson(QByteArray::fromStdString(request.body)).object();
+            {
+                const std::lock_guard lock(mutex);
+                bodies.append(body);
+            }
+            if (delayMs) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            response.set_content(journalPage(body.value(u"cursor"_s).toString()).toStdString(),
+                                 "application/json");
+        });
         if (!server->start()) return false;
         QSettings().setValue(client_settings::baseUrlKey, server->baseUrl());
         QSettings().setValue(client_settings::caCertificatesKey, certificates.caCertificate());
@@ -159,6 +173,7 @@ private slots:
     void aFailedPageOrWriteDropsThePartialFile_data();
     void aFailedPageOrWriteDropsThePartialFile();
     void aCancelStopsReadingAndDropsThePartialFile();
+    void aScrollDuringAWholeCardLoadAddsNoLineTwice();
 };
 
 void AccountBookBlocTest::everyPageGoesToTheSinkInOrderThenTheFileIsCompleted() {
@@ -240,3 +255,30 @@ void AccountBookBlocTest::aCancelStopsReadingAndDropsThePartialFile() {
 
 QTEST_GUILESS_MAIN(AccountBookBlocTest)
 #include "account_book_bloc_test.moc"
+
+// Export asks for the whole card while the list, scrolled to its end, asks for
+// the next page too: both ask from the same place, and the card must still
+// hold each line once and in order.
+void AccountBookBlocTest::aScrollDuringAWholeCardLoadAddsNoLineTwice() {
+    Fixture f;
+    QVERIFY(f.start());
+    f.delayMs = 50;
+    LedgerCardBloc card(std::make_shared<MonthReportRepository>(ApiClient::sharedPointer()));
+    // Each time a page is in, the list asks for the next one, as a list kept at its end does.
+    card.subscribe(nullptr, [&card](const LedgerCardState& before, const LedgerCardState& next) {
+        if (before.isLoadingMore && !next.isLoadingMore && next.hasMore()) card.add(LoadMoreLedgerLines{});
+    });
+    MonthReportParams params;
+    params.tenantID = 1;
+    params.accountID = 5;
+    card.add(OpenLedgerCard{params, u"صندوق"_s});
+    QTRY_VERIFY_WITH_TIMEOUT(!card.state().isLoading && card.state().hasMore(), 15000);
+    card.add(LoadWholeLedgerCard{});
+    QTRY_VERIFY_WITH_TIMEOUT(!card.state().hasMore() && !card.state().isLoadingMore, 15000);
+    // Let any page still on its way arrive.
+    QTest::qWait(300);
+    QList<qint64> debits;
+    for (const auto& line : card.state().lines) debits.append(line->debit);
+    QCOMPARE(debits, (QList<qint64>{1, 2, 3, 4, 5}));
+    QCOMPARE(card.state().failure, QString());
+}
