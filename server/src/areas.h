@@ -18,6 +18,7 @@ Area reviewArea();        // review_area.cpp: the account browse and the balance
 Area voucherReportArea();  // voucher_report_area.cpp: the voucher journal of a date range
 Area auditArea();          // audit_area.cpp: the audit trail of a company
 Area reportArea();  // report_area.cpp: trial balance, ledger card, profit and loss
+Area dashboardArea();  // dashboard_area.cpp: the dashboard's figures
 
 class Database;
 // Removes ended sessions, expired registration tokens and failed sign-ins

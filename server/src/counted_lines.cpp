@@ -263,6 +263,24 @@ SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
   return out;
 }
 
+std::vector<DayTurnover> dailyTurnover(TenantDb& db, const CountedLines& lines) {
+  const std::string day = "substr(v.book_date, 1, 10)";
+  auto st =
+      db.statement("SELECT " + day + ", l.account_id, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0) FROM " +
+                   kVouchersThenLines + lines.condition() + " GROUP BY " + day + ", l.account_id");
+  lines.bind(st);
+  DayTurnover row;
+  st.exchange(soci::into(row.day));
+  st.exchange(soci::into(row.accountId));
+  st.exchange(soci::into(row.sums.debit));
+  st.exchange(soci::into(row.sums.credit));
+  st.define_and_bind();
+  st.execute();
+  std::vector<DayTurnover> out;
+  while (st.fetch()) out.push_back(row);
+  return out;
+}
+
 std::unordered_map<long long, Turnover> subtreeTurnover(TenantDb& db, const CountedLines& lines) {
   std::unordered_map<long long, Turnover> out;
   std::string path;

@@ -127,6 +127,15 @@ struct SplitTurnover {
 };
 SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter);
 
+// The counted sums of each account on each day the lines are dated ("YYYY-MM-DD",
+// "" for the lines of an undated voucher), in one aggregate over the lines.
+struct DayTurnover {
+  std::string day;
+  long long accountId = 0;
+  Turnover sums;
+};
+std::vector<DayTurnover> dailyTurnover(TenantDb& db, const CountedLines& lines);
+
 // The counted sums of each account over itself and all its descendants, for
 // every account with counted lines at or below it: one aggregate over the
 // lines, added up the chart's paths.

@@ -164,6 +164,17 @@ void ensureDemoChart(soci::session& sql, long long userId) {
     if (row.level > 1) account.parentId = parents[row.level - 1];
     account.groupCode = group;
     parents[row.level] = insertAccount(db, account);
+    // The dashboard's cash and bank, receivables and payables.
+    if (row.level == 1) {
+      const std::string code = row.code;
+      const std::string kind = code == "1" ? "cash" : code == "2" ? "receivable" : code == "7" ? "payable" : "";
+      if (!kind.empty()) {
+        db.once(
+            "INSERT INTO dashboard_accounts (tenant_id, kind, position, account_id) "
+            "VALUES (:tenant, :kind, 0, :account)"),
+            soci::use(kind, "kind"), soci::use(parents[1], "account");
+      }
+    }
   }
   const std::string yes = "1";
   sql << "INSERT INTO server_state (key, value) VALUES (:k, :v)", soci::use(kChartKey), soci::use(yes);

@@ -29,8 +29,9 @@
 namespace kez::server {
 
 std::vector<Area> standardAreas() {
-  return {authArea(),    accountArea(), accountGroupArea(), fiscalYearArea(),    searchArea(), materialArea(),
-          invoiceArea(), voucherArea(), reviewArea(),       voucherReportArea(), reportArea(), auditArea()};
+  return {authArea(),     accountArea(), accountGroupArea(), fiscalYearArea(), searchArea(),
+          materialArea(), invoiceArea(), voucherArea(),      reviewArea(),     voucherReportArea(),
+          reportArea(),   auditArea(),   dashboardArea()};
 }
 
 Json refusalBody(Envelope envelope, const std::string& message) {

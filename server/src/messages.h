@@ -136,6 +136,8 @@ inline constexpr const char* kBalanceLayoutEmpty =
 inline constexpr const char* kBalanceLayoutTooLong =
     "چیدمان ترازنامه بیش از یازده سطر در ستون اول یا ده سطر در ستون دوم دارد.";
 inline constexpr const char* kBalanceLayoutTwice = "یک حساب بیش از یک بار در چیدمان ترازنامه آمده است.";
+inline constexpr const char* kDashboardAccountTwice =
+    "یک حساب بیش از یک بار در حساب‌های داشبورد آمده است.";
 // The equity row of the current result, while profit and loss is not closed.
 inline constexpr const char* kCurrentResultName = "سود (زیان) دوره جاری";
 inline constexpr const char* kCurrentResultGroup = "سود و زیان جاری";

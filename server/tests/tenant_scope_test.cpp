@@ -522,8 +522,8 @@ TEST(Permissions, AReadOnlyRoleReadsEveryAreaAndWritesNothing) {
       }
     }
   }
-  EXPECT_EQ(refusedAreas, (std::set<std::string>{"account groups", "accounts", "account review", "fiscal years",
-                                                  "invoices", "materials", "vouchers"}));
+  EXPECT_EQ(refusedAreas, (std::set<std::string>{"account groups", "accounts", "account review", "dashboard",
+                                                 "fiscal years", "invoices", "materials", "vouchers"}));
 }
 
 // Each write name opens its own writes and no others; certifying and taking
