@@ -22,6 +22,7 @@ AccountingApp::AccountingApp(std::shared_ptr<AuthRepository> authRepository,
     monthReportRepository_ = std::make_shared<MonthReportRepository>(api);
     bookClosingRepository_ = std::make_shared<BookClosingRepository>(api);
     auditTrailRepository_ = std::make_shared<AuditTrailRepository>(api);
+    dashboardRepository_ = std::make_shared<DashboardRepository>(api);
     registerAppBlocs(*this);
 }
 

@@ -15,6 +15,7 @@
 #include "repository/audit_trail_repository.h"
 #include "repository/auth_repository.h"
 #include "repository/book_closing_repository.h"
+#include "repository/dashboard_repository.h"
 #include "repository/fiscal_year_repository.h"
 #include "repository/invoice_repository.h"
 #include "repository/material_repository.h"
@@ -59,6 +60,7 @@ public:
     const std::shared_ptr<AuditTrailRepository>& auditTrailRepository() const {
         return auditTrailRepository_;
     }
+    const std::shared_ptr<DashboardRepository>& dashboardRepository() const { return dashboardRepository_; }
     const std::shared_ptr<BookClosingRepository>& bookClosingRepository() const {
         return bookClosingRepository_;
     }
@@ -118,6 +120,7 @@ private:
     std::shared_ptr<MonthReportRepository> monthReportRepository_;
     std::shared_ptr<BookClosingRepository> bookClosingRepository_;
     std::shared_ptr<AuditTrailRepository> auditTrailRepository_;
+    std::shared_ptr<DashboardRepository> dashboardRepository_;
     std::unordered_map<std::type_index, Entry> registry_;
     QPointer<AppNavigator> navigator_;
 };

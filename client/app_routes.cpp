@@ -19,12 +19,16 @@
 #include "blocs/auth/auth_bloc.h"
 #include "blocs/auth/login_screen.h"
 #include "blocs/brows_accounts/brows_accounts_screen.h"
+#include "blocs/brows_accounts/brows_filter_panel.h"
 #include "blocs/brows_accounts_tree/brows_accounts_tree_screen.h"
+#include "blocs/dashboard/dashboard_bloc.h"
 #include "blocs/invoice/invoice_bloc.h"
 #include "blocs/material_or_service/material_or_service_form.h"
 #include "blocs/month_reports/month_report_screens.h"
 #include "blocs/security/security_data_bloc.h"
 #include "blocs/session/session_cubit.h"
+#include "components/search/kezsearch_modal.h"
+#include "components/search/kezsearch_screen.h"
 #include "reports/table_report_actions.h"
 #include "reports/voucher_print_actions.h"
 #include "screens/customers_screen.h"
@@ -49,6 +53,67 @@ ShellServices shellServices(AccountingApp& app) {
     };
 }
 
+namespace {
+
+// The screen of type S on top of the navigator, once `route` is pushed.
+template <class S>
+S* pushedScreen(AccountingApp& app, const QString& route) {
+    AppNavigator* navigator = app.navigator();
+    if (!navigator) return nullptr;
+    navigator->push(route);
+    return navigator->currentScreen() ? navigator->currentScreen()->findChild<S*>() : nullptr;
+}
+
+DashboardView::Services dashboardServices(AccountingApp& app) {
+    const auto session = app.get<SessionCubit>();
+    const auto tenantID = [session] {
+        const auto tenant = session->state().tenant();
+        return tenant ? tenant->tenantID : 0;
+    };
+    return DashboardView::Services{
+        .bloc = app.get<DashboardBloc>(),
+        .session = session,
+        .newSearchBloc = [&app] { return std::make_shared<KEZSearchBloc>(app.searchData()); },
+        .openLedger =
+            [&app, tenantID](int accountID, const QString& title) {
+                MonthReportParams params;
+                params.tenantID = tenantID();
+                params.accountID = accountID;
+                params.voucherType = {2, 3, 5, 7};
+                params.voucherState = false;
+                openLedgerCard(app, params, title);
+            },
+        .openTrialBalance =
+            [&app](std::optional<QDateTime> from, std::optional<QDateTime> to) {
+                if (auto* screen = pushedScreen<TrialBalanceScreen>(app, u"trial_balance"_s)) {
+                    screen->filterPanel()->setPeriod(from, to);
+                    screen->load();
+                }
+            },
+        .openProfitAndLoss =
+            [&app] {
+                if (auto* screen = pushedScreen<ProfitLossScreen>(app, u"profit_and_loss"_s)) {
+                    screen->filterPanel()->setPeriod(std::nullopt, std::nullopt);
+                    screen->load();
+                }
+            },
+        .openUncertified =
+            [&app] {
+                auto* form = pushedScreen<AccountingVoucherFormScreen>(app, u"accounting_voucher"_s);
+                if (!form || !form->voucherSearch()) return;
+                // The search opens once the form is on show.
+                QTimer::singleShot(0, form, [form] {
+                    if (KEZSearchModal* modal = form->voucherSearch()->openModal())
+                        modal->applyFilter(u"voucherState"_s, 0);
+                });
+            },
+        .openVoucher = [&app](int voucherID, int fiscalYearID) { openVoucher(app, voucherID, fiscalYearID); },
+        .today = {},
+    };
+}
+
+}  // namespace
+
 QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
     QHash<QString, RouteBuilder> routes;
     const auto loginScreen = [&app] { return new LoginScreen(app.get<AuthBloc>()); };
@@ -62,7 +127,9 @@ QHash<QString, RouteBuilder> appRoutes(AccountingApp& app) {
     routes.insert(u"dashboar"_s, [&app, loginScreen] {
         return new AuthGuard(
             app.get<AuthBloc>(),
-            [&app, loginScreen] { return new DashboardScreen(shellServices(app), loginScreen); },
+            [&app, loginScreen] {
+                return new DashboardScreen(shellServices(app), loginScreen, dashboardServices(app));
+            },
             loginScreen);
     });
     // A bookkeeping form inside the main layout, behind the sign-in guard.
@@ -468,6 +535,8 @@ void registerAppBlocs(AccountingApp& app) {
         [](AccountingApp& root) { return std::make_shared<BookClosingBloc>(root.bookClosingRepository()); });
     app.registerLazy<AuditTrailBloc>(
         [](AccountingApp& root) { return std::make_shared<AuditTrailBloc>(root.auditTrailRepository()); });
+    app.registerLazy<DashboardBloc>(
+        [](AccountingApp& root) { return std::make_shared<DashboardBloc>(root.dashboardRepository()); });
     app.registerLazy<ProfitLossBloc>(
         [](AccountingApp& root) { return std::make_shared<ProfitLossBloc>(root.monthReportRepository()); });
 }

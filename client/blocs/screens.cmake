@@ -30,4 +30,6 @@ target_sources(kez_ui PRIVATE
   ${_bs}/accounting_balance/balance_layout_dialog.h ${_bs}/accounting_balance/balance_layout_dialog.cpp
   ${_bs}/month_reports/month_report_screens.h ${_bs}/month_reports/month_report_screens.cpp
   ${_bs}/audit_trail/audit_trail_screen.h ${_bs}/audit_trail/audit_trail_screen.cpp
+  ${_bs}/dashboard/dashboard_view.h ${_bs}/dashboard/dashboard_view.cpp
+  ${_bs}/dashboard/dashboard_accounts_dialog.h ${_bs}/dashboard/dashboard_accounts_dialog.cpp
 )

@@ -55,5 +55,7 @@ target_sources(kez_blocs PRIVATE
   ${_b}/audit_trail/audit_trail_texts.h ${_b}/audit_trail/audit_trail_event.h
   ${_b}/audit_trail/audit_trail_state.h
   ${_b}/audit_trail/audit_trail_bloc.h ${_b}/audit_trail/audit_trail_bloc.cpp
+  ${_b}/dashboard/dashboard_texts.h ${_b}/dashboard/dashboard_event.h ${_b}/dashboard/dashboard_state.h
+  ${_b}/dashboard/dashboard_bloc.h ${_b}/dashboard/dashboard_bloc.cpp
   ${_b}/month_reports/month_reports_bloc.h ${_b}/month_reports/month_reports_bloc.cpp
 )

@@ -21,6 +21,7 @@ target_sources(kez_datamodel PRIVATE
   ${_d}/month_report.h ${_d}/month_report.cpp ${_d}/account_book_sink.h
   ${_d}/book_closing.h ${_d}/book_closing.cpp
   ${_d}/audit_trail.h ${_d}/audit_trail.cpp
+  ${_d}/dashboard.h ${_d}/dashboard.cpp
   ${_d}/pasted_lines.h ${_d}/pasted_lines.cpp
   ${_d}/department.h ${_d}/department.cpp
   ${_d}/department_dependency.h ${_d}/department_dependency.cpp

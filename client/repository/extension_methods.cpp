@@ -103,6 +103,11 @@ QString toPersianDateFullDescription(const QDateTime& dateTime) {
            QString::fromUtf16(kMonthYearJoin) + fourDigits(date->year);
 }
 
+QString jalaliMonthName(int month) {
+    if (month < 1 || month > 12) return {};
+    return QString::fromUtf16(kMonthNames[static_cast<std::size_t>(month - 1)]);
+}
+
 QString toPersianMonthYear(const QDateTime& dateTime) {
     const auto date = jalaliOf(dateTime);
     if (!date) return {};

@@ -33,3 +33,5 @@ QString toPersianDateTime(const QDateTime& dateTime);
 QString toPersianDateFullDescription(const QDateTime& dateTime);
 // The Jalali month and year: "فروردین ماه سال 1403".
 QString toPersianMonthYear(const QDateTime& dateTime);
+// The name of a Jalali month, 1 to 12 ("فروردین"); "" for any other number.
+QString jalaliMonthName(int month);

@@ -25,4 +25,5 @@ target_sources(kez_access PRIVATE
   ${_r}/month_report_repository.h ${_r}/month_report_repository.cpp
   ${_r}/book_closing_repository.h ${_r}/book_closing_repository.cpp
   ${_r}/audit_trail_repository.h ${_r}/audit_trail_repository.cpp
+  ${_r}/dashboard_repository.h ${_r}/dashboard_repository.cpp
 )

@@ -1,6 +1,7 @@
 #include "screens/dashboard_screen.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -31,7 +32,7 @@ QString personOf(const OrgChartPosition* role) {
 }  // namespace
 
 DashboardScreen::DashboardScreen(ShellServices services, std::function<QWidget*()> signedOutView,
-                                 QWidget* parent)
+                                 std::optional<DashboardView::Services> figures, QWidget* parent)
     : QWidget(parent), services_(std::move(services)) {
     auto* body = new QWidget;
     auto* content = new QVBoxLayout(body);
@@ -49,11 +50,24 @@ DashboardScreen::DashboardScreen(ShellServices services, std::function<QWidget*(
         label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
         content->addWidget(label, 0, Qt::AlignLeading | Qt::AlignTop);
     }
-    content->addStretch();
+    if (figures) {
+        figures_ = new DashboardView(std::move(*figures), body);
+        figures_->setVisible(false);
+        figures_->setMinimumSize(760, 560);
+        content->addSpacing(6);
+        content->addWidget(figures_, 1);
+    } else {
+        content->addStretch();
+    }
+    // A small window scrolls the figures rather than crush them.
+    auto* scroller = new QScrollArea;
+    scroller->setWidget(body);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout_ = new MainLayout(services_, QString::fromUtf16(ShellTexts::dashboard), nullptr, body,
+    layout_ = new MainLayout(services_, QString::fromUtf16(ShellTexts::dashboard), nullptr, scroller,
                              std::move(signedOutView));
     layout->addWidget(layout_);
 
@@ -64,6 +78,10 @@ DashboardScreen::DashboardScreen(ShellServices services, std::function<QWidget*(
         version_ = QStringLiteral(KEZ_VERSION_TEXT);
         redraw();
     });
+}
+
+QString DashboardScreen::figuresPermission() {
+    return u"accounting_profit_and_loss.show"_s;
 }
 
 QString DashboardScreen::versionLine() const {
@@ -87,4 +105,5 @@ void DashboardScreen::redraw() {
     versionLabel_->setText(versionLine());
     positionLabel_->setText(positionLine());
     nameLabel_->setText(nameLine());
+    if (figures_) figures_->setVisible(services_.session->state().can(figuresPermission()));
 }

@@ -125,6 +125,14 @@ void BrowsFilterPanel::redrawTypes() {
         box->setChecked(filters_.voucherTypes.contains(box->property("voucherType").toInt()));
 }
 
+void BrowsFilterPanel::setPeriod(std::optional<QDateTime> from, std::optional<QDateTime> to) {
+    fromController_->setDateTime(from);
+    toController_->setDateTime(to);
+    fromNumber_->setText(QString());
+    toNumber_->setText(QString());
+    state_->setText(u"1"_s);
+}
+
 BrowsFilters BrowsFilterPanel::filters() const {
     BrowsFilters filters = filters_;
     filters.fromDate = fromController_->toDateTime();

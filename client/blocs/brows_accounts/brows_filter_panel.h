@@ -31,6 +31,9 @@ public:
     QCheckBox* typeBox(int code) const;
     // What a tap on a type's label does: ticks or clears it.
     void toggleType(int code);
+    // Shows a date range (none: open on that side) over every voucher,
+    // certified or not, as another screen opens a report for it.
+    void setPeriod(std::optional<QDateTime> from, std::optional<QDateTime> to);
 
 private:
     void redrawTypes();

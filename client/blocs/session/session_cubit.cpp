@@ -40,14 +40,16 @@ SessionCubit::SessionCubit(std::shared_ptr<SessionRepository> repository)
 
 void SessionCubit::publishChange(SessionState next, SessionChange change) {
     next.change = change;
+    // The requests a listener sends on this state go with its role and book.
+    updateScope(next);
     publish(std::move(next));
 }
 
-void SessionCubit::updateScope() {
+void SessionCubit::updateScope(const SessionState& of) {
     if (!repository_) return;
-    const auto tenant = state().tenant();
+    const auto tenant = of.tenant();
     repository_->setScope(tenant ? std::optional<int>(tenant->tenantID) : std::nullopt,
-                          state().year ? std::optional<int>(state().year->fiscalYearID) : std::nullopt);
+                          of.year ? std::optional<int>(of.year->fiscalYearID) : std::nullopt);
 }
 
 void SessionCubit::initialize(const UserData& userData) {
@@ -55,7 +57,6 @@ void SessionCubit::initialize(const UserData& userData) {
     SessionState next{.userData = userData, .role = {}, .year = {}, .permissions = {}, .initialized = true};
     next.menuKey = repository_ ? repository_->lastMenuKey() : QString();
     publishChange(std::move(next), SessionChange::initialized);
-    updateScope();
 }
 
 void SessionCubit::changeRole(std::shared_ptr<OrgChartPosition> role, PermissionLevels permissions) {
@@ -63,13 +64,11 @@ void SessionCubit::changeRole(std::shared_ptr<OrgChartPosition> role, Permission
     next.role = std::move(role);
     next.permissions = std::move(permissions);
     publishChange(std::move(next), SessionChange::roleChanged);
-    updateScope();
 }
 
 void SessionCubit::changeBook(std::shared_ptr<AccountingFiscalYear> year) {
     publishChange(state().copyWith({.role = {}, .year = std::move(year), .permissions = {}}),
                   SessionChange::bookChanged);
-    updateScope();
 }
 
 void SessionCubit::selectMenuEntry(const QString& key) {
@@ -153,7 +152,6 @@ QCoro::Task<> SessionCubit::_loadRolesAndPermissions(LoadRolesAndPermissions) {
     next.loaded = true;
     next.loadFailure.clear();
     publishChange(std::move(next), SessionChange::loaded);
-    updateScope();
 }
 
 QCoro::Task<> SessionCubit::_applyChoice(ChooseRole event) {
@@ -182,5 +180,4 @@ QCoro::Task<> SessionCubit::_applyChoice(ChooseRole event) {
     if (event.book) next.year = event.book;
     next.choiceFailure.clear();
     publishChange(std::move(next), SessionChange::roleChanged);
-    updateScope();
 }

@@ -107,7 +107,7 @@ private:
     // Stores the choice, loads the role's permissions and publishes both.
     QCoro::Task<> _applyChoice(ChooseRole event);
     void publishChange(SessionState next, SessionChange change);
-    void updateScope();
+    void updateScope(const SessionState& of);
 
     std::shared_ptr<SessionRepository> repository_;
     // Bumped by every sign-in and load: an older load that ends late is dropped.

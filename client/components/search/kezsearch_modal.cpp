@@ -243,6 +243,13 @@ void KEZSearchModal::showEvent(QShowEvent* event) {
     search(state.query, state.pageNumber, state.searchfilters);
 }
 
+void KEZSearchModal::applyFilter(const QString& key, const QVariant& value) {
+    SearchParams filters = bloc_->state().searchfilters;
+    setSearchParam(filters, key, value);
+    searched_ = true;
+    search(bloc_->state().query, 1, filters);
+}
+
 void KEZSearchModal::search(const QString& query, int page, const SearchParams& filters) {
     bloc_->add(SearchFilterChanged{query, settings_.searchKey, page, settings_.extraParams, filters});
 }

@@ -47,6 +47,9 @@ public:
 
     // Taps row `row` in the column `column` (0 opens or closes a branch).
     void activateRow(int row, int column);
+    // Searches again from the first page with one drop-down filter set, as
+    // its box would; the box shows it once the holder has it.
+    void applyFilter(const QString& key, const QVariant& value);
 
 signals:
     void picked(SearchRecord record);

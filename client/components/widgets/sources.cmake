@@ -15,6 +15,7 @@ target_sources(kez_ui PRIVATE
   ${_w}/custom_button.h ${_w}/custom_button.cpp
   ${_w}/section_card.h ${_w}/section_card.cpp
   ${_w}/report_table.h ${_w}/report_table.cpp
+  ${_w}/month_chart.h ${_w}/month_chart.cpp
   ${_w}/persian_datetime_textbox.h ${_w}/persian_datetime_textbox.cpp
   ${_w}/persian_date_picker.h ${_w}/persian_date_picker.cpp
 )

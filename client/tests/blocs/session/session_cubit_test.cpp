@@ -15,6 +15,7 @@
 #include "datamodel/person.h"
 #include "repository/api_client.h"
 #include "repository/client_settings.h"
+#include "repository/session_repository.h"
 #include "scripted_https_server.h"
 #include "services/secure_store.h"
 #include "test_certificates.h"
@@ -67,6 +68,7 @@ private slots:
     void operationsKeepTheRest();
     void signingInAgainClearsThePreviousUser();
     void aLoadThatEndsAfterTheNextSignInIsDropped();
+    void listenersOfANewBookSendWithItsScope();
 };
 
 void SessionCubitTest::permissionNamesCompare_data() {
@@ -237,6 +239,30 @@ void SessionCubitTest::aLoadThatEndsAfterTheNextSignInIsDropped() {
     QCOMPARE(cubit->state().userData->userID, 2);
     QCOMPARE(cubit->state().role->positionID, 2);
     QCOMPARE(cubit->state().roles.size(), 1);
+    ApiClient::reset();
+}
+
+// A screen that reads its figures again when the book changes sends them
+// with the new book: the requests' scope is set before the state goes out.
+void SessionCubitTest::listenersOfANewBookSendWithItsScope() {
+    TestEnvironment environment;
+    ApiClient::reset();
+    ApiClient::init();
+    const auto api = ApiClient::sharedPointer();
+    SessionCubit cubit(std::make_shared<SessionRepository>(api));
+    QList<std::optional<int>> seenBooks;
+    QObject context;
+    cubit.subscribe(&context, [&](const SessionState&, const SessionState&) {
+        seenBooks.append(api->scopeFiscalYearID());
+    });
+    UserData user;
+    user.userID = 3;
+    cubit.initialize(user);
+    const auto role = roleWithBooks(1, QList<int>{4, 7});
+    cubit.changeRole(role, {});
+    cubit.changeBook(booksOfRole(role.get()).last());
+    cubit.changeBook(booksOfRole(role.get()).first());
+    QCOMPARE(seenBooks, (QList<std::optional<int>>{std::nullopt, std::nullopt, 7, 4}));
     ApiClient::reset();
 }
 
