@@ -40,8 +40,12 @@ SessionCubit::SessionCubit(std::shared_ptr<SessionRepository> repository)
 
 void SessionCubit::publishChange(SessionState next, SessionChange change) {
     next.change = change;
-    // The requests a listener sends on this state go with its role and book.
-    updateScope(next);
+    // A new user, role or book: the requests a listener sends on this state
+    // go with its role and book. A load, a failure or a menu entry keeps the
+    // scope the requests have (after signing out, none).
+    if (change == SessionChange::initialized || change == SessionChange::roleChanged ||
+        change == SessionChange::bookChanged || change == SessionChange::loaded)
+        updateScope(next);
     publish(std::move(next));
 }
 
