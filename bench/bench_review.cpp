@@ -3,7 +3,8 @@
 // PostgreSQL. Over HTTPS: the browse's top level with and without a date
 // range, a detail list, the account tree's root and one expanded level, and
 // the balance sheet, the trial balance, a ledger card's first page, the
-// profit and loss, pages of the journal and general ledger books, the voucher
+// profit and loss, pages of the journal and general ledger books, the
+// dashboard's figures (beside the one aggregate by month and account), the voucher
 // journal of the whole year (its time and peak memory), and closing
 // another tenant's book (its preview, the closing, peak memory); beside
 // each, the same aggregate as one bare SQL query
@@ -510,6 +511,18 @@ int main(int argc, char** argv) {
         ledger["pageSize"] = 200;
         json profitLoss = browse;
         profitLoss["level"] = 1;
+        const json dashboard = {{"tenantID", c.tenantId}, {"today", "2024-08-01T00:00:00"}};
+        // The months of 1403 (Farvardin to Shahrivar of 31 days, Mehr to Bahman of 30, Esfand of 30 in a leap
+        // year).
+        std::string byMonth = "SELECT CASE WHEN v.book_date = '' THEN -1";
+        {
+            const char* bounds[] = {"2024-03-20", "2024-04-20", "2024-05-21", "2024-06-21", "2024-07-22",
+                                    "2024-08-22", "2024-09-22", "2024-10-22", "2024-11-21", "2024-12-21",
+                                    "2025-01-20", "2025-02-19", "2025-03-21"};
+            for (std::size_t i = 0; i < std::size(bounds); ++i)
+                byMonth += " WHEN v.book_date < '" + std::string(bounds[i]) + "' THEN " + std::to_string(i);
+            byMonth += " ELSE 13 END, l.account_id, SUM(l.debit), SUM(l.credit) ";
+        }
         json journalFirst = browse;
         journalFirst["pageSize"] = 1000;
         json journalDeep = journalFirst;
@@ -548,7 +561,7 @@ int main(int argc, char** argv) {
             json body;
             Bare bare;
         };
-        const std::vector<Case> cases = {
+        std::vector<Case> cases = {
             {"browse top level, whole book",
              "/api/accvoucher/brows",
              browse,
@@ -620,6 +633,10 @@ int main(int argc, char** argv) {
               "SELECT " + l1Postgres + ", SUM(l.debit), SUM(l.credit) " +
                   counted(c, types + profitLossGroups) + "GROUP BY 1"}},
         };
+        cases.push_back({"dashboard figures",
+                         "/api/dashboard/figures",
+                         dashboard,
+                         {byMonth + counted(c) + "GROUP BY 1, 2", byMonth + counted(c) + "GROUP BY 1, 2"}});
         sqlite3* lite = nullptr;
         if (!postgres) sqlite3_open_v2((dir / "kez.db").c_str(), &lite, SQLITE_OPEN_READONLY, nullptr);
         PGconn* conn = postgres ? PQconnectdb(pgUri.c_str()) : nullptr;
@@ -628,6 +645,14 @@ int main(int argc, char** argv) {
                        return what.find(text) != std::string::npos;
                    });
         };
+        if (wanted("dashboard")) {
+            // The dashboard sums a chosen cash account too, as a company's does.
+            const httplib::Headers headers{{"Authorization", "Bearer " + c.token}};
+            const json choice = {{"tenantID", c.tenantId}, {"cash", {c.base}}};
+            auto r =
+                server.client()->Post("/api/dashboard/accounts", headers, choice.dump(), "application/json");
+            if (!r || r->status != 200) throw std::runtime_error("choosing the dashboard's accounts failed");
+        }
         for (const auto& k : cases) {
             if (!wanted(k.what)) continue;
             const httplib::Headers headers{{"Authorization", "Bearer " + c.token},
@@ -644,9 +669,10 @@ int main(int argc, char** argv) {
                                              (r ? std::to_string(r->status) + " " + r->body : "no reply"));
                 }
                 const auto obj = json::parse(r->body)["obj"];
-                rows = !obj.is_object()        ? obj.size()
-                       : obj.contains("lines") ? obj["lines"].size()
-                                               : obj["rows"].size();
+                rows = !obj.is_object()         ? obj.size()
+                       : obj.contains("lines")  ? obj["lines"].size()
+                       : obj.contains("months") ? obj["months"].size()
+                                                : obj["rows"].size();
             });
             const auto bare = timed([&] {
                 if (postgres) {

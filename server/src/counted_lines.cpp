@@ -263,20 +263,27 @@ SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
   return out;
 }
 
-std::vector<DayTurnover> dailyTurnover(TenantDb& db, const CountedLines& lines) {
-  const std::string day = "substr(v.book_date, 1, 10)";
+std::vector<PeriodTurnover> periodTurnover(TenantDb& db, const CountedLines& lines,
+                                           const std::vector<std::string>& bounds) {
+  // A date-time compares below its day's bound only when it is on an earlier day.
+  std::string period = "CASE WHEN v.book_date = '' THEN -1";
+  for (std::size_t i = 0; i < bounds.size(); ++i) {
+    period += " WHEN v.book_date < :pb" + std::to_string(i) + " THEN " + std::to_string(i);
+  }
+  period += " ELSE " + std::to_string(bounds.size()) + " END";
   auto st =
-      db.statement("SELECT " + day + ", l.account_id, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0) FROM " +
-                   kVouchersThenLines + lines.condition() + " GROUP BY " + day + ", l.account_id");
+      db.statement("SELECT " + period + ", l.account_id, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0) FROM " +
+                   kVouchersThenLines + lines.condition() + " GROUP BY 1, l.account_id");
   lines.bind(st);
-  DayTurnover row;
-  st.exchange(soci::into(row.day));
+  for (std::size_t i = 0; i < bounds.size(); ++i) st.exchange(soci::use(bounds[i], "pb" + std::to_string(i)));
+  PeriodTurnover row;
+  st.exchange(soci::into(row.period));
   st.exchange(soci::into(row.accountId));
   st.exchange(soci::into(row.sums.debit));
   st.exchange(soci::into(row.sums.credit));
   st.define_and_bind();
   st.execute();
-  std::vector<DayTurnover> out;
+  std::vector<PeriodTurnover> out;
   while (st.fetch()) out.push_back(row);
   return out;
 }

@@ -127,14 +127,18 @@ struct SplitTurnover {
 };
 SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter);
 
-// The counted sums of each account on each day the lines are dated ("YYYY-MM-DD",
-// "" for the lines of an undated voucher), in one aggregate over the lines.
-struct DayTurnover {
-  std::string day;
+// The counted sums of each account in each period that rising days
+// ("YYYY-MM-DD") bound, in one aggregate over the lines: period 0 is before
+// bounds[0], period i (1 ≤ i < bounds.size()) from bounds[i - 1] to the day
+// before bounds[i], the last period from the last bound on; the lines of an
+// undated voucher are in period -1.
+struct PeriodTurnover {
+  long long period = 0;
   long long accountId = 0;
   Turnover sums;
 };
-std::vector<DayTurnover> dailyTurnover(TenantDb& db, const CountedLines& lines);
+std::vector<PeriodTurnover> periodTurnover(TenantDb& db, const CountedLines& lines,
+                                           const std::vector<std::string>& bounds);
 
 // The counted sums of each account over itself and all its descendants, for
 // every account with counted lines at or below it: one aggregate over the

@@ -229,8 +229,12 @@ Reply figures(BookContext& book) {
   for (const auto& c : chosen) kindChosen[c.kind] = true;
 
   const CountedLines lines(filter);
+  // Period 0 is before the first month, period i + 1 the month i, period 13 after the last.
+  std::vector<std::string> bounds;
+  for (const auto& m : months) bounds.push_back(m.from);
+  bounds.push_back(months.back().to);
   long long income = 0, expense = 0, cash = 0, receivable = 0, payable = 0, cashBefore = 0;
-  for (const auto& row : dailyTurnover(db, lines)) {
+  for (const auto& row : periodTurnover(db, lines, bounds)) {
     const auto it = byId.find(row.accountId);
     if (it == byId.end()) continue;
     const auto path = pathIds(it->second->path);
@@ -241,10 +245,7 @@ Reply figures(BookContext& book) {
       if (const auto c = chosenKind.find(up); c != chosenKind.end()) kind = c->second;
     }
     const long long balance = checkedAdd(row.sums.debit, -row.sums.credit);
-    Month* month = nullptr;
-    for (auto& m : months) {
-      if (!row.day.empty() && m.from <= row.day && row.day < m.to) month = &m;
-    }
+    Month* month = row.period >= 1 && row.period <= kMonths ? &months[row.period - 1] : nullptr;
     if (type == kIncome) {
       income = checkedAdd(income, -balance);
       if (month) month->income = checkedAdd(month->income, -balance);
@@ -256,7 +257,7 @@ Reply figures(BookContext& book) {
       cash = checkedAdd(cash, balance);
       if (month) {
         month->cashMoved = checkedAdd(month->cashMoved, balance);
-      } else if (!row.day.empty() && row.day < months.front().from) {
+      } else if (row.period == 0) {
         cashBefore = checkedAdd(cashBefore, balance);
       }
     } else if (kind == "receivable") {

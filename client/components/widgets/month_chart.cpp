@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app_style.h"
+#include "datamodel/text_runs.h"
 #include "repository/extension_methods.h"
 
 using namespace Qt::StringLiterals;
@@ -26,6 +27,11 @@ QColor secondColor() {
 }
 QColor lineColor() {
     return AppColors::primary;
+}
+
+// An amount with its sign on its left inside a right-to-left line.
+QString amountText(qint64 value) {
+    return leftToRightRun(toCommaSeparated(value));
 }
 
 // The smallest of 1, 2, 2.5 and 5 times a power of ten that is at least `raw`.
@@ -113,7 +119,7 @@ double MonthChart::labelWidth() const {
     double widest = 0;
     const Axis axis = geometry(size(), 0, 0).axis;
     for (const qint64 tick : axis.ticks)
-        widest = std::max(widest, metrics.horizontalAdvance(toCommaSeparated(tick)));
+        widest = std::max(widest, metrics.horizontalAdvance(amountText(tick)));
     return widest;
 }
 
@@ -125,10 +131,10 @@ QString MonthChart::monthText(int month) const {
     if (month < 0 || month >= data_.labels.size()) return {};
     QString text = data_.labels[month];
     if (month == data_.marked && !data_.markedName.isEmpty()) text += u" ("_s + data_.markedName + u")"_s;
-    text += u"\n"_s + data_.firstName + u": "_s + toCommaSeparated(data_.first.value(month));
-    text += u"\n"_s + data_.secondName + u": "_s + toCommaSeparated(data_.second.value(month));
+    text += u"\n"_s + data_.firstName + u": "_s + amountText(data_.first.value(month));
+    text += u"\n"_s + data_.secondName + u": "_s + amountText(data_.second.value(month));
     if (const auto value = data_.line.value(month))
-        text += u"\n"_s + data_.lineName + u": "_s + toCommaSeparated(*value);
+        text += u"\n"_s + data_.lineName + u": "_s + amountText(*value);
     return text;
 }
 
@@ -185,7 +191,7 @@ void MonthChart::paintEvent(QPaintEvent*) {
         painter.setPen(AppColors::secondaryText);
         const QRectF label(g.plot.right() + kMargin, y - metrics.height() / 2,
                            width() - g.plot.right() - kMargin, metrics.height());
-        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, toCommaSeparated(tick));
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignVCenter, amountText(tick));
     }
 
     for (qsizetype i = 0; i < g.cells.size(); ++i) {

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "components/widgets/month_chart.h"
+#include "datamodel/text_runs.h"
 
 using namespace Qt::StringLiterals;
 
@@ -114,7 +115,7 @@ void MonthChartTest::tooltipSaysTheMonth() {
     const QString first = chart.monthText(0);
     QVERIFY2(first.contains(u"1,234,567"_s), qPrintable(first));
     QVERIFY(first.contains(u"ماه جاری"_s));
-    QVERIFY(first.contains(u"مانده: 5,000"_s));
+    QVERIFY(first.contains(u"مانده: "_s + leftToRightRun(u"5,000"_s)));
     QVERIFY(!chart.monthText(1).contains(u"مانده"_s));
     // The month under the pointer: the right half is the first month.
     const auto g = chart.geometry();

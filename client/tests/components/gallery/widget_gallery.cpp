@@ -9,17 +9,20 @@
 #include <QVBoxLayout>
 
 #include "app_style.h"
+#include "blocs/dashboard/dashboard_texts.h"
 #include "components/widgets/custom_button.h"
 #include "components/widgets/custom_dropdown.h"
 #include "components/widgets/labele_attached_textbox.h"
 #include "components/widgets/labeled_dropdown.h"
 #include "components/widgets/labeled_textbox.h"
+#include "components/widgets/month_chart.h"
 #include "components/widgets/number_textfield.h"
 #include "components/widgets/persian_date_controller.h"
 #include "components/widgets/persian_date_picker.h"
 #include "components/widgets/persian_datetime_textbox.h"
 #include "components/widgets/section_card.h"
 #include "gallery_texts.h"
+#include "repository/extension_methods.h"
 
 using namespace GalleryTexts;
 
@@ -117,10 +120,32 @@ int main(int argc, char** argv) {
                                                JalaliDate{1403, 12, 27});
     picker->setWindowFlags(Qt::Widget);
     pickerColumn->addWidget(picker);
+    // The month chart: a book's twelve months, a loss in one, the balance
+    // line up to the marked month.
+    MonthChartData months;
+    const qint64 income[] = {420, 380, 510, 0, 610, 720, 300, 0, 0, 0, 0, 0};
+    const qint64 expense[] = {300, 410, 260, 90, 380, 500, -40, 0, 0, 0, 0, 0};
+    qint64 balance = 1500;
+    for (int m = 0; m < 12; ++m) {
+        months.labels << jalaliMonthName(m + 1);
+        months.first << income[m] * 1'000'000;
+        months.second << expense[m] * 1'000'000;
+        balance += income[m] - expense[m];
+        months.line << (m <= 6 ? std::optional<qint64>(balance * 1'000'000) : std::nullopt);
+    }
+    months.marked = 6;
+    months.firstName = QString::fromUtf16(DashboardTexts::income);
+    months.secondName = QString::fromUtf16(DashboardTexts::expense);
+    months.lineName = QString::fromUtf16(DashboardTexts::cashLine);
+    months.markedName = QString::fromUtf16(DashboardTexts::currentMonth);
+    auto* chart = new MonthChart;
+    chart->setData(months);
+    chart->setMinimumSize(480, 300);
+    pickerColumn->addWidget(chart);
     pickerColumn->addStretch(1);
     columns->addLayout(pickerColumn, 0);
 
-    window.resize(1100, 720);
+    window.resize(1200, 760);
     window.show();
     if (!shot.isEmpty()) {
         // Past the picker's opening animation.
