@@ -73,6 +73,12 @@ SearchRowTexts accountSearchRowTexts(const SearchRecord& record) {
     return accountSearchRow(record);
 }
 
+SearchRowTexts pickedAccountTexts(const SearchRecord& record) {
+    const auto account = std::dynamic_pointer_cast<AccountingCode>(record);
+    if (!account) return {};
+    return {account->accountFullCode() + u" - "_s + account->accountName, std::nullopt};
+}
+
 QString accountLevelWord(int accountTypeCode) {
     switch (accountTypeCode) {
         case 2:

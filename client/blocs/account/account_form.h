@@ -25,6 +25,8 @@ QString accountLevelWord(int accountTypeCode);
 QString accountNatureWord(std::optional<int> accountStateCode);
 // The texts of an account in an account search list.
 SearchRowTexts accountSearchRowTexts(const SearchRecord& record);
+// The texts of an account picked into a list of accounts: its full code and name.
+SearchRowTexts pickedAccountTexts(const SearchRecord& record);
 
 // The chart of accounts form: level, group or parent, code under the
 // parent's full code, name, nature and description, with the toolbar of its

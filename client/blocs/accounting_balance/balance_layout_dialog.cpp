@@ -22,12 +22,6 @@ QString t(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-SearchRowTexts pickedAccount(const SearchRecord& record) {
-    const auto account = std::dynamic_pointer_cast<AccountingCode>(record);
-    if (!account) return {};
-    return {account->accountFullCode() + u" - "_s + account->accountName, std::nullopt};
-}
-
 }  // namespace
 
 BalanceLayoutDialog::BalanceLayoutDialog(Settings settings, QWidget* parent) : QDialog(parent) {
@@ -62,7 +56,7 @@ BalanceLayoutDialog::BalanceLayoutDialog(Settings settings, QWidget* parent) : Q
         search.searchType = SearchType::autocompleteSearch;
         search.appendPicks = true;
         search.searchRowBuilder = accountSearchRowTexts;
-        search.selectedRowBuilder = pickedAccount;
+        search.selectedRowBuilder = pickedAccountTexts;
         auto* picker = new KEZSearch(settings.newSearchBloc(), std::move(search), body);
         picker->setAccessibleName(label);
         pickers_.append(picker);

@@ -21,12 +21,6 @@ QString t(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-SearchRowTexts pickedAccount(const SearchRecord& record) {
-    const auto account = std::dynamic_pointer_cast<AccountingCode>(record);
-    if (!account) return {};
-    return {account->accountFullCode() + u" - "_s + account->accountName, std::nullopt};
-}
-
 }  // namespace
 
 const QStringList& DashboardAccountsDialog::kinds() {
@@ -75,7 +69,7 @@ DashboardAccountsDialog::DashboardAccountsDialog(Settings settings, QWidget* par
         search.searchType = SearchType::autocompleteSearch;
         search.appendPicks = true;
         search.searchRowBuilder = accountSearchRowTexts;
-        search.selectedRowBuilder = pickedAccount;
+        search.selectedRowBuilder = pickedAccountTexts;
         auto* picker = new KEZSearch(settings.newSearchBloc ? settings.newSearchBloc() : nullptr,
                                      std::move(search), this);
         picker->setAccessibleName(t(labels[i]));

@@ -36,18 +36,6 @@ QString t(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-template <class Screen>
-Screen* screenOf(AppNavigator* navigator) {
-    Screen* screen = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            screen = navigator->currentScreen() ? navigator->currentScreen()->findChild<Screen*>() : nullptr;
-            return screen != nullptr;
-        },
-        10000);
-    return screen;
-}
-
 }  // namespace
 
 class AuditTrailE2eTest : public QObject {

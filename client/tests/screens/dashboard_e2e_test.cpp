@@ -44,18 +44,6 @@ QString t(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
-template <class Screen>
-Screen* screenOf(AppNavigator* navigator) {
-    Screen* screen = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            screen = navigator->currentScreen() ? navigator->currentScreen()->findChild<Screen*>() : nullptr;
-            return screen != nullptr;
-        },
-        10000);
-    return screen;
-}
-
 // The filters every figure of the dashboard counts by: the whole book, every voucher.
 MonthReportParams wholeBook(int tenantID) {
     MonthReportParams params;

@@ -1,6 +1,10 @@
 #pragma once
 
-class AppNavigator;
+#include <QTest>
+#include <QWidget>
+
+#include "app_navigator.h"
+
 class KezServerProcess;
 class QMainWindow;
 class ShellFixture;
@@ -13,3 +17,17 @@ AppNavigator* startClient(ShellFixture& shell, KezServerProcess& server, QMainWi
 // through the login screen; the session then holds the demo company and its
 // book. None when any step does not come in time.
 AppNavigator* signInDemo(ShellFixture& shell, KezServerProcess& server, QMainWindow& window);
+
+// The screen of type Screen within the navigator's top route, once it is
+// there; none when it does not come within ten seconds.
+template <class Screen>
+Screen* screenOf(AppNavigator* navigator) {
+    Screen* screen = nullptr;
+    (void)QTest::qWaitFor(
+        [&] {
+            screen = navigator->currentScreen() ? navigator->currentScreen()->findChild<Screen*>() : nullptr;
+            return screen != nullptr;
+        },
+        10000);
+    return screen;
+}
