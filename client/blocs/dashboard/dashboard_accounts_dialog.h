@@ -32,6 +32,7 @@ public:
     static const QStringList& kinds();
     const QList<KEZSearchController*>& controllers() const { return controllers_; }
     QPushButton* saveButton() const { return save_; }
+    QLabel* failureLabel() const { return failure_; }
     DashboardAccountsChoice choice() const;
     void showFailure(const QString& failure);
 

@@ -3,9 +3,11 @@
 // the same accounts and dates; each tile opens the report behind it; a
 // voucher opened from the latest list and certified (or taken back) changes
 // the count of vouchers waiting once the dashboard is shown again; the
-// choice of accounts is stored and read back; a role without the right to
+// choice of accounts is stored and read back, and a refused one keeps the
+// dialog and its picks; a role without the right to
 // read the profit and loss sees the greeting alone.
 #include <QComboBox>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
 #include <QTableWidget>
@@ -214,6 +216,20 @@ void DashboardE2eTest::theDashboardShowsTheBooksFiguresAndOpensTheReportsBehindT
     QCOMPARE(dialog->controllers()[0]->selectedItems().size(), 1);
     DashboardAccountsChoice expected = dialog->choice();
     QCOMPARE(expected.cash, (QList<int>{cash.first()->accountID}));
+    // A refused choice (the cash account among the receivables too) keeps the
+    // dialog open with the server's reason and every pick as it was.
+    const SearchRecords receivables = dialog->controllers()[1]->selectedItems();
+    SearchRecords twice = receivables;
+    twice.append(dialog->controllers()[0]->selectedItems().first());
+    dialog->controllers()[1]->setSelectedItems(twice);
+    dialog->saveButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!bloc->state().isSaving && !bloc->state().saveFailure.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->failureLabel()->isVisible(), 5000);
+    QVERIFY(dialog->failureLabel()->text().contains(bloc->state().saveFailure));
+    QCOMPARE(view->accountsDialog(), dialog);
+    QCOMPARE(dialog->controllers()[1]->selectedItems().size(), twice.size());
+    QVERIFY(bloc->state().figures->payable);  // nothing stored
+    dialog->controllers()[1]->setSelectedItems(receivables);
     dialog->controllers()[2]->setSelectedItems({});
     const quint64 savedBefore = bloc->state().saved;
     dialog->saveButton()->click();
