@@ -2,7 +2,8 @@
 // lines, beside three other tenants of the same size, on SQLite and on
 // PostgreSQL. Over HTTPS: the browse's top level with and without a date
 // range, a detail list, the account tree's root and one expanded level, and
-// the balance sheet, the trial balance, a ledger card's first page, the
+// the balance sheet, the trial balance (of the book, of a Gregorian month and
+// of a whole Jalali month), a ledger card's first page, the
 // profit and loss, pages of the journal and general ledger books, the
 // dashboard's figures (beside the one aggregate by month and account), the voucher
 // journal of the whole year (its time and peak memory), and closing
@@ -541,13 +542,24 @@ int main(int argc, char** argv) {
             counted(c, types + underFirst) +
             "GROUP BY v.voucher_id, v.voucher_date_time, v.voucher_number ORDER BY v.voucher_date_time, "
             "v.voucher_number, v.voucher_id LIMIT 1001";
-        const std::string beforeMonth = "v.voucher_date_time < '2024-06-01'";
-        const std::string openingAndMonth =
-            "SUM(CASE WHEN " + beforeMonth + " THEN l.debit ELSE 0 END), SUM(CASE WHEN " + beforeMonth +
-            " THEN l.credit ELSE 0 END), SUM(CASE WHEN " + beforeMonth +
-            " THEN 0 ELSE l.debit END), SUM(CASE WHEN " + beforeMonth + " THEN 0 ELSE l.credit END) ";
+        const auto openingAndRange = [](const std::string& start) {
+            const std::string before = "v.voucher_date_time < '" + start + "'";
+            return "SUM(CASE WHEN " + before + " THEN l.debit ELSE 0 END), SUM(CASE WHEN " + before +
+                   " THEN l.credit ELSE 0 END), SUM(CASE WHEN " + before +
+                   " THEN 0 ELSE l.debit END), SUM(CASE WHEN " + before + " THEN 0 ELSE l.credit END) ";
+        };
+        const std::string openingAndMonth = openingAndRange("2024-06-01");
         const std::string untilMonthEnd =
             types + " AND v.book_date < '2024-07-01' AND v.voucher_date_time IS NOT NULL";
+        // Khordad 1403, a whole Jalali month, as a bookkeeper closes it.
+        json khordad = browse;
+        khordad["fromDate"] = "2024-05-21T00:00:00.000";
+        khordad["toDate"] = "2024-06-20T00:00:00.000";
+        json trialKhordad = khordad;
+        trialKhordad["level"] = 1;
+        const std::string inKhordad = " AND v.book_date >= '2024-05-21' AND v.book_date < '2024-06-21'";
+        const std::string untilKhordadEnd =
+            types + " AND v.book_date < '2024-06-21' AND v.voucher_date_time IS NOT NULL";
         const std::string cardOrder =
             "ORDER BY v.voucher_date_time, v.voucher_number, v.voucher_id, l.line_number LIMIT 201";
         const std::string cardColumns =
@@ -573,6 +585,13 @@ int main(int argc, char** argv) {
              {"SELECT " + l1Sqlite + ", SUM(l.debit), SUM(l.credit) " + counted(c, types + month) +
                   "GROUP BY 1",
               "SELECT " + l1Postgres + ", SUM(l.debit), SUM(l.credit) " + counted(c, types + month) +
+                  "GROUP BY 1"}},
+            {"browse top level, one Jalali month",
+             "/api/accvoucher/brows",
+             khordad,
+             {"SELECT " + l1Sqlite + ", SUM(l.debit), SUM(l.credit) " + counted(c, types + inKhordad) +
+                  "GROUP BY 1",
+              "SELECT " + l1Postgres + ", SUM(l.debit), SUM(l.credit) " + counted(c, types + inKhordad) +
                   "GROUP BY 1"}},
             {"browse detail of one account",
              "/api/accvoucher/brows",
@@ -607,6 +626,13 @@ int main(int argc, char** argv) {
              trialMonth,
              {"SELECT " + l1Sqlite + ", " + openingAndMonth + counted(c, untilMonthEnd) + "GROUP BY 1",
               "SELECT " + l1Postgres + ", " + openingAndMonth + counted(c, untilMonthEnd) + "GROUP BY 1"}},
+            {"trial balance level 1, one Jalali month",
+             "/api/accreport/trialbalance",
+             trialKhordad,
+             {"SELECT " + l1Sqlite + ", " + openingAndRange("2024-05-21") + counted(c, untilKhordadEnd) +
+                  "GROUP BY 1",
+              "SELECT " + l1Postgres + ", " + openingAndRange("2024-05-21") + counted(c, untilKhordadEnd) +
+                  "GROUP BY 1"}},
             {"ledger card, first page",
              "/api/accreport/ledgercard",
              ledger,

@@ -7,6 +7,7 @@
 
 #include "book_dispatch.h"
 #include "book_store.h"
+#include "jalali.h"
 #include "json_input.h"
 #include "messages.h"
 #include "voucher_store.h"
@@ -28,7 +29,41 @@ std::chrono::year_month_day parseDay(const std::string& text) {
           std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
 }
 
+CivilDate civilDay(const std::string& text) {
+  return {std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2))};
+}
+
+// The Jalali years the sums by month name month by month (migration 0022).
+constexpr int kFirstMonthYear = 1300;
+constexpr int kLastMonthYear = 1599;
+
 }  // namespace
+
+std::optional<long long> bookMonth(const std::string& day, MonthEdge edge) {
+  const auto civil = civilDay(day);
+  const auto jalali = toJalali(civil);
+  if (jalali.year < kFirstMonthYear || jalali.year > kLastMonthYear) return std::nullopt;
+  if (edge == MonthEdge::First && jalali.day != 1) return std::nullopt;
+  if (edge == MonthEdge::Last && !endsJalaliMonth(civil)) return std::nullopt;
+  return jalali.year * 100LL + jalali.month;
+}
+
+std::optional<std::pair<long long, long long>> wholeMonths(const LineFilter& filter) {
+  if (filter.fromNumber || filter.toNumber || filter.certifiedOnly) return std::nullopt;
+  // Every voucher is of a known type (its writes check it): a list of all of
+  // them is no filter.
+  if (filter.types && !std::all_of(kVoucherTypes.begin(), kVoucherTypes.end(), [&](long long type) {
+        return std::find(filter.types->begin(), filter.types->end(), type) != filter.types->end();
+      })) {
+    return std::nullopt;
+  }
+  // A range without a start leaves out undated vouchers only when it has an end.
+  const auto from = filter.fromDay ? bookMonth(*filter.fromDay, MonthEdge::First)
+                                   : std::optional(filter.toDay ? kBeforeTheMonths : kUndatedMonth);
+  const auto to = filter.toDay ? bookMonth(*filter.toDay, MonthEdge::Last) : std::optional(kAfterTheMonths);
+  if (!from || !to) return std::nullopt;
+  return std::pair(*from, *to);
+}
 
 std::string dayAfter(const std::string& day) {
   return dayText(std::chrono::sys_days(parseDay(day)) + std::chrono::days(1));
@@ -163,8 +198,21 @@ CountedLines::CountedLines(LineFilter filter) : filter_(std::move(filter)) {
   if (filter_.certifiedOnly) condition_ += " AND v.certained_date_time IS NOT NULL";
 
   // The rolled-up sums (migration 0008) hold the book, the type and whether
-  // certified, over the vouchers that are not voided: the same rule.
+  // certified, over the vouchers that are not voided: the same rule. The
+  // sums by month (0022) hold the book and the month, every type and state
+  // together: whole months of every voucher read them.
+  if (filter_.fromDay || filter_.toDay) {
+    if (const auto months = wholeMonths(filter_)) {
+      monthFrom_ = months->first;
+      monthTo_ = months->second;
+      rolledUpTable_ = "account_month_turnover";
+      rolledUpCondition_ = "t.tenant_id = :tenant";
+      if (filter_.fiscalYearId) rolledUpCondition_ += " AND t.fiscal_year_id = :cl_year";
+      rolledUpCondition_ += " AND t.book_month >= :cl_mfrom AND t.book_month <= :cl_mto";
+    }
+  }
   if (!filter_.fromDay && !filter_.toDay && !filter_.fromNumber && !filter_.toNumber) {
+    rolledUpTable_ = "account_turnover";
     rolledUpCondition_ = "t.tenant_id = :tenant";
     if (filter_.fiscalYearId) rolledUpCondition_ += " AND t.fiscal_year_id = :cl_year";
     if (filter_.types) {
@@ -183,12 +231,31 @@ CountedLines::CountedLines(LineFilter filter) : filter_(std::move(filter)) {
 std::string CountedLines::sumsByAccount() const {
   if (!rolledUpCondition_.empty()) {
     return "SELECT t.tenant_id AS tenant_id, t.account_id AS account_id, SUM(t.debit) AS debit, SUM(t.credit) AS "
-           "credit FROM account_turnover t WHERE " +
-           rolledUpCondition_ + " GROUP BY t.tenant_id, t.account_id HAVING SUM(t.line_count) > 0";
+           "credit FROM " +
+           rolledUpTable_ + " t WHERE " + rolledUpCondition_ +
+           " GROUP BY t.tenant_id, t.account_id HAVING SUM(t.line_count) > 0";
   }
   return "SELECT l.tenant_id AS tenant_id, l.account_id AS account_id, SUM(l.debit) AS debit, SUM(l.credit) AS "
          "credit FROM " +
          std::string(kVouchersThenLines) + condition_ + " GROUP BY l.tenant_id, l.account_id";
+}
+
+void CountedLines::bindRolledUp(soci::statement& st) const {
+  if (filter_.fiscalYearId) st.exchange(soci::use(*filter_.fiscalYearId, "cl_year"));
+  if (monthFrom_ || monthTo_) {
+    st.exchange(soci::use(monthFrom_, "cl_mfrom"));
+    st.exchange(soci::use(monthTo_, "cl_mto"));
+    return;
+  }
+  for (std::size_t i = 0; i < typeNames_.size(); ++i) st.exchange(soci::use((*filter_.types)[i], typeNames_[i]));
+}
+
+void CountedLines::bindSums(soci::statement& st) const {
+  if (readsRolledUp()) {
+    bindRolledUp(st);
+  } else {
+    bind(st);
+  }
 }
 
 void CountedLines::bind(soci::statement& st) const {
@@ -205,7 +272,7 @@ std::unordered_map<long long, Turnover> postedTurnover(TenantDb& db, const Count
   long long account = 0;
   Turnover sums;
   auto st = db.statement("SELECT s.account_id, s.debit, s.credit FROM (" + lines.sumsByAccount() + ") s");
-  lines.bind(st);
+  lines.bindSums(st);
   st.exchange(soci::into(account));
   st.exchange(soci::into(sums.debit));
   st.exchange(soci::into(sums.credit));
@@ -237,16 +304,10 @@ void SplitLines::bind(soci::statement& st) const {
   st.exchange(soci::use(day_, "cl_split"));
 }
 
-SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
-  SplitTurnover out;
-  if (!filter.fromDay) {
-    out.period = postedTurnover(db, CountedLines(filter));
-    return out;
-  }
-  const SplitLines split(filter);
-  auto st = db.statement("SELECT l.account_id, " + split.sumColumns() + " FROM " + kVouchersThenLines +
-                         split.condition() + " GROUP BY l.account_id");
-  split.bind(st);
+namespace {
+
+// Reads rows of (account, opening debit, opening credit, range debit, range credit).
+void readSplit(soci::statement& st, SplitTurnover& out) {
   long long account = 0;
   Turnover opening, period;
   st.exchange(soci::into(account));
@@ -260,22 +321,78 @@ SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
     if (opening.debit != 0 || opening.credit != 0) out.opening[account] = opening;
     if (period.debit != 0 || period.credit != 0) out.period[account] = period;
   }
+}
+
+}  // namespace
+
+SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
+  SplitTurnover out;
+  if (!filter.fromDay) {
+    out.period = postedTurnover(db, CountedLines(filter));
+    return out;
+  }
+  if (const auto months = wholeMonths(filter)) {
+    // Whole months: the opening is the dated months before the first.
+    long long first = kBeforeTheMonths, from = months->first, to = months->second;
+    const std::string before = "t.book_month < :mfrom";
+    auto st = db.statement(
+        "SELECT t.account_id, SUM(CASE WHEN " + before + " THEN t.debit ELSE 0 END), SUM(CASE WHEN " + before +
+        " THEN t.credit ELSE 0 END), SUM(CASE WHEN " + before + " THEN 0 ELSE t.debit END), SUM(CASE WHEN " + before +
+        " THEN 0 ELSE t.credit END) FROM account_month_turnover t WHERE t.tenant_id = :tenant" +
+        (filter.fiscalYearId ? " AND t.fiscal_year_id = :year" : "") +
+        " AND t.book_month >= :mfirst AND t.book_month <= :mto GROUP BY t.account_id");
+    if (filter.fiscalYearId) st.exchange(soci::use(*filter.fiscalYearId, "year"));
+    st.exchange(soci::use(from, "mfrom"));
+    st.exchange(soci::use(first, "mfirst"));
+    st.exchange(soci::use(to, "mto"));
+    readSplit(st, out);
+    return out;
+  }
+  const SplitLines split(filter);
+  auto st = db.statement("SELECT l.account_id, " + split.sumColumns() + " FROM " + kVouchersThenLines +
+                         split.condition() + " GROUP BY l.account_id");
+  split.bind(st);
+  readSplit(st, out);
   return out;
 }
 
 std::vector<PeriodTurnover> periodTurnover(TenantDb& db, const CountedLines& lines,
                                            const std::vector<std::string>& bounds) {
+  // Bounds on the first days of months read the sums by month when the
+  // filter takes whole months of every voucher.
+  const auto months = wholeMonths(lines.filter());
+  std::vector<long long> monthBounds;
+  for (const auto& bound : bounds) {
+    const auto key = months ? bookMonth(bound, MonthEdge::First) : std::nullopt;
+    if (!key) break;
+    monthBounds.push_back(*key);
+  }
+  const bool byMonth = months && monthBounds.size() == bounds.size();
+  const std::string date = byMonth ? "t.book_month" : "v.book_date";
   // A date-time compares below its day's bound only when it is on an earlier day.
-  std::string period = "CASE WHEN v.book_date = '' THEN -1";
+  std::string period = "CASE WHEN " + date + (byMonth ? " = 0" : " = ''") + " THEN -1";
   for (std::size_t i = 0; i < bounds.size(); ++i) {
-    period += " WHEN v.book_date < :pb" + std::to_string(i) + " THEN " + std::to_string(i);
+    period += " WHEN " + date + " < :pb" + std::to_string(i) + " THEN " + std::to_string(i);
   }
   period += " ELSE " + std::to_string(bounds.size()) + " END";
-  auto st =
-      db.statement("SELECT " + period + ", l.account_id, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0) FROM " +
-                   kVouchersThenLines + lines.condition() + " GROUP BY 1, l.account_id");
-  lines.bind(st);
-  for (std::size_t i = 0; i < bounds.size(); ++i) st.exchange(soci::use(bounds[i], "pb" + std::to_string(i)));
+  long long monthFrom = byMonth ? months->first : 0, monthTo = byMonth ? months->second : 0;
+  auto st = byMonth ? db.statement("SELECT " + period +
+                                   ", t.account_id, SUM(t.debit), SUM(t.credit) FROM "
+                                   "account_month_turnover t WHERE t.tenant_id = :tenant" +
+                                   (lines.filter().fiscalYearId ? " AND t.fiscal_year_id = :year" : "") +
+                                   " AND t.book_month >= :mfrom AND t.book_month <= :mto GROUP BY 1, t.account_id")
+                    : db.statement("SELECT " + period +
+                                   ", l.account_id, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0) FROM " +
+                                   kVouchersThenLines + lines.condition() + " GROUP BY 1, l.account_id");
+  if (byMonth) {
+    if (lines.filter().fiscalYearId) st.exchange(soci::use(*lines.filter().fiscalYearId, "year"));
+    st.exchange(soci::use(monthFrom, "mfrom"));
+    st.exchange(soci::use(monthTo, "mto"));
+    for (std::size_t i = 0; i < bounds.size(); ++i) st.exchange(soci::use(monthBounds[i], "pb" + std::to_string(i)));
+  } else {
+    lines.bind(st);
+    for (std::size_t i = 0; i < bounds.size(); ++i) st.exchange(soci::use(bounds[i], "pb" + std::to_string(i)));
+  }
   PeriodTurnover row;
   st.exchange(soci::into(row.period));
   st.exchange(soci::into(row.accountId));
@@ -294,7 +411,7 @@ std::unordered_map<long long, Turnover> subtreeTurnover(TenantDb& db, const Coun
   Turnover sums;
   auto st = db.statement("SELECT a.path, s.debit, s.credit FROM (" + lines.sumsByAccount() +
                          ") s JOIN accounting_codes a ON a.tenant_id = s.tenant_id AND a.account_id = s.account_id");
-  lines.bind(st);
+  lines.bindSums(st);
   st.exchange(soci::into(path));
   st.exchange(soci::into(sums.debit));
   st.exchange(soci::into(sums.credit));
@@ -314,7 +431,7 @@ std::unordered_map<long long, Turnover> groupTurnover(TenantDb& db, const Counte
   auto st = db.statement("SELECT a.account_group_code, SUM(s.debit), SUM(s.credit) FROM (" + lines.sumsByAccount() +
                          ") s JOIN accounting_codes a ON a.tenant_id = s.tenant_id AND a.account_id = s.account_id "
                          "GROUP BY a.account_group_code");
-  lines.bind(st);
+  lines.bindSums(st);
   st.exchange(soci::into(group));
   st.exchange(soci::into(sums.debit));
   st.exchange(soci::into(sums.credit));

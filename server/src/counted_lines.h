@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "http_api.h"
@@ -40,6 +41,22 @@ std::string dayAfter(const std::string& day);
 // "toNumber", "voucherType" (a list) and "voucherState" (certified only).
 LineFilter requestFilter(BookContext& book);
 
+// A day's Jalali month as the sums by month key it (year * 100 + month,
+// 140301), when the day lies in the years they name month by month and is
+// where `edge` asks (the first or last day of its month, or any).
+enum class MonthEdge { Any, First, Last };
+std::optional<long long> bookMonth(const std::string& day, MonthEdge edge = MonthEdge::Any);
+// The keys of the months before and after the years named month by month,
+// and of no date.
+inline constexpr long long kBeforeTheMonths = 1;
+inline constexpr long long kAfterTheMonths = 999999;
+inline constexpr long long kUndatedMonth = 0;
+// The months (first, last key, both counted) that a filter's lines fill
+// whole, when it takes every voucher of every type and state in whole Jalali
+// months (or no dates, which takes the undated vouchers too): its sums are
+// those of the sums by month.
+std::optional<std::pair<long long, long long>> wholeMonths(const LineFilter& filter);
+
 // The lines the same filter counts before its start day (the opening
 // balance at that day); none when the filter has no start day.
 std::optional<LineFilter> beforeStart(const LineFilter& filter);
@@ -61,21 +78,29 @@ class CountedLines {
 
   // The sums of each account the counted lines are posted to, as a query of
   // (tenant_id, account_id, debit, credit): from the rolled-up sums when the
-  // filter names neither dates nor voucher numbers, else from the lines.
-  // Bind with bind().
+  // filter names neither dates nor voucher numbers, from the sums by month
+  // when its dates are whole Jalali months and it takes every type and
+  // state, else from the lines. Bind with bindSums().
   std::string sumsByAccount() const;
-  // Whether sumsByAccount reads the rolled-up sums.
+  void bindSums(soci::statement& st) const;
+  // Whether sumsByAccount reads rolled-up sums (by month or not).
   bool readsRolledUp() const { return !rolledUpCondition_.empty(); }
-  // The rule over the rolled-up sums, aliased `t`, when it reads them; bind
-  // with bind().
+  // The rolled-up table it reads and the rule over it, aliased `t`, when it
+  // reads one; bind with bindSums().
+  const std::string& rolledUpTable() const { return rolledUpTable_; }
   const std::string& rolledUpCondition() const { return rolledUpCondition_; }
 
  private:
+  void bindRolledUp(soci::statement& st) const;
+
   LineFilter filter_;
   std::string toExclusive_;  // the day after toDay
   std::vector<std::string> typeNames_;
   std::string condition_;
+  std::string rolledUpTable_;
   std::string rolledUpCondition_;  // empty when the filter needs the lines
+  long long monthFrom_ = 0;        // the months the sums by month are read for
+  long long monthTo_ = 0;
 };
 
 // A filter with a start day read in one pass, split at that day: the lines

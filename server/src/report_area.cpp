@@ -240,7 +240,7 @@ Turnover subjectSums(TenantDb& db, const CountedLines& counted, const LineSubjec
     // The subject's accounts pick their slots through the slots' index;
     // grouping every account of the book first and matching the subject
     // after cost PostgreSQL a scan of the groups per account of the subject.
-    sql = "SELECT COALESCE(SUM(t.debit), 0), COALESCE(SUM(t.credit), 0) FROM account_turnover t WHERE " +
+    sql = "SELECT COALESCE(SUM(t.debit), 0), COALESCE(SUM(t.credit), 0) FROM " + counted.rolledUpTable() + " t WHERE " +
           counted.rolledUpCondition();
     if (!subject.accountsIn.empty()) sql += " AND t.account_id" + subject.accountsIn;
   } else {
@@ -248,7 +248,7 @@ Turnover subjectSums(TenantDb& db, const CountedLines& counted, const LineSubjec
           counted.condition() + subject.condition;
   }
   auto st = db.statement(sql);
-  counted.bind(st);
+  counted.bindSums(st);
   subject.bind(st);
   st.exchange(soci::into(t.debit));
   st.exchange(soci::into(t.credit));

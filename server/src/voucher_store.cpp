@@ -100,7 +100,9 @@ void moveTotals(TenantDb& db, long long voucherId, long long lines, long long de
 
 }  // namespace
 
-bool isVoucherType(long long value) { return value == 2 || value == 3 || value == 5 || value == 7; }
+bool isVoucherType(long long value) {
+  return std::find(kVoucherTypes.begin(), kVoucherTypes.end(), value) != kVoucherTypes.end();
+}
 
 namespace {
 

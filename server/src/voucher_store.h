@@ -11,6 +11,7 @@
 // unique index on (voucher, line number) holds after every row on both
 // engines.
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -72,6 +73,7 @@ struct VoucherLine {
 
 // The voucher types a voucher may have: 2 opening, 3 normal, 5 closing of
 // accounts, 7 final closing.
+inline constexpr std::array<long long, 4> kVoucherTypes = {2, 3, 5, 7};
 bool isVoucherType(long long value);
 
 std::optional<Voucher> readVoucher(TenantDb& db, long long id);

@@ -579,6 +579,43 @@ TEST_F(Reports, TheTrialBalanceOfEachLevelIsTheHandComputedSums) {
   for (const auto& c : cases) EXPECT_EQ(trial(c.changes, c.level), c.expected) << c.what;
 }
 
+// Whole Jalali months of every voucher are read from the sums by month,
+// anything else from the lines (a number range that takes every voucher
+// forces them): both give the same figures, on a month's first and last
+// second too.
+TEST_F(Reports, WholeMonthsReadFromTheSumsByMonthAgreeWithTheLines) {
+  // The last second of Farvardin 1403 and the first of Ordibehesht.
+  voucher(owner, year1, "2024-04-19T23:59:59", 3, {{box, 40, 0}, {sales, 0, 40}}, State::Open);
+  voucher(owner, year1, "2024-04-20T00:00:00", 3, {{costs, 60, 0}, {box, 0, 60}}, State::Certified);
+  const json allNumbers = {{"fromNumber", 1}, {"toNumber", 1000000}};
+  const std::vector<std::pair<const char*, json>> months = {
+      {"Farvardin", {{"fromDate", "2024-03-20T00:00:00"}, {"toDate", "2024-04-19T00:00:00"}}},
+      {"Ordibehesht and Khordad", {{"fromDate", "2024-04-20"}, {"toDate", "2024-06-20"}}},
+      {"to the end of Ordibehesht", {{"toDate", "2024-05-20"}}},
+      {"from Tir", {{"fromDate", "2024-06-21"}}},
+      {"the whole year, every type named", {{"fromDate", "2024-03-20"}, {"toDate", "2025-03-20"}}},
+      {"the whole year, no type filter",
+       {{"fromDate", "2024-03-20"}, {"toDate", "2025-03-20"}, {"voucherType", nullptr}}},
+  };
+  for (const auto& [what, dates] : months) {
+    auto byLines = dates;
+    byLines.update(allNumbers);
+    const auto browsed = browseFigures(filters(dates), year1);
+    EXPECT_FALSE(browsed.empty()) << what;
+    EXPECT_EQ(browsed, browseFigures(filters(byLines), year1)) << what;
+    for (long long level : {0, 1, 3}) {
+      const auto rows = trial(dates, level);
+      EXPECT_FALSE(rows.empty()) << what;
+      EXPECT_EQ(rows, trial(byLines, level)) << what << " level " << level;
+    }
+  }
+  const Sums none;
+  EXPECT_EQ(trial(months[1].second, 1), (Rows{{"1", {{1040, 0}, {500, 260}}},
+                                              {"3", {{0, 1000}, none}},
+                                              {"4", {{0, 40}, {0, 500}}},
+                                              {"5", {none, {260, 0}}}}));
+}
+
 TEST_F(Reports, TheTrialBalanceIsTheBrowseTheTreeAndTheBalanceSheet) {
   for (const json& changes : {json::object(), json{{"voucherState", true}}, json{{"toDate", "2024-06-01T00:00:00"}},
                               json{{"fromNumber", 2}, {"toNumber", 4}}, json{{"voucherType", {3, 5}}}}) {

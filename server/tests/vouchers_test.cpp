@@ -17,6 +17,7 @@
 #include "account_store.h"
 #include "book_store.h"
 #include "demo.h"
+#include "jalali.h"
 #include "messages.h"
 #include "migrations.h"
 #include "org_store.h"
@@ -558,6 +559,24 @@ TEST_F(Vouchers, RolledUpSumsStayExactAndWithinTheLimit) {
         "ORDER BY v.fiscal_year_id, l.account_id, v.voucher_type, CASE WHEN v.certained_date_time IS NULL THEN 0 "
         "ELSE 1 END");
     EXPECT_EQ(stored, fromLines) << after;
+    // The sums by month hold the same lines by each voucher's Jalali month.
+    const auto byMonth = rows(
+        "SELECT fiscal_year_id || ':' || account_id || ':' || book_month || ':' || line_count || ':' || debit || "
+        "':' || credit FROM account_month_turnover WHERE tenant_id = :t ORDER BY fiscal_year_id, account_id, "
+        "book_month");
+    const auto byMonthFromLines = rows(
+        "SELECT v.fiscal_year_id || ':' || l.account_id || ':' || v.book_month || ':' || COUNT(*) || ':' || "
+        "SUM(l.debit) || ':' || SUM(l.credit) FROM accounting_vouchers v JOIN accounting_voucher_lines l "
+        "ON l.tenant_id = v.tenant_id AND l.voucher_id = v.voucher_id "
+        "WHERE v.tenant_id = :t AND v.deleted_date_time IS NULL GROUP BY v.fiscal_year_id, l.account_id, "
+        "v.book_month ORDER BY v.fiscal_year_id, l.account_id, v.book_month");
+    EXPECT_EQ(byMonth, byMonthFromLines) << after;
+    for (const auto& row : rows("SELECT substr(voucher_date_time, 1, 10) || ':' || book_month "
+                                "FROM accounting_vouchers WHERE tenant_id = :t AND voucher_date_time IS NOT NULL")) {
+      const auto month =
+          server::toJalali({std::stoi(row.substr(0, 4)), std::stoi(row.substr(5, 2)), std::stoi(row.substr(8, 2))});
+      EXPECT_EQ(row.substr(11), std::to_string(month.year * 100 + month.month)) << after << ": " << row;
+    }
     if (!onPostgresql()) {
       EXPECT_TRUE(rows("SELECT turnover_id || '' FROM account_turnover WHERE tenant_id = :t AND "
                        "(typeof(debit) <> 'integer' OR typeof(credit) <> 'integer')")
@@ -627,6 +646,14 @@ TEST_F(Vouchers, RolledUpSumsStayExactAndWithinTheLimit) {
   expectRollUpsMatchLines("a deleted line");
   ASSERT_EQ(store(line(second, 0, 0, cash, big, 0)).body["succeded"], true);
   expectRollUpsMatchLines("refusals changed nothing");
+  // Dated anew, a voucher's lines move to its new month, on the month's
+  // first and last day alike.
+  for (const char* date : {"2024-06-21T00:00:00.000", "2024-07-21T23:59:59.000", "2025-03-20T12:00:00.000"}) {
+    auto redated = refresh(second, 20, 1).body["obj"];
+    redated["voucherDateTime"] = date;
+    ASSERT_EQ(post("/api/accvoucher/update", redated).body["succeded"], true) << date;
+    expectRollUpsMatchLines(std::string("dated ") + date);
+  }
   // Voiding frees the rows: once the open voucher is gone the first one is
   // uncertified again, and voided in turn.
   ASSERT_EQ(action("delete", closing).body["succeded"], true);
