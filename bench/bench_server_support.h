@@ -27,6 +27,9 @@ struct InProcessServer {
 
     InProcessServer(const server::DatabaseTarget& target, const std::filesystem::path& folder) : dir(folder) {
         settings.threads = 8;
+        // One user times request after request here: the per-minute cap on
+        // heavy requests would time the refusals instead.
+        settings.heavyRequestsPerMinute = 1'000'000;
         tls = server::ensureTls(dir);
         database = std::make_unique<server::Database>(target, settings);
         http = std::make_unique<server::HttpServer>(*database, settings, tls.certificate.string(),

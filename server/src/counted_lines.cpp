@@ -356,43 +356,68 @@ SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
   return out;
 }
 
+namespace {
+
+// The sums by month hold one row per book, account and month: each row is
+// put in its period here, and an account's months of one period come
+// together (the rows arrive in the slots' order, account then month).
+std::vector<PeriodTurnover> periodTurnoverByMonth(TenantDb& db, const LineFilter& filter,
+                                                  std::pair<long long, long long> months,
+                                                  const std::vector<long long>& bounds) {
+  auto st = db.statement(std::string("SELECT t.account_id, t.book_month, t.debit, t.credit FROM "
+                                     "account_month_turnover t WHERE t.tenant_id = :tenant") +
+                         (filter.fiscalYearId ? " AND t.fiscal_year_id = :year" : "") +
+                         " AND t.book_month >= :mfrom AND t.book_month <= :mto");
+  if (filter.fiscalYearId) st.exchange(soci::use(*filter.fiscalYearId, "year"));
+  st.exchange(soci::use(months.first, "mfrom"));
+  st.exchange(soci::use(months.second, "mto"));
+  long long account = 0, month = 0;
+  Turnover sums;
+  st.exchange(soci::into(account));
+  st.exchange(soci::into(month));
+  st.exchange(soci::into(sums.debit));
+  st.exchange(soci::into(sums.credit));
+  st.define_and_bind();
+  st.execute();
+  std::vector<PeriodTurnover> out;
+  while (st.fetch()) {
+    const long long period =
+        month == kUndatedMonth ? -1 : std::upper_bound(bounds.begin(), bounds.end(), month) - bounds.begin();
+    if (!out.empty() && out.back().accountId == account && out.back().period == period) {
+      out.back().sums += sums;
+    } else {
+      out.push_back({period, account, sums});
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<PeriodTurnover> periodTurnover(TenantDb& db, const CountedLines& lines,
                                            const std::vector<std::string>& bounds) {
   // Bounds on the first days of months read the sums by month when the
   // filter takes whole months of every voucher.
-  const auto months = wholeMonths(lines.filter());
-  std::vector<long long> monthBounds;
-  for (const auto& bound : bounds) {
-    const auto key = months ? bookMonth(bound, MonthEdge::First) : std::nullopt;
-    if (!key) break;
-    monthBounds.push_back(*key);
+  if (const auto months = wholeMonths(lines.filter())) {
+    std::vector<long long> monthBounds;
+    for (const auto& bound : bounds) {
+      const auto key = bookMonth(bound, MonthEdge::First);
+      if (!key) break;
+      monthBounds.push_back(*key);
+    }
+    if (monthBounds.size() == bounds.size()) return periodTurnoverByMonth(db, lines.filter(), *months, monthBounds);
   }
-  const bool byMonth = months && monthBounds.size() == bounds.size();
-  const std::string date = byMonth ? "t.book_month" : "v.book_date";
   // A date-time compares below its day's bound only when it is on an earlier day.
-  std::string period = "CASE WHEN " + date + (byMonth ? " = 0" : " = ''") + " THEN -1";
+  std::string period = "CASE WHEN v.book_date = '' THEN -1";
   for (std::size_t i = 0; i < bounds.size(); ++i) {
-    period += " WHEN " + date + " < :pb" + std::to_string(i) + " THEN " + std::to_string(i);
+    period += " WHEN v.book_date < :pb" + std::to_string(i) + " THEN " + std::to_string(i);
   }
   period += " ELSE " + std::to_string(bounds.size()) + " END";
-  long long monthFrom = byMonth ? months->first : 0, monthTo = byMonth ? months->second : 0;
-  auto st = byMonth ? db.statement("SELECT " + period +
-                                   ", t.account_id, SUM(t.debit), SUM(t.credit) FROM "
-                                   "account_month_turnover t WHERE t.tenant_id = :tenant" +
-                                   (lines.filter().fiscalYearId ? " AND t.fiscal_year_id = :year" : "") +
-                                   " AND t.book_month >= :mfrom AND t.book_month <= :mto GROUP BY 1, t.account_id")
-                    : db.statement("SELECT " + period +
-                                   ", l.account_id, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0) FROM " +
-                                   kVouchersThenLines + lines.condition() + " GROUP BY 1, l.account_id");
-  if (byMonth) {
-    if (lines.filter().fiscalYearId) st.exchange(soci::use(*lines.filter().fiscalYearId, "year"));
-    st.exchange(soci::use(monthFrom, "mfrom"));
-    st.exchange(soci::use(monthTo, "mto"));
-    for (std::size_t i = 0; i < bounds.size(); ++i) st.exchange(soci::use(monthBounds[i], "pb" + std::to_string(i)));
-  } else {
-    lines.bind(st);
-    for (std::size_t i = 0; i < bounds.size(); ++i) st.exchange(soci::use(bounds[i], "pb" + std::to_string(i)));
-  }
+  auto st =
+      db.statement("SELECT " + period + ", l.account_id, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0) FROM " +
+                   kVouchersThenLines + lines.condition() + " GROUP BY 1, l.account_id");
+  lines.bind(st);
+  for (std::size_t i = 0; i < bounds.size(); ++i) st.exchange(soci::use(bounds[i], "pb" + std::to_string(i)));
   PeriodTurnover row;
   st.exchange(soci::into(row.period));
   st.exchange(soci::into(row.accountId));

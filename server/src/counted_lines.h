@@ -156,7 +156,8 @@ SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter);
 // ("YYYY-MM-DD") bound, in one aggregate over the lines: period 0 is before
 // bounds[0], period i (1 ≤ i < bounds.size()) from bounds[i - 1] to the day
 // before bounds[i], the last period from the last bound on; the lines of an
-// undated voucher are in period -1.
+// undated voucher are in period -1. An account may come more than once in a
+// period (read from the sums by month): its rows add up.
 struct PeriodTurnover {
   long long period = 0;
   long long accountId = 0;

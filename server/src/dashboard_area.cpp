@@ -156,10 +156,15 @@ std::string todayOf(BookContext& book) {
 }
 
 Json latestVouchers(TenantDb& db, const CountedLines& lines) {
+  // A book numbers its vouchers as they are stored (the next number, never
+  // changed), so its newest are its highest numbers: the book's number index
+  // reads just them on both engines, where PostgreSQL would walk the primary
+  // key down through the newer vouchers of every other company.
+  const std::string newest = lines.filter().fiscalYearId ? "v.voucher_number DESC" : "v.voucher_id DESC";
   auto st = db.statement(
       "SELECT v.voucher_id, v.voucher_number, v.voucher_date_time, v.description, v.sum_debit, "
       "v.certained_date_time FROM accounting_vouchers v WHERE " +
-      lines.condition() + " ORDER BY v.voucher_id DESC LIMIT " + std::to_string(kLatest));
+      lines.condition() + " ORDER BY " + newest + " LIMIT " + std::to_string(kLatest));
   lines.bind(st);
   long long id = 0, number = 0, total = 0;
   Nullable<std::string> date, certified;
@@ -234,16 +239,31 @@ Reply figures(BookContext& book) {
   for (const auto& m : months) bounds.push_back(m.from);
   bounds.push_back(months.back().to);
   long long income = 0, expense = 0, cash = 0, receivable = 0, payable = 0, cashBefore = 0;
-  for (const auto& row : periodTurnover(db, lines, bounds)) {
-    const auto it = byId.find(row.accountId);
-    if (it == byId.end()) continue;
+  // What an account counts in: its level-1 account's type and the nearest
+  // chosen kind above it, found once per account (its rows are many).
+  struct Role {
+    long long type = 0;
+    std::string kind;
+  };
+  std::unordered_map<long long, Role> roles;
+  const auto roleOf = [&](long long accountId) -> const Role* {
+    if (const auto known = roles.find(accountId); known != roles.end()) return &known->second;
+    const auto it = byId.find(accountId);
+    if (it == byId.end()) return nullptr;
+    Role role;
     const auto path = pathIds(it->second->path);
     const auto top = path.empty() ? byId.end() : byId.find(path.front());
-    const long long type = top == byId.end() ? 0 : top->second->entityType;
-    std::string kind;
+    role.type = top == byId.end() ? 0 : top->second->entityType;
     for (long long up : path) {
-      if (const auto c = chosenKind.find(up); c != chosenKind.end()) kind = c->second;
+      if (const auto c = chosenKind.find(up); c != chosenKind.end()) role.kind = c->second;
     }
+    return &roles.emplace(accountId, std::move(role)).first->second;
+  };
+  for (const auto& row : periodTurnover(db, lines, bounds)) {
+    const Role* role = roleOf(row.accountId);
+    if (!role) continue;
+    const long long type = role->type;
+    const std::string& kind = role->kind;
     const long long balance = checkedAdd(row.sums.debit, -row.sums.credit);
     Month* month = row.period >= 1 && row.period <= kMonths ? &months[row.period - 1] : nullptr;
     if (type == kIncome) {

@@ -234,3 +234,15 @@ CREATE TRIGGER account_month_turnover_voucher AFTER UPDATE OF deleted_date_time,
   WHEN (OLD.deleted_date_time IS DISTINCT FROM NEW.deleted_date_time OR OLD.fiscal_year_id <> NEW.fiscal_year_id
         OR OLD.book_month <> NEW.book_month)
   EXECUTE FUNCTION account_month_turnover_voucher();
+
+-- The vouchers of a book waiting for certification, counted on the dashboard:
+-- only those are in this index, so the count never reads the certified ones.
+-- The next number of a book cannot be read through it (its rows are not all
+-- the book's vouchers), which keeps that read on the unique index of 0006.
+CREATE INDEX accounting_vouchers_uncertified ON accounting_vouchers (tenant_id, fiscal_year_id)
+  WHERE certained_date_time IS NULL AND deleted_date_time IS NULL;
+
+-- The planner's figures for the new table and column, before the first
+-- report reads them.
+ANALYZE account_month_turnover;
+ANALYZE accounting_vouchers;

@@ -196,3 +196,10 @@ BEGIN
     AND book_month = OLD.book_month AND line_count = 0
     AND account_id IN (SELECT account_id FROM accounting_voucher_lines WHERE voucher_id = OLD.voucher_id);
 END;
+
+-- The vouchers of a book waiting for certification, counted on the dashboard:
+-- only those are in this index, so the count never reads the certified ones.
+-- The next number of a book cannot be read through it (its rows are not all
+-- the book's vouchers), which keeps that read on the unique index of 0006.
+CREATE INDEX accounting_vouchers_uncertified ON accounting_vouchers (tenant_id, fiscal_year_id)
+  WHERE certained_date_time IS NULL AND deleted_date_time IS NULL;
