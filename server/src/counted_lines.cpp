@@ -358,17 +358,49 @@ SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
 
 namespace {
 
+// The scope as a condition on an account column, its values bound by name
+// (the prefix "as_"); the object must outlive the statement's execution.
+class ScopeCondition {
+ public:
+  explicit ScopeCondition(const AccountScope& scope) : scope_(scope) {
+    for (const auto& path : scope.paths) patterns_.push_back(path + "%");
+  }
+  std::string on(const std::string& column) const {
+    std::string any;
+    for (std::size_t i = 0; i < scope_.groups.size(); ++i) {
+      any += (any.empty() ? "" : " OR ") + std::string("a.account_group_code = :as_g") + std::to_string(i);
+    }
+    for (std::size_t i = 0; i < patterns_.size(); ++i) {
+      any += (any.empty() ? "" : " OR ") + std::string("a.path LIKE :as_p") + std::to_string(i);
+    }
+    if (any.empty()) return " AND 0 = 1";
+    return " AND " + column + " IN (SELECT a.account_id FROM accounting_codes a WHERE a.tenant_id = :tenant AND (" +
+           any + "))";
+  }
+  void bind(soci::statement& st) const {
+    for (std::size_t i = 0; i < scope_.groups.size(); ++i) {
+      st.exchange(soci::use(scope_.groups[i], "as_g" + std::to_string(i)));
+    }
+    for (std::size_t i = 0; i < patterns_.size(); ++i) st.exchange(soci::use(patterns_[i], "as_p" + std::to_string(i)));
+  }
+
+ private:
+  const AccountScope& scope_;
+  std::vector<std::string> patterns_;  // paths hold digits and slashes only: nothing LIKE reads as a wildcard
+};
+
 // The sums by month hold one row per book, account and month: each row is
 // put in its period here, and an account's months of one period come
 // together (the rows arrive in the slots' order, account then month).
 std::vector<PeriodTurnover> periodTurnoverByMonth(TenantDb& db, const LineFilter& filter,
                                                   std::pair<long long, long long> months,
-                                                  const std::vector<long long>& bounds) {
+                                                  const std::vector<long long>& bounds, const ScopeCondition& scope) {
   auto st = db.statement(std::string("SELECT t.account_id, t.book_month, t.debit, t.credit FROM "
                                      "account_month_turnover t WHERE t.tenant_id = :tenant") +
                          (filter.fiscalYearId ? " AND t.fiscal_year_id = :year" : "") +
-                         " AND t.book_month >= :mfrom AND t.book_month <= :mto");
+                         " AND t.book_month >= :mfrom AND t.book_month <= :mto" + scope.on("t.account_id"));
   if (filter.fiscalYearId) st.exchange(soci::use(*filter.fiscalYearId, "year"));
+  scope.bind(st);
   st.exchange(soci::use(months.first, "mfrom"));
   st.exchange(soci::use(months.second, "mto"));
   long long account = 0, month = 0;
@@ -395,7 +427,8 @@ std::vector<PeriodTurnover> periodTurnoverByMonth(TenantDb& db, const LineFilter
 }  // namespace
 
 std::vector<PeriodTurnover> periodTurnover(TenantDb& db, const CountedLines& lines,
-                                           const std::vector<std::string>& bounds) {
+                                           const std::vector<std::string>& bounds, const AccountScope& accounts) {
+  const ScopeCondition scope(accounts);
   // Bounds on the first days of months read the sums by month when the
   // filter takes whole months of every voucher.
   if (const auto months = wholeMonths(lines.filter())) {
@@ -405,7 +438,9 @@ std::vector<PeriodTurnover> periodTurnover(TenantDb& db, const CountedLines& lin
       if (!key) break;
       monthBounds.push_back(*key);
     }
-    if (monthBounds.size() == bounds.size()) return periodTurnoverByMonth(db, lines.filter(), *months, monthBounds);
+    if (monthBounds.size() == bounds.size()) {
+      return periodTurnoverByMonth(db, lines.filter(), *months, monthBounds, scope);
+    }
   }
   // A date-time compares below its day's bound only when it is on an earlier day.
   std::string period = "CASE WHEN v.book_date = '' THEN -1";
@@ -415,8 +450,9 @@ std::vector<PeriodTurnover> periodTurnover(TenantDb& db, const CountedLines& lin
   period += " ELSE " + std::to_string(bounds.size()) + " END";
   auto st =
       db.statement("SELECT " + period + ", l.account_id, COALESCE(SUM(l.debit), 0), COALESCE(SUM(l.credit), 0) FROM " +
-                   kVouchersThenLines + lines.condition() + " GROUP BY 1, l.account_id");
+                   kVouchersThenLines + lines.condition() + scope.on("l.account_id") + " GROUP BY 1, l.account_id");
   lines.bind(st);
+  scope.bind(st);
   for (std::size_t i = 0; i < bounds.size(); ++i) st.exchange(soci::use(bounds[i], "pb" + std::to_string(i)));
   PeriodTurnover row;
   st.exchange(soci::into(row.period));

@@ -163,8 +163,15 @@ struct PeriodTurnover {
   long long accountId = 0;
   Turnover sums;
 };
+// The accounts a sum takes: those of the listed groups and those at or
+// under the listed accounts (by their materialised paths), when it has any;
+// none at all otherwise.
+struct AccountScope {
+  std::vector<long long> groups;
+  std::vector<std::string> paths;
+};
 std::vector<PeriodTurnover> periodTurnover(TenantDb& db, const CountedLines& lines,
-                                           const std::vector<std::string>& bounds);
+                                           const std::vector<std::string>& bounds, const AccountScope& scope);
 
 // The counted sums of each account over itself and all its descendants, for
 // every account with counted lines at or below it: one aggregate over the

@@ -259,7 +259,15 @@ Reply figures(BookContext& book) {
     }
     return &roles.emplace(accountId, std::move(role)).first->second;
   };
-  for (const auto& row : periodTurnover(db, lines, bounds)) {
+  // Only income and expense accounts and the chosen ones count here.
+  AccountScope counted;
+  for (const auto& g : chart.groups) {
+    if (g.entityType == kIncome || g.entityType == kExpense) counted.groups.push_back(g.code);
+  }
+  for (const auto& c : chosen) {
+    if (const auto it = byId.find(c.accountId); it != byId.end()) counted.paths.push_back(it->second->path);
+  }
+  for (const auto& row : periodTurnover(db, lines, bounds, counted)) {
     const Role* role = roleOf(row.accountId);
     if (!role) continue;
     const long long type = role->type;
