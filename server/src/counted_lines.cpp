@@ -48,15 +48,26 @@ std::optional<long long> bookMonth(const std::string& day, MonthEdge edge) {
   return jalali.year * 100LL + jalali.month;
 }
 
-std::optional<std::pair<long long, long long>> wholeMonths(const LineFilter& filter) {
-  if (filter.fromNumber || filter.toNumber || filter.certifiedOnly) return std::nullopt;
+namespace {
+
+// Whether a filter takes every voucher its dates take, as the sums by month
+// hold them: no numbers, every type and either state, and a start no later
+// than its end.
+bool takesEveryVoucher(const LineFilter& filter) {
+  if (filter.fromNumber || filter.toNumber || filter.certifiedOnly) return false;
+  // An end before the start leaves the opening at the end (the lines know it).
+  if (filter.fromDay && filter.toDay && *filter.toDay < *filter.fromDay) return false;
   // Every voucher is of a known type (its writes check it): a list of all of
   // them is no filter.
-  if (filter.types && !std::all_of(kVoucherTypes.begin(), kVoucherTypes.end(), [&](long long type) {
-        return std::find(filter.types->begin(), filter.types->end(), type) != filter.types->end();
-      })) {
-    return std::nullopt;
-  }
+  return !filter.types || std::all_of(kVoucherTypes.begin(), kVoucherTypes.end(), [&](long long type) {
+    return std::find(filter.types->begin(), filter.types->end(), type) != filter.types->end();
+  });
+}
+
+}  // namespace
+
+std::optional<std::pair<long long, long long>> wholeMonths(const LineFilter& filter) {
+  if (!takesEveryVoucher(filter)) return std::nullopt;
   // A range without a start leaves out undated vouchers only when it has an end.
   const auto from = filter.fromDay ? bookMonth(*filter.fromDay, MonthEdge::First)
                                    : std::optional(filter.toDay ? kBeforeTheMonths : kUndatedMonth);
@@ -287,6 +298,9 @@ SplitLines::SplitLines(const LineFilter& filter)
       day_(filter.fromDay.value_or(std::string())),
       condition_(lines_.condition() + " AND v.voucher_date_time IS NOT NULL") {}
 
+SplitLines::SplitLines(const LineFilter& filter, std::string day)
+    : lines_(filter), day_(std::move(day)), condition_(lines_.condition() + " AND v.voucher_date_time IS NOT NULL") {}
+
 LineFilter SplitLines::withoutStart(LineFilter filter) {
   filter.fromDay.reset();
   return filter;
@@ -318,9 +332,18 @@ void readSplit(soci::statement& st, SplitTurnover& out) {
   st.define_and_bind();
   st.execute();
   while (st.fetch()) {
-    if (opening.debit != 0 || opening.credit != 0) out.opening[account] = opening;
-    if (period.debit != 0 || period.credit != 0) out.period[account] = period;
+    if (opening.debit != 0 || opening.credit != 0) out.opening[account] += opening;
+    if (period.debit != 0 || period.credit != 0) out.period[account] += period;
   }
+}
+
+// The first day of the month a day lies in, and that month's key, when the
+// sums by month name it.
+std::optional<std::pair<std::string, long long>> monthOf(const std::string& day) {
+  const auto key = bookMonth(day, MonthEdge::Any);
+  if (!key) return std::nullopt;
+  const int into = toJalali(civilDay(day)).day - 1;
+  return std::pair(dayText(std::chrono::sys_days(parseDay(day)) - std::chrono::days(into)), *key);
 }
 
 }  // namespace
@@ -345,6 +368,28 @@ SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
     st.exchange(soci::use(from, "mfrom"));
     st.exchange(soci::use(first, "mfirst"));
     st.exchange(soci::use(to, "mto"));
+    readSplit(st, out);
+    return out;
+  }
+  if (const auto start = takesEveryVoucher(filter) ? monthOf(*filter.fromDay) : std::nullopt) {
+    // A start inside a month: the opening is the dated months before that
+    // month, from the sums by month, and the month's days before the start,
+    // read from the lines with the range.
+    long long first = kBeforeTheMonths, month = start->second;
+    auto before = db.statement(std::string("SELECT t.account_id, SUM(t.debit), SUM(t.credit), 0, 0 FROM "
+                                           "account_month_turnover t WHERE t.tenant_id = :tenant") +
+                               (filter.fiscalYearId ? " AND t.fiscal_year_id = :year" : "") +
+                               " AND t.book_month >= :mfirst AND t.book_month < :mstart GROUP BY t.account_id");
+    if (filter.fiscalYearId) before.exchange(soci::use(*filter.fiscalYearId, "year"));
+    before.exchange(soci::use(first, "mfirst"));
+    before.exchange(soci::use(month, "mstart"));
+    readSplit(before, out);
+    LineFilter fromMonthStart = filter;
+    fromMonthStart.fromDay = start->first;
+    const SplitLines split(fromMonthStart, *filter.fromDay);
+    auto st = db.statement("SELECT l.account_id, " + split.sumColumns() + " FROM " + kVouchersThenLines +
+                           split.condition() + " GROUP BY l.account_id");
+    split.bind(st);
     readSplit(st, out);
     return out;
   }

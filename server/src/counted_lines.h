@@ -113,6 +113,8 @@ class SplitLines {
  public:
   // `filter` must have a start day.
   explicit SplitLines(const LineFilter& filter);
+  // The lines `filter` counts (its start day too), split at `day`.
+  SplitLines(const LineFilter& filter, std::string day);
 
   // Opening debit, opening credit, range debit, range credit, 0 when none.
   std::string sumColumns() const;

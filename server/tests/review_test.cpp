@@ -579,10 +579,10 @@ TEST_F(Reports, TheTrialBalanceOfEachLevelIsTheHandComputedSums) {
   for (const auto& c : cases) EXPECT_EQ(trial(c.changes, c.level), c.expected) << c.what;
 }
 
-// Whole Jalali months of every voucher are read from the sums by month,
-// anything else from the lines (a number range that takes every voucher
-// forces them): both give the same figures, on a month's first and last
-// second too.
+// Whole Jalali months of every voucher are read from the sums by month (and
+// a trial balance's opening before the month of its start day), anything
+// else from the lines (a number range that takes every voucher forces them):
+// both give the same figures, on a month's first and last second too.
 TEST_F(Reports, WholeMonthsReadFromTheSumsByMonthAgreeWithTheLines) {
   // The last second of Farvardin 1403 and the first of Ordibehesht.
   voucher(owner, year1, "2024-04-19T23:59:59", 3, {{box, 40, 0}, {sales, 0, 40}}, State::Open);
@@ -604,6 +604,24 @@ TEST_F(Reports, WholeMonthsReadFromTheSumsByMonthAgreeWithTheLines) {
     EXPECT_FALSE(browsed.empty()) << what;
     EXPECT_EQ(browsed, browseFigures(filters(byLines), year1)) << what;
     for (long long level : {0, 1, 3}) {
+      const auto rows = trial(dates, level);
+      EXPECT_FALSE(rows.empty()) << what;
+      EXPECT_EQ(rows, trial(byLines, level)) << what << " level " << level;
+    }
+  }
+  // A start inside a month: the months before it from the sums by month, its
+  // month's days before the start from the lines.
+  const std::vector<std::pair<const char*, json>> startsWithin = {
+      {"from the day of #2", {{"fromDate", "2024-05-10"}}},
+      {"from the last second of Farvardin's day to the day of #3",
+       {{"fromDate", "2024-04-19T12:00:00"}, {"toDate", "2024-06-01"}}},
+      {"from the first of Ordibehesht to a day inside Tir", {{"fromDate", "2024-04-20"}, {"toDate", "2024-07-15"}}},
+      {"an end before the start", {{"fromDate", "2024-06-21"}, {"toDate", "2024-04-19"}}},
+  };
+  for (const auto& [what, dates] : startsWithin) {
+    auto byLines = dates;
+    byLines.update(allNumbers);
+    for (long long level : {0, 3}) {
       const auto rows = trial(dates, level);
       EXPECT_FALSE(rows.empty()) << what;
       EXPECT_EQ(rows, trial(byLines, level)) << what << " level " << level;
