@@ -43,12 +43,6 @@ constexpr const char* kClosingDescription = "بستن حساب‌های درآم
 constexpr const char* kFinalDescription = "بستن حساب‌های دائمی در پایان ";
 constexpr const char* kOpeningDescription = "مانده‌های ابتدای دوره از ";
 
-CivilDate civilOf(const std::string& iso) {
-  CivilDate d{0, 0, 0};
-  std::sscanf(iso.c_str(), "%4d-%2d-%2d", &d.year, &d.month, &d.day);
-  return d;
-}
-
 std::string dayText(const CivilDate& d) {
   char text[16];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);

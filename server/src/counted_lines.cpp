@@ -29,10 +29,6 @@ std::chrono::year_month_day parseDay(const std::string& text) {
           std::chrono::day{static_cast<unsigned>(std::stoi(text.substr(8, 2)))}};
 }
 
-CivilDate civilDay(const std::string& text) {
-  return {std::stoi(text.substr(0, 4)), std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2))};
-}
-
 // The Jalali years the sums by month name month by month (migration 0022).
 constexpr int kFirstMonthYear = 1300;
 constexpr int kLastMonthYear = 1599;
@@ -40,7 +36,7 @@ constexpr int kLastMonthYear = 1599;
 }  // namespace
 
 std::optional<long long> bookMonth(const std::string& day, MonthEdge edge) {
-  const auto civil = civilDay(day);
+  const auto civil = civilOf(day);
   const auto jalali = toJalali(civil);
   if (jalali.year < kFirstMonthYear || jalali.year > kLastMonthYear) return std::nullopt;
   if (edge == MonthEdge::First && jalali.day != 1) return std::nullopt;
@@ -320,6 +316,31 @@ void SplitLines::bind(soci::statement& st) const {
 
 namespace {
 
+// The sums by month of a filter's book (or every book) from one month to
+// another, both counted, as a condition over the table aliased `t`; its
+// values are bound by name (the prefix "mr_"), and the object must outlive
+// the statement's execution.
+class MonthRange {
+ public:
+  MonthRange(const LineFilter& filter, long long first, long long last)
+      : year_(filter.fiscalYearId), first_(first), last_(last) {}
+  std::string from() const {
+    return std::string(" FROM account_month_turnover t WHERE t.tenant_id = :tenant") +
+           (year_ ? " AND t.fiscal_year_id = :mr_year" : "") + " AND t.book_month >= :mr_first" +
+           " AND t.book_month <= :mr_last";
+  }
+  void bind(soci::statement& st) const {
+    if (year_) st.exchange(soci::use(*year_, "mr_year"));
+    st.exchange(soci::use(first_, "mr_first"));
+    st.exchange(soci::use(last_, "mr_last"));
+  }
+
+ private:
+  std::optional<long long> year_;
+  long long first_;
+  long long last_;
+};
+
 // Reads rows of (account, opening debit, opening credit, range debit, range credit).
 void readSplit(soci::statement& st, SplitTurnover& out) {
   long long account = 0;
@@ -342,7 +363,7 @@ void readSplit(soci::statement& st, SplitTurnover& out) {
 std::optional<std::pair<std::string, long long>> monthOf(const std::string& day) {
   const auto key = bookMonth(day, MonthEdge::Any);
   if (!key) return std::nullopt;
-  const int into = toJalali(civilDay(day)).day - 1;
+  const int into = toJalali(civilOf(day)).day - 1;
   return std::pair(dayText(std::chrono::sys_days(parseDay(day)) - std::chrono::days(into)), *key);
 }
 
@@ -356,33 +377,27 @@ SplitTurnover splitTurnover(TenantDb& db, const LineFilter& filter) {
   }
   if (const auto months = wholeMonths(filter)) {
     // Whole months: the opening is the dated months before the first.
-    long long first = kBeforeTheMonths, from = months->first, to = months->second;
+    const MonthRange range(filter, kBeforeTheMonths, months->second);
+    long long from = months->first;
     const std::string before = "t.book_month < :mfrom";
     auto st = db.statement(
         "SELECT t.account_id, SUM(CASE WHEN " + before + " THEN t.debit ELSE 0 END), SUM(CASE WHEN " + before +
         " THEN t.credit ELSE 0 END), SUM(CASE WHEN " + before + " THEN 0 ELSE t.debit END), SUM(CASE WHEN " + before +
-        " THEN 0 ELSE t.credit END) FROM account_month_turnover t WHERE t.tenant_id = :tenant" +
-        (filter.fiscalYearId ? " AND t.fiscal_year_id = :year" : "") +
-        " AND t.book_month >= :mfirst AND t.book_month <= :mto GROUP BY t.account_id");
-    if (filter.fiscalYearId) st.exchange(soci::use(*filter.fiscalYearId, "year"));
+        " THEN 0 ELSE t.credit END)" + range.from() + " GROUP BY t.account_id");
+    range.bind(st);
     st.exchange(soci::use(from, "mfrom"));
-    st.exchange(soci::use(first, "mfirst"));
-    st.exchange(soci::use(to, "mto"));
     readSplit(st, out);
     return out;
   }
   if (const auto start = takesEveryVoucher(filter) ? monthOf(*filter.fromDay) : std::nullopt) {
     // A start inside a month: the opening is the dated months before that
     // month, from the sums by month, and the month's days before the start,
-    // read from the lines with the range.
-    long long first = kBeforeTheMonths, month = start->second;
-    auto before = db.statement(std::string("SELECT t.account_id, SUM(t.debit), SUM(t.credit), 0, 0 FROM "
-                                           "account_month_turnover t WHERE t.tenant_id = :tenant") +
-                               (filter.fiscalYearId ? " AND t.fiscal_year_id = :year" : "") +
-                               " AND t.book_month >= :mfirst AND t.book_month < :mstart GROUP BY t.account_id");
-    if (filter.fiscalYearId) before.exchange(soci::use(*filter.fiscalYearId, "year"));
-    before.exchange(soci::use(first, "mfirst"));
-    before.exchange(soci::use(month, "mstart"));
+    // read from the lines with the range (no month key lies between a
+    // month's and the one below it).
+    const MonthRange monthsBefore(filter, kBeforeTheMonths, start->second - 1);
+    auto before = db.statement("SELECT t.account_id, SUM(t.debit), SUM(t.credit), 0, 0" + monthsBefore.from() +
+                               " GROUP BY t.account_id");
+    monthsBefore.bind(before);
     readSplit(before, out);
     LineFilter fromMonthStart = filter;
     fromMonthStart.fromDay = start->first;
@@ -440,14 +455,11 @@ class ScopeCondition {
 std::vector<PeriodTurnover> periodTurnoverByMonth(TenantDb& db, const LineFilter& filter,
                                                   std::pair<long long, long long> months,
                                                   const std::vector<long long>& bounds, const ScopeCondition& scope) {
-  auto st = db.statement(std::string("SELECT t.account_id, t.book_month, t.debit, t.credit FROM "
-                                     "account_month_turnover t WHERE t.tenant_id = :tenant") +
-                         (filter.fiscalYearId ? " AND t.fiscal_year_id = :year" : "") +
-                         " AND t.book_month >= :mfrom AND t.book_month <= :mto" + scope.on("t.account_id"));
-  if (filter.fiscalYearId) st.exchange(soci::use(*filter.fiscalYearId, "year"));
+  const MonthRange range(filter, months.first, months.second);
+  auto st =
+      db.statement("SELECT t.account_id, t.book_month, t.debit, t.credit" + range.from() + scope.on("t.account_id"));
+  range.bind(st);
   scope.bind(st);
-  st.exchange(soci::use(months.first, "mfrom"));
-  st.exchange(soci::use(months.second, "mto"));
   long long account = 0, month = 0;
   Turnover sums;
   st.exchange(soci::into(account));

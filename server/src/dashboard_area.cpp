@@ -49,10 +49,6 @@ sys_days daysOf(const CivilDate& d) {
                                               std::chrono::day{unsigned(d.day)}}};
 }
 
-CivilDate civilOf(const std::string& day) {
-  return {std::stoi(day.substr(0, 4)), std::stoi(day.substr(5, 2)), std::stoi(day.substr(8, 2))};
-}
-
 std::string dayText(sys_days d) {
   const std::chrono::year_month_day ymd{d};
   char text[16];

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <stdexcept>
 
 namespace kez::server {
@@ -17,6 +18,12 @@ constexpr std::array<int, 20> kBreaks = {-61,  9,    38,   199,  426,  686,  756
 bool gregorianLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 }  // namespace
+
+CivilDate civilOf(const std::string& isoDay) {
+  CivilDate d{0, 0, 0};
+  std::sscanf(isoDay.c_str(), "%4d-%2d-%2d", &d.year, &d.month, &d.day);
+  return d;
+}
 
 CivilDate nowruz(int jy) {
   if (jy < kBreaks.front() || jy >= kBreaks.back()) throw std::out_of_range("Jalali year out of range");

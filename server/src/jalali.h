@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace kez::server {
 
 struct CivilDate {
@@ -8,6 +10,10 @@ struct CivilDate {
   int day;
   bool operator==(const CivilDate&) const = default;
 };
+
+// The Gregorian date of an ISO day or date-time ("2024-03-20",
+// "2024-03-20T10:00:00"); the fields it cannot read stay 0.
+CivilDate civilOf(const std::string& isoDay);
 
 // The Gregorian date of 1 Farvardin (Nowruz) of a Jalali year, by Borkowski's
 // 33-year-cycle rule with its break years (valid for Jalali years -61..3177).

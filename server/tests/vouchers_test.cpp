@@ -573,8 +573,7 @@ TEST_F(Vouchers, RolledUpSumsStayExactAndWithinTheLimit) {
     EXPECT_EQ(byMonth, byMonthFromLines) << after;
     for (const auto& row : rows("SELECT substr(voucher_date_time, 1, 10) || ':' || book_month "
                                 "FROM accounting_vouchers WHERE tenant_id = :t AND voucher_date_time IS NOT NULL")) {
-      const auto month =
-          server::toJalali({std::stoi(row.substr(0, 4)), std::stoi(row.substr(5, 2)), std::stoi(row.substr(8, 2))});
+      const auto month = server::toJalali(server::civilOf(row.substr(0, 10)));
       EXPECT_EQ(row.substr(11), std::to_string(month.year * 100 + month.month)) << after << ": " << row;
     }
     if (!onPostgresql()) {

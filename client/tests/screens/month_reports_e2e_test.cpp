@@ -42,14 +42,7 @@ namespace {
 template <class Screen>
 Screen* openRoute(AppNavigator* navigator, const QString& route) {
     navigator->push(route);
-    Screen* screen = nullptr;
-    (void)QTest::qWaitFor(
-        [&] {
-            screen = navigator->currentScreen() ? navigator->currentScreen()->findChild<Screen*>() : nullptr;
-            return screen != nullptr;
-        },
-        10000);
-    return screen;
+    return screenOf<Screen>(navigator);
 }
 
 qint64 cell(QTableWidget* table, int row, int column) {
